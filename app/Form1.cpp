@@ -206,6 +206,8 @@ void TForm1::CreateMenus() {
 
     TCPClient1 = new TTCPClient(this);
     TCPClient1->setObjectName(QStringLiteral("TCPClient1"));
+    FReceiveQuiet = new QTimer(this);
+    FReceiveQuiet->setSingleShot(true);
 }
 
 void TForm1::ConfigureCalendars() {
@@ -293,6 +295,7 @@ void TForm1::ConnectHandlers() {
     TCPClient1->OnData = [this](TTCPClient*, const std::string& data) { TCPClient1Data(data); };
     TCPClient1->OnError = [this](TTCPClient*, int error, const std::string&) { TCPClient1Error(error); };
     TCPClient1->OnClose = [this](TTCPClient*) { TCPClient1Close(); };
+    connect(FReceiveQuiet, &QTimer::timeout, this, &TForm1::ReceiveQuiet);
     connect(IconTray1, &TIconTray::doubleClicked, this, &TForm1::IconTray1DblClick);
     ConnectListCommands();
 }

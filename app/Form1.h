@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Fortune.h"
+#include "net/Messages.h"
 #include "platform/Controls.h"
 #include "settings/IniFile.h"
 
@@ -26,6 +27,7 @@ class TRgn;
 class TRgnBtn;
 class TToolbar97;
 class TTCPClient;
+class QTimer;
 class TToolbarButton97;
 class TWeeklyCalendar;
 
@@ -147,8 +149,10 @@ public:
 
     // ---- the server link ----
     void TCPClient1Connect();
-    // One received message: a data message is applied to the store, a notice
-    // names who changed the schedule; either is saved and shown in the status.
+    // One read from the server: each data message it holds is applied to the
+    // store, a notice names who changed the schedule; each is saved and shown
+    // in the status. The start of a message cut off at the end of the read
+    // waits for the next read, or for a quiet moment.
     void TCPClient1Data(const std::string& data);
     void TCPClient1Error(int error);
     void TCPClient1Close();
@@ -223,6 +227,11 @@ private:
     void CopyMonthToViews();
     // Deletes store line `index` in the week view and copies the result on.
     void DeleteStoreLine(int index);
+    // Received messages, each applied even when one before it fails; the
+    // first failure is raised once all are applied.
+    void ApplyReceived(const std::vector<std::string>& messages);
+    void ApplyMessage(const std::string& message);
+    void ReceiveQuiet();
 
     TProgram& FProgram;
     bool FActivated = false;
@@ -235,4 +244,8 @@ private:
     bool FDragArmed = false;
     bool FDragManual = false;
     QPoint FDragFrom;
+    // The server link's reads, cut into messages.
+    TMessageSplitter FReceived{TWireSide::Echoes};
+    QTimer* FReceiveQuiet = nullptr;
+    bool FApplying = false;
 };

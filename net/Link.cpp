@@ -2,6 +2,10 @@
 // only through what the server echoes back; every applied message is saved.
 #include "app/Form1.h"
 #include "app/Program.h"
+
+#include <QTimer>
+#include <exception>
+
 #include "net/Messages.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
@@ -16,7 +20,46 @@ void TForm1::TCPClient1Connect() {
         0, QString::fromStdString(LoginStatusText(TCPClient1->PeerAddress(), TCPClient1->LocalPort())));
 }
 
+namespace {
+// How long the start of a message waits for its rest before it is taken as
+// it is: the rest of one server write follows within milliseconds.
+constexpr int kReceiveQuietMs = 150;
+}  // namespace
+
 void TForm1::TCPClient1Data(const std::string& data) {
+    std::vector<std::string> messages = FReceived.Feed(data);
+    // Held bytes longer than any message are no message's start: as they came.
+    if (FReceived.HeldSize() > 2 * static_cast<std::size_t>(TTCPClient::kMaxReceive))
+        messages.push_back(FReceived.TakeHeld());
+    if (FReceived.HeldSize() > 0) FReceiveQuiet->start(kReceiveQuietMs);
+    else FReceiveQuiet->stop();
+    ApplyReceived(messages);
+}
+
+void TForm1::ReceiveQuiet() {
+    // Not inside another message's handling (an error box of it may be open).
+    if (FApplying) {
+        FReceiveQuiet->start(kReceiveQuietMs);
+        return;
+    }
+    if (FReceived.HeldSize() > 0) ApplyReceived({FReceived.TakeHeld()});
+}
+
+void TForm1::ApplyReceived(const std::vector<std::string>& messages) {
+    std::exception_ptr failure;
+    FApplying = true;
+    for (const std::string& message : messages) {
+        try {
+            ApplyMessage(message);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    FApplying = false;
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TForm1::ApplyMessage(const std::string& data) {
     const TReceivedMessage m = ParseMessage(data);
     switch (m.Kind) {
     case TMessageKind::Invalid:
@@ -61,7 +104,17 @@ void TForm1::TCPClient1Error(int) {
 }
 
 void TForm1::TCPClient1Close() {
+    // Every byte before the close has been delivered: what is held is all
+    // there is of that message. Its failure is told after the close.
+    FReceiveQuiet->stop();
+    std::exception_ptr failure;
+    try {
+        if (FReceived.HeldSize() > 0) ApplyReceived({FReceived.TakeHeld()});
+    } catch (...) {
+        failure = std::current_exception();
+    }
     MessageDlg(QStringLiteral("サーバーエラーです。クローズします"), TMsgDlgType::mtError, mbOK);
     TCPClient1->Close();
     close();
+    if (failure) std::rethrow_exception(failure);
 }

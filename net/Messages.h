@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // "1,," + entryLine.
 std::string AddMessage(std::string_view entryLine);
@@ -38,3 +39,45 @@ TReceivedMessage ParseMessage(std::string_view message);
 std::string UpdatedStatusText(std::string_view name);
 // Status text once connected: <address>-<port>にログインしました。 (UTF-8).
 std::string LoginStatusText(std::string_view serverAddress, int localPort);
+
+// Framing. The wire has no terminator: bytes that reach a reader together
+// may hold two messages (two sends joined), or part of one (a send cut in
+// two). The structure of a data message frames it all the same: a client
+// message is "1,," or "2," + position + ",", then an entry line of seven
+// fields (from-year, to-year, month and day as digits, two more fields, then
+// the name); an echo is "1," + a client message. The name is the last field
+// and holds no comma, so when a comma follows it, the name's field has taken
+// the first byte of the next message ("1" or "2": never a trail byte), and
+// the next message starts at that byte.
+//
+// A message whose name runs to the end of the bytes is whole when the name
+// ends with "]", as every entry the program makes does; otherwise more of it
+// may still be on its way, and it is held. Held bytes wait for the next bytes
+// or, once the line has been quiet for a moment, are taken as they are.
+// Bytes that do not start like a data message (a notice, or anything else)
+// are one message, as the reader got them.
+enum class TWireSide {
+    ClientMessages,  // what the server reads
+    Echoes,          // what a client reads
+};
+
+class TMessageSplitter {
+public:
+    explicit TMessageSplitter(TWireSide side) : Side(side) {}
+
+    // Adds received bytes; answers the whole messages they complete, in order.
+    std::vector<std::string> Feed(std::string_view bytes);
+
+    // Bytes held: the start of a message not yet known to be complete.
+    std::size_t HeldSize() const { return Held.size(); }
+    // The held bytes have a data message's whole structure up to its name
+    // (only the name may go on); false for a cut-off start.
+    bool HeldIsWhole() const;
+    // Hands over the held bytes (the line went quiet, or they grew too long)
+    // and holds nothing.
+    std::string TakeHeld();
+
+private:
+    TWireSide Side;
+    std::string Held;
+};

@@ -46,6 +46,9 @@ void TuneSocket(QTcpSocket* socket) {
 constexpr int kMaxPollMs = 50;
 constexpr qint64 kReadBufferSize = 64 * 1024;
 constexpr int kShutdownWaitMs = 2000;
+// How long the start of a message waits for its rest: one send cut in two by
+// the network arrives within milliseconds.
+constexpr int kQuietMs = 150;
 
 }  // namespace
 
@@ -115,20 +118,23 @@ void TScheduleServer::Accept() {
             continue;
         }
         TuneSocket(socket);
-        // One read is one message and a message is at most 1022 bytes: a
-        // client sending more only ever gets refusals, so hold little of it.
+        // A message is at most 1022 bytes: a client sending more only ever
+        // gets refusals, so hold little of it.
         socket->setReadBufferSize(kReadBufferSize);
         const uint64_t id = ++LastId;
         auto client = std::make_unique<TClient>();
         client->Socket = socket;
         client->Timer = new QTimer(socket);
         client->Timer->setSingleShot(true);
+        client->Quiet = new QTimer(socket);
+        client->Quiet->setSingleShot(true);
         client->Address = address;
         client->Name = name;
         TClient* c = client.get();
         Clients.emplace(id, std::move(client));
         connect(socket, &QTcpSocket::readyRead, this, [this, c] { Read(*c); });
         connect(c->Timer, &QTimer::timeout, this, [this, c] { Check(*c); });
+        connect(c->Quiet, &QTimer::timeout, this, [this, c] { QuietAfterRead(*c); });
         // Queued, so that a socket never leaves the list while a loop over it runs.
         connect(socket, &QTcpSocket::disconnected, this, [this, id] { Forget(id); }, Qt::QueuedConnection);
         Log("connect " + name.toStdString() + " (" + std::to_string(Clients.size()) + " clients)");
@@ -136,20 +142,57 @@ void TScheduleServer::Accept() {
 }
 
 void TScheduleServer::Read(TClient& client) {
-    const QByteArray message = client.Socket->readAll();
-    if (message.isEmpty() || ShuttingDown) return;
-    const std::string reason = RefusalReason(std::string_view(message.constData(), message.size()));
+    const QByteArray bytes = client.Socket->readAll();
+    if (bytes.isEmpty() || ShuttingDown) return;
+    client.Quiet->start(kQuietMs);
+    if (client.Discarding) return;
+    TClient* c = &client;
+    for (const std::string& message : client.Received.Feed(std::string_view(bytes.constData(), bytes.size())))
+        if (!Pass(*c, message)) return;
+    if (client.Received.HeldSize() > kMaxClientMessage) {
+        Log("refused a message from " + client.Name.toStdString() + ": longer than " +
+            std::to_string(kMaxClientMessage) + " bytes (" + std::to_string(client.Received.HeldSize()) +
+            " so far; the rest is dropped too)");
+        client.Received.TakeHeld();
+        client.Discarding = true;
+    }
+}
+
+void TScheduleServer::QuietAfterRead(TClient& client) {
+    client.Discarding = false;
+    if (client.Received.HeldSize() == 0) return;
+    if (client.Received.HeldIsWhole()) {
+        Pass(client, client.Received.TakeHeld());
+        return;
+    }
+    Log("dropped an incomplete message from " + client.Name.toStdString() + " (" +
+        std::to_string(client.Received.TakeHeld().size()) + " bytes, then nothing for " +
+        std::to_string(kQuietMs) + " ms)");
+}
+
+bool TScheduleServer::Holds(const TClient* client) const {
+    for (const auto& [id, c] : Clients)
+        if (c.get() == client) return true;
+    return false;
+}
+
+// Checks one message and echoes it; false when the client was dropped.
+bool TScheduleServer::Pass(TClient& client, const std::string& message) {
+    if (ShuttingDown) return false;
+    const std::string reason = RefusalReason(message);
     if (!reason.empty()) {
         Log("refused a message from " + client.Name.toStdString() + ": " + reason);
-        return;
+        return true;
     }
     if (static_cast<int>(client.Queue.size()) >= Options.QueueLimit) {
         Drop(client, "it sends faster than it takes its echoes (" + std::to_string(client.Queue.size()) +
                          " waiting, --queue-limit)");
-        return;
+        return false;
     }
-    const std::string echo = DataMessage(std::string_view(message.constData(), message.size()));
+    const std::string echo = DataMessage(message);
+    TClient* sender = &client;
     Broadcast(QByteArray(echo.data(), static_cast<qsizetype>(echo.size())));
+    return Holds(sender);
 }
 
 void TScheduleServer::Broadcast(const QByteArray& echo) {
@@ -215,7 +258,9 @@ void TScheduleServer::Drop(TClient& client, const std::string& why) {
         QTcpSocket* socket = client.Socket;
         QObject::disconnect(socket, nullptr, this, nullptr);
         QObject::disconnect(client.Timer, nullptr, this, nullptr);
+        QObject::disconnect(client.Quiet, nullptr, this, nullptr);
         client.Timer->stop();
+        client.Quiet->stop();
         socket->abort();
         socket->deleteLater();
         Clients.erase(it);
@@ -229,10 +274,20 @@ void TScheduleServer::Forget(uint64_t id) {
     std::unique_ptr<TClient> client = std::move(it->second);
     Clients.erase(it);
     client->Timer->stop();
+    client->Quiet->stop();
     QObject::disconnect(client->Timer, nullptr, this, nullptr);
+    QObject::disconnect(client->Quiet, nullptr, this, nullptr);
     QObject::disconnect(client->Socket, nullptr, this, nullptr);
     client->Socket->deleteLater();
     Log("disconnect " + client->Name.toStdString() + " (" + std::to_string(Clients.size()) + " clients)");
+    // What it sent last still counts if it is a whole message.
+    if (client->Received.HeldIsWhole()) {
+        client->Queue.clear();
+        Pass(*client, client->Received.TakeHeld());
+    } else if (client->Received.HeldSize() > 0) {
+        Log("dropped an incomplete message from " + client->Name.toStdString() + " (" +
+            std::to_string(client->Received.HeldSize()) + " bytes, then it disconnected)");
+    }
 }
 
 void TScheduleServer::Journal(const QByteArray& echo) {
@@ -250,6 +305,7 @@ void TScheduleServer::Shutdown(std::function<void()> done) {
     if (!Clients.empty()) Log("closing " + std::to_string(Clients.size()) + " clients");
     for (auto& [id, client] : Clients) {
         client->Timer->stop();
+        client->Quiet->stop();
         client->Queue.clear();
         client->Socket->disconnectFromHost();
     }

@@ -5,9 +5,14 @@
 //
 // Framing. The protocol has no length and no terminator: a client sends each
 // message in one write, one message per user action, and takes each message
-// it receives from one read of at most 1024 bytes. So the server takes the
-// bytes of each read from a client as one message, and sends each echo so
-// that it arrives as the whole content of one client read:
+// it receives from one read of at most 1024 bytes. The network may still
+// join two sends into one read or cut one send over two, so the server cuts
+// what it reads from a client into messages by their structure
+// (TMessageSplitter): each is checked and echoed on its own; the start of a
+// message waits for its rest until the client has been quiet for kQuietMs,
+// and is dropped (and logged) if it is still cut off then; bytes that do not
+// start like a message are one message, as they were read. Each echo is sent
+// so that it arrives as the whole content of one client read:
 //  - one write per echo, TCP_NODELAY, and at most one echo per client in
 //    flight: the next is written only when Qt's buffer is empty, the kernel
 //    holds nothing unacknowledged for that socket (SIOCOUTQ), and the guard
@@ -31,6 +36,7 @@
 #include <map>
 #include <memory>
 
+#include "net/Messages.h"
 #include "server/ServerRules.h"
 
 class QTcpServer;
@@ -60,6 +66,9 @@ private:
     struct TClient {
         QTcpSocket* Socket = nullptr;
         QTimer* Timer = nullptr;
+        QTimer* Quiet = nullptr;        // runs while the start of a message waits for its rest
+        TMessageSplitter Received{TWireSide::ClientMessages};
+        bool Discarding = false;        // the rest of a refused, too long message is still coming
         uint32_t Address = 0;
         QString Name;                   // address:port for the log
         std::deque<QByteArray> Queue;   // echoes not yet written
@@ -73,6 +82,9 @@ private:
 
     void Accept();
     void Read(TClient& client);
+    void QuietAfterRead(TClient& client);
+    bool Pass(TClient& client, const std::string& message);
+    bool Holds(const TClient* client) const;
     void Broadcast(const QByteArray& echo);
     void Pump(TClient& client);
     void Check(TClient& client);

@@ -161,8 +161,9 @@ std::string ServerUsage(std::string_view program) {
            "  --journal FILE          append every message sent to the clients to FILE, one a line\n"
            "  --help                  show this text\n"
            "\n"
-           "Each read from a client is one message: the clients send one message per write, with no\n"
-           "terminator. A message longer than " + std::to_string(kMaxClientMessage) +
+           "The clients send one message per write, with no terminator; what the server reads is cut\n"
+           "into messages by their structure, and the start of a message waits briefly for its rest.\n"
+           "A message longer than " + std::to_string(kMaxClientMessage) +
            " bytes, or one holding a line break or a NUL byte,\n"
            "is refused and logged. The log goes to standard error; SIGINT or SIGTERM stops the server.\n";
 }

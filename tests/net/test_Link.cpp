@@ -1,6 +1,7 @@
 // Programs linked through the real kuralo-server (or a server played in
 // process): what each client's store, list, file and status text become.
 #include <QDir>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -180,7 +181,9 @@ TEST_F(LinkFixture, ConcurrentAddsArriveCompleteAndInOneOrder) {
         auto handle = link->OnData;
         link->OnData = [handle, link, sent, add](TTCPClient* sender, const std::string& data) {
             handle(sender, data);
-            if (data == DataMessage(add(*sent - 1)) && *sent < perClient) link->SendText(add((*sent)++));
+            // A read may hold another client's echo too.
+            if (data.find(DataMessage(add(*sent - 1))) != std::string::npos && *sent < perClient)
+                link->SendText(add((*sent)++));
         };
         link->SendText(add((*sent)++));
     }
@@ -198,6 +201,65 @@ TEST_F(LinkFixture, ConcurrentAddsArriveCompleteAndInOneOrder) {
     }
     EXPECT_EQ(next[0], perClient);
     EXPECT_EQ(next[1], perClient);
+}
+
+// Plain clients that send without waiting for their echoes, as people at
+// their desks do: every add reaches every program whole, in one order.
+TEST_F(LinkFixture, ABurstFromTwoSendersLeavesEveryEntryWhole) {
+    StartBoth();
+    Client x(server.Port), y(server.Port);
+    ASSERT_TRUE(server.WaitForLog("(4 clients)"));
+    std::vector<std::string> sent;
+    for (int i = 0; i < 20; ++i) {
+        for (auto [client, who] : {std::pair{&x, S(u8"高橋")}, std::pair{&y, S(u8"佐藤")}}) {
+            sent.push_back(MakeEntryLine(2027, 2, 1 + i, who + IntToStr(i) + S(u8"年休")));
+            client->Send(AddMessage(sent.back()));
+        }
+        WaitUntil([] { return false; }, 10);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return a->Count() == 40 && b->Count() == 40; }, 20000))
+        << a->Count() << " " << b->Count();
+    std::vector<std::string> stored = a->form->MonthlyCalendar1->SpecialDayList().Lines();
+    EXPECT_EQ(b->File(), a->File());
+    EXPECT_EQ(a->File(), a->Store());
+    std::sort(stored.begin(), stored.end());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(stored, sent);
+}
+
+// A server played in process joins and cuts its echoes as the network may:
+// the program applies every message, whole.
+TEST_F(LinkFixture, JoinedAndCutReadsApplyEveryMessage) {
+    QTcpServer fake;
+    ASSERT_TRUE(fake.listen(QHostAddress::LocalHost, 0));
+    ClientProgram c(fake.serverPort());
+    ASSERT_TRUE(WaitUntil([&] { return fake.hasPendingConnections(); }));
+    QTcpSocket* peer = fake.nextPendingConnection();
+    ASSERT_TRUE(c.WaitLoggedIn());
+    auto send = [&](const std::string& m) {
+        peer->write(m.data(), static_cast<qint64>(m.size()));
+        peer->flush();
+    };
+    const std::string e1 = MakeEntryLine(2001, 4, 5, S(u8"山田年休"));
+    const std::string e2 = MakeEntryLine(2001, 4, 6, S(u8"表ソポ|"));
+    const std::string e3 = "2001,2001,04,07,,," + S(u8"高橋3");  // no bracket, a digit last
+    const std::string e4 = MakeEntryLine(2001, 4, 8, S(u8"佐藤出張"));
+    auto echo = [](const std::string& m) { return DataMessage(m); };
+
+    send(echo(AddMessage(e1)) + echo(AddMessage(e2)) + echo(AddMessage(e3)) + echo(DeleteMessage(0, e1)));
+    ASSERT_TRUE(WaitUntil([&] { return c.Count() == 2; }));
+    EXPECT_EQ(c.File(), e2 + "\r\n" + e3 + "\r\n");
+    const std::string cut = echo(AddMessage(e4));
+    send(cut.substr(0, 20));
+    WaitUntil([] { return false; }, 40);
+    send(cut.substr(20) + echo(AddMessage(e1)).substr(0, 7));
+    WaitUntil([] { return false; }, 40);
+    send(echo(AddMessage(e1)).substr(7));
+    ASSERT_TRUE(WaitUntil([&] { return c.Count() == 4; }));
+    EXPECT_EQ(c.File(), e2 + "\r\n" + e3 + "\r\n" + e4 + "\r\n" + e1 + "\r\n");
+    EXPECT_EQ(c.form->ListBox1->Lines(),
+              (std::vector<std::string>{S(u8"2001年04月05日[山田年休]"), S(u8"2001年04月06日[表ソポ|]"),
+                                        S(u8"2001年04月07日高橋3"), S(u8"2001年04月08日[佐藤出張]")}));
 }
 
 TEST_F(LinkFixture, StoppingTheServerEndsBothClients) {
@@ -244,9 +306,10 @@ TEST_F(LinkFixture, NoticesShortMessagesAndUnreadableEntries) {
         peer->flush();
     };
 
-    // Too few fields: not applied, not saved, no status text.
+    // Too few fields: not applied, not saved, no status text. (The start of a
+    // message waits a moment for its rest, so the next comes after that.)
     send("1,1,,2001,2001,04,05");
-    WaitUntil([] { return false; }, 100);
+    WaitUntil([] { return false; }, 400);
     EXPECT_EQ(c.Status(), login);
     EXPECT_FALSE(FileExists(c.tmp.File("yotei.dat")));
 

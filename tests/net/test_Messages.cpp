@@ -59,4 +59,70 @@ TEST(Messages, StatusTexts) {
     EXPECT_EQ(LoginStatusText("127.0.0.1", 1042), "127.0.0.1-1042にログインしました。");
 }
 
+// Reads as the network may deliver them: what the splitter answers after all
+// of them, and what it still holds.
+struct SplitCase {
+    const char* name;
+    TWireSide side;
+    std::vector<std::string> reads;
+    std::vector<std::string> messages;
+    std::string held;
+    bool heldIsWhole = false;
+};
+
+class MessageSplitter : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(MessageSplitter, CutsReadsIntoMessages) {
+    const SplitCase& c = GetParam();
+    TMessageSplitter splitter(c.side);
+    std::vector<std::string> messages;
+    for (const std::string& read : c.reads)
+        for (std::string& m : splitter.Feed(read)) messages.push_back(std::move(m));
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(splitter.HeldIsWhole(), c.heldIsWhole);
+    EXPECT_EQ(splitter.TakeHeld(), c.held);
+    EXPECT_EQ(splitter.HeldSize(), 0u);
+}
+
+const std::string kYamada = S(u8"1,,2001,2001,04,05,,,[山田年休]");
+const std::string kSato = S(u8"1,,2027,2027,02,04,,,[佐藤出張]");
+const std::string kDelete = S(u8"2,13,2001,2001,04,05,,,[山田年休]");
+// Trail bytes 0x5C (表, ソ) and 0x7C (ポ), and a name ending in a digit.
+const std::string kTrail = S(u8"1,,2001,2001,04,06,,,[表ソポ|]");
+const std::string kDigit = S(u8"1,,2027,2027,02,04,,,高橋3");
+// ゾ is 0x83 0x5D: its trail byte is the code of "]".
+const std::string kZo = S(u8"1,,2001,2001,04,07,,,[ゾ");
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, MessageSplitter,
+    ::testing::Values(
+        SplitCase{"OneMessage", TWireSide::ClientMessages, {kYamada}, {kYamada}, ""},
+        SplitCase{"TwoAdds", TWireSide::ClientMessages, {kYamada + kSato}, {kYamada, kSato}, ""},
+        SplitCase{"AddAndDelete", TWireSide::ClientMessages, {kSato + kDelete + kYamada},
+                  {kSato, kDelete, kYamada}, ""},
+        SplitCase{"CutOverTwoReads", TWireSide::ClientMessages, {kYamada.substr(0, 12), kYamada.substr(12)},
+                  {kYamada}, ""},
+        SplitCase{"CutInsideTheName", TWireSide::ClientMessages,
+                  {kYamada + kSato.substr(0, kSato.size() - 3), kSato.substr(kSato.size() - 3)},
+                  {kYamada, kSato}, ""},
+        SplitCase{"NameEndingInADigit", TWireSide::ClientMessages, {kDigit + kYamada + kDigit + kDelete},
+                  {kDigit, kYamada, kDigit, kDelete}, ""},
+        SplitCase{"TrailBytes", TWireSide::ClientMessages, {kTrail + kTrail + kDelete}, {kTrail, kTrail, kDelete}, ""},
+        SplitCase{"NameWithoutBracketWaits", TWireSide::ClientMessages, {kYamada + kDigit}, {kYamada}, kDigit, true},
+        SplitCase{"TrailByteLikeABracketWaits", TWireSide::ClientMessages, {kZo}, {}, kZo, true},
+        SplitCase{"CutOffStart", TWireSide::ClientMessages, {kYamada + "1,,2001,20"}, {kYamada}, "1,,2001,20"},
+        SplitCase{"ANameWithACommaIsNotCut", TWireSide::ClientMessages, {"1,,2001,2001,04,05,,,[a]b,c"},
+                  {"1,,2001,2001,04,05,,,[a]b,c"}, ""},
+        SplitCase{"NotAMessage", TWireSide::ClientMessages, {"hello, world" + kYamada}, {"hello, world" + kYamada}, ""},
+        SplitCase{"TwoEchoes", TWireSide::Echoes, {"1," + kYamada + "1," + kDelete}, {"1," + kYamada, "1," + kDelete},
+                  ""},
+        SplitCase{"EchoOfANameEndingInADigit", TWireSide::Echoes, {"1," + kDigit + "1," + kSato},
+                  {"1," + kDigit, "1," + kSato}, ""},
+        SplitCase{"EchoCutOverTwoReads", TWireSide::Echoes,
+                  {"1," + kTrail + ("1," + kSato).substr(0, 20), ("1," + kSato).substr(20)},
+                  {"1," + kTrail, "1," + kSato}, ""},
+        SplitCase{"NoticeAsItCame", TWireSide::Echoes, {S(u8"0,佐藤")}, {S(u8"0,佐藤")}, ""},
+        SplitCase{"AClientMessageIsNoEcho", TWireSide::Echoes, {kYamada}, {kYamada}, ""}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -1,9 +1,11 @@
 // Colour values with system colours from the palette, and fonts with face
 // substitution and the two meanings of a height.
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPalette>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "platform/Colors.h"
@@ -71,7 +73,12 @@ TEST(Font, MissingFacesBecomeIpaGothic) {
     EXPECT_EQ(SubstituteFontFace(QStringLiteral("ＭＳ Ｐゴシック")), QStringLiteral("IPAPGothic"));
     EXPECT_EQ(SubstituteFontFace(QStringLiteral("ＭＳ ゴシック")), QStringLiteral("IPAGothic"));
     EXPECT_EQ(SubstituteFontFace(QStringLiteral("No Such Face")), QStringLiteral("IPAPGothic"));
-    EXPECT_EQ(SubstituteFontFace(QStringLiteral("IPAMincho")), QStringLiteral("IPAMincho"));
+    // A face the machine has stays as it is.
+    const QStringList families = QFontDatabase::families();
+    const auto present = std::find_if(families.begin(), families.end(),
+                                      [](const QString& f) { return f != QStringLiteral("IPAPGothic"); });
+    ASSERT_NE(present, families.end()) << "bootstrap installs IPAGothic beside IPAPGothic";
+    EXPECT_EQ(SubstituteFontFace(*present), *present);
     TFont f;
     EXPECT_EQ(QFontInfo(f.ToQFont()).family(), QStringLiteral("IPAPGothic"));
 }

@@ -76,6 +76,57 @@ TEST(ScheduleServer, RefusesMessagesItCannotPassOn) {
     EXPECT_EQ(sender.Reads, other.Reads);
 }
 
+// Writes as the network may join or cut them: each whole message is echoed
+// on its own (one journal line each), a cut one once its rest is in, and one
+// that stays cut off, or grows too long, never.
+TEST(ScheduleServer, CutsReadsIntoMessagesAndWaitsForTheRest) {
+    TempFolder folder;
+    const std::string journal = folder.File("journal.txt");
+    ServerProcess server;
+    ASSERT_TRUE(server.Start({"--gap-ms", "10", "--journal", QString::fromStdString(journal)}));
+    Client sender(server.Port), watcher(server.Port);
+    ASSERT_TRUE(server.WaitForLog("(2 clients)"));
+    const std::string a = Add("A", 0), b = Add("B", 1);
+    const std::string del = "2,3,2001,2001,04,10,,,[" + S(u8"表ソ") + "]";
+    const std::string digit = "1,,2001,2001,04,05,,," + S(u8"高橋3");
+    const std::string tooLong = "1,,2001,2001,04,05,,,[" + std::string(1100, 'x') + "]";
+    struct Case { const char* name; std::vector<std::string> writes; std::vector<std::string> echoed; };
+    const Case cases[] = {
+        {"two in one write", {a + b}, {a, b}},
+        {"add and delete in one write", {a + del}, {a, del}},
+        {"one over two writes", {a.substr(0, 9), a.substr(9)}, {a}},
+        {"a name ending in a digit, then another", {digit + a}, {digit, a}},
+        {"a name without a bracket, alone", {digit}, {digit}},
+        {"not a message", {"hello"}, {"hello"}},
+        {"cut off for good", {"1,,2001,20"}, {}},
+        {"too long, in two writes", {tooLong.substr(0, 600), tooLong.substr(600)}, {}},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& write : c.writes) {
+            sender.Send(write);
+            WaitUntil([] { return false; }, 40);  // apart, so that each is a read of its own
+        }
+        for (const std::string& m : c.echoed) expected += "1," + m + "\n";
+        // Past the quiet time, so that nothing of this case is still held.
+        WaitUntil([] { return false; }, 200);
+        ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(journal) == expected; })) << ReadWholeFile(journal);
+    }
+    EXPECT_EQ(server.Log.count("dropped an incomplete message from"), 1) << server.Log.toStdString();
+    EXPECT_TRUE(server.Log.contains("longer than 1022 bytes")) << server.Log.toStdString();
+    // The other client got the same echoes, in the same order.
+    std::string echoes, received;
+    for (const Case& c : cases)
+        for (const std::string& m : c.echoed) echoes += "1," + m;
+    ASSERT_TRUE(WaitUntil([&] {
+        received.clear();
+        for (const std::string& read : watcher.Reads) received += read;
+        return received.size() >= echoes.size();
+    }));
+    EXPECT_EQ(received, echoes);
+}
+
 TEST(ScheduleServer, AdmitsAllowedNetworksWithinTheLimits) {
     struct Case { QStringList options; bool firstAdmitted, secondAdmitted; const char* refusal; };
     const Case cases[] = {

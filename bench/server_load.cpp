@@ -61,7 +61,8 @@ TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeou
     QObject::connect(&process, &QProcess::readyReadStandardError, [&] { log += process.readAllStandardError(); });
     const QString limit = QString::number(clients + 10);
     process.start(server, {"--listen", "127.0.0.1:0", "--gap-ms", QString::number(gapMs), "--max-clients", limit,
-                           "--max-per-address", limit, "--queue-limit", "1000000"});
+                           "--max-per-address", limit, "--queue-limit", "1000000",
+                           "--sender-burst", "1000000", "--address-burst", "1000000"});
     if (!WaitUntil([&] { return log.contains("listening on 127.0.0.1:"); }, 5000)) {
         std::fprintf(stderr, "server did not start:\n%s\n", qPrintable(log));
         std::exit(1);

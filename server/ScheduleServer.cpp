@@ -47,8 +47,8 @@ constexpr int kMaxPollMs = 50;
 constexpr qint64 kReadBufferSize = 64 * 1024;
 constexpr int kShutdownWaitMs = 2000;
 // How long the start of a message waits for its rest: one send cut in two by
-// the network arrives within milliseconds.
-constexpr int kQuietMs = 150;
+// the network arrives within milliseconds, or after one retransmission.
+constexpr int kQuietMs = 500;
 
 }  // namespace
 
@@ -117,6 +117,9 @@ void TScheduleServer::Accept() {
             socket->deleteLater();
             continue;
         }
+        for (auto it = AddressBuckets.begin(); it != AddressBuckets.end();)
+            it = (CountFrom(it->first) == 0 && it->second.Full(Clock.elapsed())) ? AddressBuckets.erase(it)
+                                                                                : std::next(it);
         TuneSocket(socket);
         // A message is at most 1022 bytes: a client sending more only ever
         // gets refusals, so hold little of it.
@@ -130,6 +133,7 @@ void TScheduleServer::Accept() {
         client->Quiet->setSingleShot(true);
         client->Address = address;
         client->Name = name;
+        client->Bucket.emplace(Options.SenderBurst, Options.SenderPerMinute, Clock.elapsed());
         TClient* c = client.get();
         Clients.emplace(id, std::move(client));
         connect(socket, &QTcpSocket::readyRead, this, [this, c] { Read(*c); });
@@ -166,8 +170,15 @@ void TScheduleServer::QuietAfterRead(TClient& client) {
         return;
     }
     Log("dropped an incomplete message from " + client.Name.toStdString() + " (" +
-        std::to_string(client.Received.TakeHeld().size()) + " bytes, then nothing for " +
-        std::to_string(kQuietMs) + " ms)");
+        std::to_string(client.Received.TakeHeld().size()) + " bytes)");
+    Drop(client, "it sent the start of a message and nothing more for " + std::to_string(kQuietMs) + " ms");
+}
+
+void TScheduleServer::ReportRefused(TClient& client) {
+    if (client.Refused > 1)
+        Log("refused " + std::to_string(client.Refused) + " messages in all from " + client.Name.toStdString() +
+            " over its limits");
+    client.Refused = 0;
 }
 
 bool TScheduleServer::Holds(const TClient* client) const {
@@ -184,6 +195,19 @@ bool TScheduleServer::Pass(TClient& client, const std::string& message) {
         Log("refused a message from " + client.Name.toStdString() + ": " + reason);
         return true;
     }
+    const qint64 now = Clock.elapsed();
+    TTokenBucket& address =
+        AddressBuckets.try_emplace(client.Address, Options.AddressBurst, Options.AddressPerMinute, now).first->second;
+    if (!client.Bucket->Ready(now) || !address.Ready(now)) {
+        if (client.Refused++ == 0)
+            Log("refused a message from " + client.Name.toStdString() +
+                ": it sends faster than a person (--sender-burst, --sender-rate, --address-burst, "
+                "--address-rate); further ones are counted");
+        return true;
+    }
+    client.Bucket->Take();
+    address.Take();
+    ReportRefused(client);
     if (static_cast<int>(client.Queue.size()) >= Options.QueueLimit) {
         Drop(client, "it sends faster than it takes its echoes (" + std::to_string(client.Queue.size()) +
                          " waiting, --queue-limit)");
@@ -252,6 +276,7 @@ void TScheduleServer::Check(TClient& client) {
 }
 
 void TScheduleServer::Drop(TClient& client, const std::string& why) {
+    ReportRefused(client);
     Log("disconnect " + client.Name.toStdString() + ": " + why);
     for (auto it = Clients.begin(); it != Clients.end(); ++it) {
         if (it->second.get() != &client) continue;
@@ -279,6 +304,7 @@ void TScheduleServer::Forget(uint64_t id) {
     QObject::disconnect(client->Quiet, nullptr, this, nullptr);
     QObject::disconnect(client->Socket, nullptr, this, nullptr);
     client->Socket->deleteLater();
+    ReportRefused(*client);
     Log("disconnect " + client->Name.toStdString() + " (" + std::to_string(Clients.size()) + " clients)");
     // What it sent last still counts if it is a whole message.
     if (client->Received.HeldIsWhole()) {

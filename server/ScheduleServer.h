@@ -9,9 +9,12 @@
 // join two sends into one read or cut one send over two, so the server cuts
 // what it reads from a client into messages by their structure
 // (TMessageSplitter): each is checked and echoed on its own; the start of a
-// message waits for its rest until the client has been quiet for kQuietMs,
-// and is dropped (and logged) if it is still cut off then; bytes that do not
-// start like a message are one message, as they were read. Each echo is sent
+// message waits for its rest until the client has been quiet for kQuietMs;
+// if it is still cut off then, it is dropped and the connection closed (no
+// client of ours leaves half a message); bytes that do not start like a
+// message are one message, as they were read. Only whole adds and deletes
+// are passed on, each sender within its rate limits (RefusalReason,
+// TTokenBucket). Each echo is sent
 // so that it arrives as the whole content of one client read:
 //  - one write per echo, TCP_NODELAY, and at most one echo per client in
 //    flight: the next is written only when Qt's buffer is empty, the kernel
@@ -23,7 +26,7 @@
 // Bounds. A client whose queue of echoes reaches the queue limit, or whose
 // socket takes nothing for the write timeout, is disconnected; a client whose
 // own queue is full when it sends is disconnected too (it sends faster than it
-// reads), so one flooding client cannot push the others over their limit.
+// reads); with the rate limits no sender can push readers over their limit.
 // Connections are limited in all and per address; TCP keepalive finds peers
 // that vanished. Nothing else times out.
 #include <QByteArray>
@@ -35,6 +38,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "net/Messages.h"
 #include "server/ServerRules.h"
@@ -69,6 +73,8 @@ private:
         QTimer* Quiet = nullptr;        // runs while the start of a message waits for its rest
         TMessageSplitter Received{TWireSide::ClientMessages};
         bool Discarding = false;        // the rest of a refused, too long message is still coming
+        std::optional<TTokenBucket> Bucket;  // what it may still send
+        int Refused = 0;                // messages refused over its limits since the last one passed
         uint32_t Address = 0;
         QString Name;                   // address:port for the log
         std::deque<QByteArray> Queue;   // echoes not yet written
@@ -85,6 +91,7 @@ private:
     void QuietAfterRead(TClient& client);
     bool Pass(TClient& client, const std::string& message);
     bool Holds(const TClient* client) const;
+    void ReportRefused(TClient& client);
     void Broadcast(const QByteArray& echo);
     void Pump(TClient& client);
     void Check(TClient& client);
@@ -97,6 +104,9 @@ private:
     std::function<void(const std::string&)> Log;
     QTcpServer* Server = nullptr;
     std::map<uint64_t, std::unique_ptr<TClient>> Clients;
+    // What all connections from one address may still send; kept across
+    // reconnects, forgotten once full again with nobody connected.
+    std::map<uint32_t, TTokenBucket> AddressBuckets;
     uint64_t LastId = 0;
     QElapsedTimer Clock;
     std::FILE* JournalFile = nullptr;

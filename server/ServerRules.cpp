@@ -1,6 +1,10 @@
 #include "server/ServerRules.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "calendar/DayRules.h"
+#include "platform/Exception.h"
 
 namespace {
 
@@ -86,9 +90,10 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
             result.Help = true;
             continue;
         }
-        static const char* const valued[] = {"--listen",      "--allow",       "--max-clients",
-                                             "--max-per-address", "--gap-ms",  "--queue-limit",
-                                             "--write-timeout-ms", "--journal"};
+        static const char* const valued[] = {"--listen",           "--allow",         "--max-clients",
+                                             "--max-per-address",  "--gap-ms",        "--queue-limit",
+                                             "--write-timeout-ms", "--journal",       "--sender-burst",
+                                             "--sender-rate",      "--address-burst", "--address-rate"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) return fail("unknown option '" + args[i] + "' (see --help)");
@@ -123,7 +128,11 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
                                     {"--max-per-address", 1, 10000, &o.MaxClientsPerAddress},
                                     {"--gap-ms", 0, 60000, &o.GapMs},
                                     {"--queue-limit", 1, 1000000, &o.QueueLimit},
-                                    {"--write-timeout-ms", 100, 3600000, &o.WriteTimeoutMs}};
+                                    {"--write-timeout-ms", 100, 3600000, &o.WriteTimeoutMs},
+                                    {"--sender-burst", 1, 1000000, &o.SenderBurst},
+                                    {"--sender-rate", 1, 1000000, &o.SenderPerMinute},
+                                    {"--address-burst", 1, 1000000, &o.AddressBurst},
+                                    {"--address-rate", 1, 1000000, &o.AddressPerMinute}};
             for (const Limit& limit : limits) {
                 if (name != limit.name) continue;
                 const auto n = ParseNumber(*value, limit.min, limit.max);
@@ -159,13 +168,21 @@ std::string ServerUsage(std::string_view program) {
            "  --write-timeout-ms MS   a client that takes nothing for this long is disconnected\n"
            "                          (default " + std::to_string(d.WriteTimeoutMs) + ")\n"
            "  --journal FILE          append every message sent to the clients to FILE, one a line\n"
+           "  --sender-burst N        messages one connection may send at once (default " +
+           std::to_string(d.SenderBurst) + ")\n"
+           "  --sender-rate N         and then a minute (default " + std::to_string(d.SenderPerMinute) + ")\n"
+           "  --address-burst N       messages all connections from one address may send at once\n"
+           "                          (default " + std::to_string(d.AddressBurst) + ")\n"
+           "  --address-rate N        and then a minute (default " + std::to_string(d.AddressPerMinute) + ")\n"
            "  --help                  show this text\n"
            "\n"
            "The clients send one message per write, with no terminator; what the server reads is cut\n"
            "into messages by their structure, and the start of a message waits briefly for its rest.\n"
-           "A message longer than " + std::to_string(kMaxClientMessage) +
-           " bytes, or one holding a line break or a NUL byte,\n"
-           "is refused and logged. The log goes to standard error; SIGINT or SIGTERM stops the server.\n";
+           "Only whole adds and deletes go on; a message longer than " + std::to_string(kMaxClientMessage) +
+           " bytes, one holding a\n"
+           "line break or a NUL byte, an entry no calendar can read, and messages over the limits\n"
+           "above are refused and logged. The log goes to standard error; SIGINT or SIGTERM stops\n"
+           "the server.\n";
 }
 
 std::string RefusalReason(std::string_view message) {
@@ -176,7 +193,40 @@ std::string RefusalReason(std::string_view message) {
     // a line break would split it, a NUL would end the file there.
     if (message.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
         return "holds a line break or a NUL byte";
+    const std::vector<std::string> f = CommaTextSplit(message);
+    const bool add = f.size() >= 2 && f[0] == "1" && f[1].empty();
+    const bool del = f.size() >= 2 && f[0] == "2" && ParseNumber(f[1], 0, 999999999).has_value();
+    if (!add && !del) return "not an add (1,,entry) or a delete (2,position,entry)";
+    if (f.size() != 9) return "its entry has " + std::to_string(f.size() - 2) + " fields, not 7";
+    if (del) return {};
+    const std::string entry(message.substr(3));
+    try {
+        TDayList items;
+        ParseDayList(std::vector<std::string>{entry}, items);
+    } catch (const EConvertError& e) {
+        return "its entry does not read (" + e.Message() + ")";
+    }
+    for (int year : {2, 3})
+        if (!ParseNumber(f[year], 1, 9999)) return "its entry's year '" + f[year] + "' is not 1 to 9999";
     return {};
+}
+
+TTokenBucket::TTokenBucket(int burst, int perMinute, int64_t nowMs)
+    : Capacity(int64_t{burst} * kUnit), PerMinute(perMinute), Tokens(Capacity), At(nowMs) {}
+
+void TTokenBucket::Refill(int64_t nowMs) {
+    if (nowMs > At) Tokens = std::min(Capacity, Tokens + (nowMs - At) * PerMinute);
+    At = std::max(At, nowMs);
+}
+
+bool TTokenBucket::Ready(int64_t nowMs) {
+    Refill(nowMs);
+    return Tokens >= kUnit;
+}
+
+bool TTokenBucket::Full(int64_t nowMs) {
+    Refill(nowMs);
+    return Tokens >= Capacity;
 }
 
 std::string BindFailureMessage(TBindFailure failure, uint32_t address, uint16_t port,

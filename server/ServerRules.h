@@ -33,13 +33,43 @@ struct TServerOptions {
     uint16_t Port = 901;                  // 0: any free port (the start line names it)
     std::vector<TNetwork> Allow;          // empty: everyone who can reach the port
     int MaxClients = 256;
-    int MaxClientsPerAddress = 64;
+    // Small, so that a few addresses cannot take every place; where many
+    // people share one address (a terminal server), raise it.
+    int MaxClientsPerAddress = 8;
     // Pause after each message to one client before the next may follow, so
     // that a client has read and handled one message before the next arrives.
     int GapMs = 200;
     int QueueLimit = 1000;        // echoes waiting for one client
     int WriteTimeoutMs = 10000;   // a client that takes nothing for this long is dropped
     std::string Journal;          // empty: no journal
+    // A person makes a change now and then: a connection may send SenderBurst
+    // messages at once and then SenderPerMinute a minute; all connections
+    // from one address together AddressBurst and AddressPerMinute. What a
+    // sender sends beyond that is refused, so one client cannot flood the
+    // others' schedules or queues.
+    int SenderBurst = 10;
+    int SenderPerMinute = 60;
+    int AddressBurst = 20;
+    int AddressPerMinute = 120;
+};
+
+// Tokens for messages: up to Burst at once, refilled at PerMinute a minute.
+class TTokenBucket {
+public:
+    TTokenBucket(int burst, int perMinute, int64_t nowMs);
+    // Whether a message may go now; Take spends one.
+    bool Ready(int64_t nowMs);
+    void Take() { Tokens -= kUnit; }
+    // Full again: nothing of the sender's past is left to remember.
+    bool Full(int64_t nowMs);
+
+private:
+    static constexpr int64_t kUnit = 60000;  // one message, in token-milliseconds per minute
+    void Refill(int64_t nowMs);
+    int64_t Capacity;
+    int64_t PerMinute;
+    int64_t Tokens;
+    int64_t At;
 };
 
 struct TParsedArgs {
@@ -51,8 +81,11 @@ struct TParsedArgs {
 TParsedArgs ParseServerArgs(const std::vector<std::string>& args);
 std::string ServerUsage(std::string_view program);
 
-// Why a client message is not passed on, or empty when it is. A message is
-// the bytes of one read from the client (see ScheduleServer.h).
+// Why a client message is not passed on, or empty when it is. Only a whole
+// change goes on: an add ("1,," + an entry line that reads as a day rule of
+// seven fields, its years 1 to 9999) or a delete ("2," + a position + "," +
+// seven fields). An entry no calendar can read would hide itself on every
+// client; anything else is no change at all.
 std::string RefusalReason(std::string_view message);
 
 enum class TBindFailure { AccessDenied, AddressInUse, AddressNotAvailable, Other };

@@ -17,10 +17,15 @@ inline const char* const kServer = KURALO_PROGRAM_DIR "/kuralo-server";
 class ServerProcess {
 public:
     // Starts the server on 127.0.0.1 and a free port; extra options follow.
+    // Every client of a test shares one address and sends as fast as the test
+    // runs, so the limits per address and per sender are lifted unless the
+    // options set them again (a later option wins).
     bool Start(const QStringList& options) {
         QObject::connect(&Process, &QProcess::readyReadStandardError,
                          [this] { Log += Process.readAllStandardError(); });
-        Process.start(kServer, QStringList{"--listen", "127.0.0.1:0"} + options);
+        const QStringList office = {"--max-per-address", "256",        "--sender-burst",  "1000000",
+                                    "--address-burst",   "1000000"};
+        Process.start(kServer, QStringList{"--listen", "127.0.0.1:0"} + office + options);
         if (!WaitForLog("listening on 127.0.0.1:")) return false;
         const int at = Log.indexOf("listening on 127.0.0.1:") + 23;
         Port = static_cast<quint16>(Log.mid(at, Log.indexOf(' ', at) - at).toUInt());
@@ -43,11 +48,14 @@ public:
 // A client that keeps each read of its socket as one chunk.
 class Client {
 public:
-    explicit Client(quint16 port) {
+    // From: another loopback address to connect from (127.0.0.2 …), as a
+    // second machine would.
+    explicit Client(quint16 port, const char* from = nullptr) {
         QObject::connect(&Socket, &QTcpSocket::readyRead, [this] {
             Reads.push_back(Socket.readAll().toStdString());
             if (OnRead) OnRead(Reads.back());
         });
+        if (from) Socket.bind(QHostAddress(QString::fromLatin1(from)));
         Socket.connectToHost(QHostAddress::LocalHost, port);
         Socket.waitForConnected(2000);
     }

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -68,7 +69,7 @@ TEST(ScheduleServer, RefusesMessagesItCannotPassOn) {
                                            (&message - refused) + 1; }));
     }
     EXPECT_TRUE(server.Log.contains("longer than 1022 bytes (1023)"));
-    const std::string longest(1022, 'y');
+    const std::string longest = "1,,2001,2001,04,05,,,[" + std::string(1022 - 23, 'y') + "]";
     sender.Send(longest);
     ASSERT_TRUE(other.WaitForReads(1));
     ASSERT_TRUE(sender.WaitForReads(1));
@@ -78,7 +79,7 @@ TEST(ScheduleServer, RefusesMessagesItCannotPassOn) {
 
 // Writes as the network may join or cut them: each whole message is echoed
 // on its own (one journal line each), a cut one once its rest is in, and one
-// that stays cut off, or grows too long, never.
+// that grows too long never. A sender that leaves half a message is closed.
 TEST(ScheduleServer, CutsReadsIntoMessagesAndWaitsForTheRest) {
     TempFolder folder;
     const std::string journal = folder.File("journal.txt");
@@ -90,15 +91,17 @@ TEST(ScheduleServer, CutsReadsIntoMessagesAndWaitsForTheRest) {
     const std::string del = "2,3,2001,2001,04,10,,,[" + S(u8"表ソ") + "]";
     const std::string digit = "1,,2001,2001,04,05,,," + S(u8"高橋3");
     const std::string tooLong = "1,,2001,2001,04,05,,,[" + std::string(1100, 'x') + "]";
+    std::vector<std::string> bytes;
+    for (char c : a) bytes.emplace_back(1, c);
     struct Case { const char* name; std::vector<std::string> writes; std::vector<std::string> echoed; };
     const Case cases[] = {
         {"two in one write", {a + b}, {a, b}},
         {"add and delete in one write", {a + del}, {a, del}},
         {"one over two writes", {a.substr(0, 9), a.substr(9)}, {a}},
+        {"one byte a write", bytes, {a}},
         {"a name ending in a digit, then another", {digit + a}, {digit, a}},
         {"a name without a bracket, alone", {digit}, {digit}},
-        {"not a message", {"hello"}, {"hello"}},
-        {"cut off for good", {"1,,2001,20"}, {}},
+        {"not a change", {"hello"}, {}},
         {"too long, in two writes", {tooLong.substr(0, 600), tooLong.substr(600)}, {}},
     };
     std::string expected;
@@ -106,14 +109,14 @@ TEST(ScheduleServer, CutsReadsIntoMessagesAndWaitsForTheRest) {
         SCOPED_TRACE(c.name);
         for (const std::string& write : c.writes) {
             sender.Send(write);
-            WaitUntil([] { return false; }, 40);  // apart, so that each is a read of its own
+            WaitUntil([] { return false; }, c.writes.size() > 2 ? 3 : 40);  // apart: a read each
         }
         for (const std::string& m : c.echoed) expected += "1," + m + "\n";
         // Past the quiet time, so that nothing of this case is still held.
-        WaitUntil([] { return false; }, 200);
+        WaitUntil([] { return false; }, 600);
         ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(journal) == expected; })) << ReadWholeFile(journal);
     }
-    EXPECT_EQ(server.Log.count("dropped an incomplete message from"), 1) << server.Log.toStdString();
+    EXPECT_TRUE(server.Log.contains("not an add (1,,entry)")) << server.Log.toStdString();
     EXPECT_TRUE(server.Log.contains("longer than 1022 bytes")) << server.Log.toStdString();
     // The other client got the same echoes, in the same order.
     std::string echoes, received;
@@ -125,6 +128,53 @@ TEST(ScheduleServer, CutsReadsIntoMessagesAndWaitsForTheRest) {
         return received.size() >= echoes.size();
     }));
     EXPECT_EQ(received, echoes);
+
+    // Half a message and nothing more: dropped, and the connection closed.
+    sender.Send("1,,2001,20");
+    EXPECT_TRUE(sender.WaitForClose());
+    EXPECT_TRUE(server.Log.contains("dropped an incomplete message from")) << server.Log.toStdString();
+    EXPECT_TRUE(server.Log.contains(": it sent the start of a message and nothing more for"));
+    EXPECT_EQ(ReadWholeFile(journal), expected);
+}
+
+// One client floods, reconnects and floods again: it is refused beyond its
+// limits, and neither the readers nor a colleague at another machine notice.
+TEST(ScheduleServer, AFloodIsRefusedAndHarmsNoOne) {
+    TempFolder folder;
+    const std::string journal = folder.File("journal.txt");
+    ServerProcess server;
+    // The limits as they are by default, and a short queue, so that a flood
+    // let through would drop the readers.
+    ASSERT_TRUE(server.Start({"--gap-ms", "20", "--queue-limit", "200", "--sender-burst", "10", "--sender-rate",
+                              "60", "--address-burst", "20", "--address-rate", "120", "--journal",
+                              QString::fromStdString(journal)}));
+    Client r1(server.Port), r2(server.Port), r3(server.Port);
+    Client colleague(server.Port, "127.0.0.2");
+    ASSERT_TRUE(server.WaitForLog("(4 clients)"));
+    {
+        Client flooder(server.Port, "127.0.0.3");
+        for (int i = 0; i < 995; ++i) flooder.Send(Add("F", i % 18));
+        ASSERT_TRUE(server.WaitForLog("refused a message from 127.0.0.3:"));
+    }
+    Client again(server.Port, "127.0.0.3");
+    for (int i = 0; i < 20; ++i) again.Send(Add("G", i));
+    ASSERT_TRUE(WaitUntil([&] { return server.Log.count("refused a message from 127.0.0.3:") == 2; }));
+    colleague.Send(Add(S(u8"山田"), 0));
+    const std::string real = "1," + Add(S(u8"山田"), 0);
+    for (Client* r : {&r1, &r2, &r3})
+        ASSERT_TRUE(WaitUntil([&] {
+            std::string all;
+            for (const std::string& read : r->Reads) all += read;
+            return all.find(real) != std::string::npos;
+        }, 10000));
+    EXPECT_FALSE(server.Log.contains(": it does not keep up")) << server.Log.toStdString();
+    EXPECT_TRUE(server.Log.contains("messages in all from 127.0.0.3:"));
+    // Of the 1,015 adds, what passed is the address's burst and what its
+    // rate refilled while the test ran.
+    const std::string passed = ReadWholeFile(journal);
+    const auto lines = std::count(passed.begin(), passed.end(), '\n');
+    EXPECT_GE(lines, 21);
+    EXPECT_LE(lines, 30);
 }
 
 TEST(ScheduleServer, AdmitsAllowedNetworksWithinTheLimits) {
@@ -149,7 +199,7 @@ TEST(ScheduleServer, AdmitsAllowedNetworksWithinTheLimits) {
                                               std::tuple{&second, c.secondAdmitted, secondName}}) {
             if (admitted) {
                 EXPECT_TRUE(server.Log.contains("connect " + name));
-                client->Send("1,,x");
+                client->Send(Add("x", 0));
                 EXPECT_TRUE(client->WaitForReads(1));
             } else {
                 EXPECT_TRUE(client->WaitForClose());
@@ -208,10 +258,10 @@ TEST(ScheduleServer, DropsAClientThatDoesNotReadWhileTheOthersGoOn) {
         sender.Send(Add(padding, sent++));
         ASSERT_TRUE(server.WaitForLog(dropped, 10000)) << server.Log.toStdString();
         // The others go on receiving, everything, in order.
-        sender.Send("1,,after");
+        sender.Send(Add("after", 0));
         std::string expected;
         for (int i = 0; i < sent; ++i) expected += "1," + Add(padding, i);
-        expected += "1,1,,after";
+        expected += "1," + Add("after", 0);
         for (Client* c : {&sender, &other}) {
             std::string received;
             ASSERT_TRUE(WaitUntil([&] {
@@ -243,8 +293,8 @@ TEST(ScheduleServer, DropsAClientThatSendsWithoutTakingItsEchoes) {
     EXPECT_FALSE(server.Log.contains("disconnect 127.0.0.1:" + QString::number(other.Socket.localPort())));
     Client late(server.Port);
     ASSERT_TRUE(server.WaitForLog("connect 127.0.0.1:" + QString::number(late.Socket.localPort())));
-    late.Send("1,,late");
-    EXPECT_TRUE(WaitUntil([&] { return !other.Reads.empty() && other.Reads.back().ends_with("1,1,,late"); }));
+    late.Send(Add("late", 0));
+    EXPECT_TRUE(WaitUntil([&] { return !other.Reads.empty() && other.Reads.back().ends_with("1," + Add("late", 0)); }));
 }
 
 // The program's own client link against the real server: every echo is one

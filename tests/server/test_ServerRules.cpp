@@ -50,13 +50,21 @@ TEST(ServerRules, DefaultsMatchTheClientsDefaults) {
     EXPECT_TRUE(parsed.Options.Allow.empty());
     EXPECT_EQ(parsed.Options.WriteTimeoutMs, 10000);
     EXPECT_TRUE(parsed.Options.Journal.empty());
+    // A few addresses cannot take every place; a person never reaches the rates.
+    EXPECT_EQ(parsed.Options.MaxClientsPerAddress, 8);
+    EXPECT_EQ(parsed.Options.SenderBurst, 10);
+    EXPECT_EQ(parsed.Options.SenderPerMinute, 60);
+    EXPECT_EQ(parsed.Options.AddressBurst, 20);
+    EXPECT_EQ(parsed.Options.AddressPerMinute, 120);
 }
 
 TEST(ServerRules, ParsesEveryOption) {
     const TParsedArgs parsed = ParseServerArgs({"--listen", "192.168.1.10:9010", "--allow", "192.168.1.0/24",
                                                 "--allow=10.0.0.7", "--max-clients", "40", "--max-per-address=3",
                                                 "--gap-ms", "0", "--queue-limit", "50", "--write-timeout-ms",
-                                                "2500", "--journal", "/var/log/kuralo.journal"});
+                                                "2500", "--journal", "/var/log/kuralo.journal", "--sender-burst",
+                                                "4", "--sender-rate", "30", "--address-burst=6", "--address-rate",
+                                                "90"});
     ASSERT_EQ(parsed.Error, "");
     const TServerOptions& o = parsed.Options;
     EXPECT_EQ(FormatIPv4(o.ListenAddress), "192.168.1.10");
@@ -70,6 +78,10 @@ TEST(ServerRules, ParsesEveryOption) {
     EXPECT_EQ(o.QueueLimit, 50);
     EXPECT_EQ(o.WriteTimeoutMs, 2500);
     EXPECT_EQ(o.Journal, "/var/log/kuralo.journal");
+    EXPECT_EQ(o.SenderBurst, 4);
+    EXPECT_EQ(o.SenderPerMinute, 30);
+    EXPECT_EQ(o.AddressBurst, 6);
+    EXPECT_EQ(o.AddressPerMinute, 90);
     EXPECT_TRUE(ParseServerArgs({"--gap-ms", "5", "--help"}).Help);
 }
 
@@ -86,6 +98,7 @@ TEST(ServerRules, BadArgumentsNameTheProblem) {
         {{"--gap-ms", "-5"}, "--gap-ms '-5'"},
         {{"--write-timeout-ms", "10s"}, "--write-timeout-ms '10s'"},
         {{"--journal="}, "--journal needs a file name"},
+        {{"--sender-rate", "0"}, "--sender-rate '0' is not a whole number from 1"},
     };
     for (const Case& c : cases) {
         const std::string error = ParseServerArgs(c.args).Error;
@@ -96,17 +109,61 @@ TEST(ServerRules, BadArgumentsNameTheProblem) {
 TEST(ServerRules, UsageListsTheOptions) {
     const std::string usage = ServerUsage("kuralo-server");
     for (const char* option : {"--listen", "--allow", "--max-clients", "--max-per-address", "--gap-ms",
-                               "--queue-limit", "--write-timeout-ms", "--journal", "--help", "127.0.0.1:901"})
+                               "--queue-limit", "--write-timeout-ms", "--journal", "--sender-burst", "--sender-rate",
+                               "--address-burst", "--address-rate", "--help", "127.0.0.1:901"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
-TEST(ServerRules, MessagesThatCannotBePassedOnAreRefused) {
-    EXPECT_EQ(RefusalReason(S(u8"1,,2001,2001,04,05,,,[山田年休]")), "");
-    EXPECT_EQ(RefusalReason(std::string(kMaxClientMessage, 'x')), "");
-    EXPECT_EQ(DataMessage(std::string(kMaxClientMessage, 'x')).size(), kMaxEcho);
-    EXPECT_EQ(RefusalReason(std::string(kMaxClientMessage + 1, 'x')), "longer than 1022 bytes (1023)");
-    for (const std::string& bad : {std::string("1,,a\nb"), std::string("1,,a\r"), std::string("1,,a\0b", 6)})
-        EXPECT_EQ(RefusalReason(bad), "holds a line break or a NUL byte");
+TEST(ServerRules, OnlyWholeChangesArePassedOn) {
+    const std::string longest = "1,,2001,2001,04,05,,,[" + std::string(kMaxClientMessage - 23, 'x') + "]";
+    ASSERT_EQ(longest.size(), kMaxClientMessage);
+    EXPECT_EQ(DataMessage(longest).size(), kMaxEcho);
+    struct Case { std::string message; std::string reason; };
+    const Case cases[] = {
+        {S(u8"1,,2001,2001,04,05,,,[山田年休]"), ""},
+        {longest, ""},
+        {S(u8"2,3,2001,2001,04,05,,,[山田年休]"), ""},
+        // A delete names an entry that may be unreadable itself: it goes on.
+        {"2,0,2001,2001,04,xx,,,[bad]", ""},
+        {longest + "x", "longer than 1022 bytes (1023)"},
+        {"1,,a\nb", "holds a line break or a NUL byte"},
+        {"1,,a\r", "holds a line break or a NUL byte"},
+        {std::string("1,,a\0b", 6), "holds a line break or a NUL byte"},
+        {"hello", "not an add (1,,entry) or a delete (2,position,entry)"},
+        {"1,5,2001,2001,04,05,,,[x]", "not an add (1,,entry) or a delete (2,position,entry)"},
+        {"2,-1,2001,2001,04,05,,,[x]", "not an add (1,,entry) or a delete (2,position,entry)"},
+        {"3,,2001,2001,04,05,,,[x]", "not an add (1,,entry) or a delete (2,position,entry)"},
+        {"1,,2001,2001,04,05,,[x]", "its entry has 6 fields, not 7"},
+        {"1,,2001,2001,04,05,,,[x],y", "its entry has 8 fields, not 7"},
+        {"1,,2001,2001,04,xx,,,[x]", "its entry does not read ('xx' は整数ではありません)"},
+        {"1,,99999999999,99999999999,04,05,,,[x]", "its entry does not read"},
+        {"1,,0,0,04,05,,,[x]", "its entry's year '0' is not 1 to 9999"},
+        {"1,,2001,10000,04,05,,,[x]", "its entry's year '10000' is not 1 to 9999"},
+    };
+    for (const Case& c : cases) {
+        const std::string reason = RefusalReason(c.message);
+        if (c.reason.empty()) EXPECT_EQ(reason, "") << c.message;
+        else EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.message << " -> " << reason;
+    }
+}
+
+TEST(ServerRules, ATokenBucketAllowsABurstThenItsRate) {
+    TTokenBucket bucket(3, 60, 1000);  // three at once, then one a second
+    int sent = 0;
+    while (bucket.Ready(1000) && sent < 10) {
+        bucket.Take();
+        ++sent;
+    }
+    EXPECT_EQ(sent, 3);
+    EXPECT_FALSE(bucket.Ready(1999));
+    EXPECT_TRUE(bucket.Ready(2000));
+    bucket.Take();
+    EXPECT_FALSE(bucket.Full(2000));
+    EXPECT_FALSE(bucket.Ready(2500));
+    // An hour of silence refills it no further than the burst.
+    EXPECT_TRUE(bucket.Full(3600000));
+    for (sent = 0; bucket.Ready(3600000) && sent < 10; ++sent) bucket.Take();
+    EXPECT_EQ(sent, 3);
 }
 
 TEST(ServerRules, BindFailuresSayWhatToDo) {

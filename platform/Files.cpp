@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,49 +85,116 @@ std::string ReadWholeFile(const std::string& path) {
     return data;
 }
 
+namespace {
+
+// The file a path finally names, following symbolic links (relative ones
+// from the link's folder), so that a save replaces the link's target and
+// keeps the link. A dangling link names the file it would create.
+std::string FollowLinks(const std::string& path) {
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+        if (n <= 0) return p;
+        target.resize(static_cast<std::size_t>(n));
+        p = (target[0] == PathDelim) ? target : PathJoin(ExtractFileDir(p).empty() ? "." : ExtractFileDir(p), target);
+    }
+    return p;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        left -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+constexpr std::string_view kTempMark = ".tmp";
+constexpr std::size_t kTempRandom = 6;  // the XXXXXX of mkstemp
+
+}  // namespace
+
 void WriteFileAtomic(const std::string& path, std::string_view bytes) {
     const std::string shown = path;
     auto fail = [&] { throw EFCreateError("ファイル " + shown + " を作成できません"); };
 
+    const std::string target = FollowLinks(path);
     mode_t mode = 0644;
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
+    if (::stat(target.c_str(), &st) == 0) {
         // A read-only file stays as it is, just as an in-place write would
         // fail; no write bit at all counts as read-only even for root.
-        if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)
+        if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
             fail();
         mode = st.st_mode & 07777;
     }
-    std::string tmp = path + ".tmpXXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        fail();
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        ssize_t w = ::write(fd, p, left);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            ok = false;
-        else {
-            p += w;
-            left -= static_cast<size_t>(w);
+    // The new content goes to a file without a name until it is complete and
+    // on disk, so a crash leaves nothing behind; where the file system cannot
+    // do that, to a named temporary file that a later start removes.
+    std::string folder = ExtractFileDir(target);
+    if (folder.empty()) folder = ".";
+    std::string tmp = target + std::string(kTempMark) + std::string(kTempRandom, 'X');
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
+#else
+    const bool unnamed = false;
+#endif
+    if (!unnamed) {
+        fd = ::mkstemp(tmp.data());
+        if (fd < 0) fail();
+    }
+    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    if (ok && unnamed) {
+        // A name for it, in the instant before it replaces the old file.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        ok = false;
+        for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
+            tmp = target + std::string(kTempMark) + std::string(kTempRandom, 'X');
+            int probe = ::mkstemp(tmp.data());  // a free name, taken over at once
+            if (probe < 0) break;
+            ::close(probe);
+            ::unlink(tmp.c_str());
+            ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!ok && errno != EEXIST) break;
         }
     }
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
+    if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
+        if (!unnamed || ok) ::unlink(tmp.c_str());
         fail();
     }
 }
 
+void RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& names, int olderThanSeconds) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const time_t now = ::time(nullptr);
+    while (dirent* e = ::readdir(dir)) {
+        const std::string_view entry = e->d_name;
+        for (const std::string& name : names) {
+            if (entry.size() != name.size() + kTempMark.size() + kTempRandom || !entry.starts_with(name) ||
+                entry.substr(name.size(), kTempMark.size()) != kTempMark)
+                continue;
+            const std::string file = PathJoin(folder, entry);
+            struct stat st;
+            if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= olderThanSeconds)
+                ::unlink(file.c_str());
+        }
+    }
+    ::closedir(dir);
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
-    auto nul = text.find('\0');
-    if (nul != std::string_view::npos)
-        text = text.substr(0, nul);
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -140,4 +208,10 @@ std::vector<std::string> SplitLines(std::string_view text) {
     if (start < text.size())
         lines.emplace_back(text.substr(start));
     return lines;
+}
+
+int FirstLineWithNul(const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find('\0') != std::string::npos) return static_cast<int>(i);
+    return -1;
 }

@@ -26,9 +26,18 @@ std::string ReadWholeFile(const std::string& path);
 // Replaces a file atomically: a temporary file in the same folder is written,
 // flushed to disk and renamed over the old one, so a failure leaves the old
 // file as it was. An existing file that may not be written is not replaced.
+// A symbolic link stays a link: the file it names is replaced.
 // Raises EFCreateError "ファイル <path> を作成できません" on any failure.
 void WriteFileAtomic(const std::string& path, std::string_view bytes);
+// Removes what an interrupted WriteFileAtomic of these files in folder may
+// have left (name + ".tmp" + six characters), if older than the given age.
+void RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& names,
+                            int olderThanSeconds = 60);
 
-// Splits text into lines at CR, LF or CR LF; a NUL byte ends the text. A last
-// line without a line end still counts; an empty text has no lines.
+// Splits text into lines at CR, LF or CR LF. Every other byte, NUL included,
+// belongs to its line, so a file loaded and saved again keeps every byte. A
+// last line without a line end still counts; an empty text has no lines.
 std::vector<std::string> SplitLines(std::string_view text);
+// The index of the first line holding a NUL byte, or -1: such a line is
+// damage worth reporting.
+int FirstLineWithNul(const std::vector<std::string>& lines);

@@ -33,7 +33,7 @@ public:
 
     // All lines, each followed by CR LF.
     std::string Text() const;
-    // Lines split at CR, LF or CR LF; a NUL byte ends the text.
+    // Lines split at CR, LF or CR LF; a NUL byte stays in its line.
     void SetText(std::string_view text);
     void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path) const;

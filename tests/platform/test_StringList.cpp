@@ -55,13 +55,18 @@ TEST(StringList, IndexOfIgnoresCaseLikeSameText) {
     EXPECT_EQ(l.IndexOf("zz"), -1);
 }
 
-TEST(StringList, LoadSplitsAnyLineEndAndStopsAtNul) {
+TEST(StringList, LoadSplitsAnyLineEndAndKeepsANulByte) {
     TempFolder tmp;
     const auto path = tmp.File("in.txt");
-    WriteFileAtomic(path, std::string("a\rb\nc\r\nd\r\n\r\ne\0f\ng", 13));
+    WriteFileAtomic(path, std::string("a\rb\nc\r\nd\r\n\r\ne\0f\ng", 17));
     TStringList l;
     l.LoadFromFile(path);
-    EXPECT_EQ(l.Lines(), (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
+    // A damaged line keeps its bytes, and the lines after it are all there.
+    EXPECT_EQ(l.Lines(), (std::vector<std::string>{"a", "b", "c", "d", "", std::string("e\0f", 3), "g"}));
+    EXPECT_EQ(FirstLineWithNul(l.Lines()), 5);
+    EXPECT_EQ(FirstLineWithNul({"a", "b"}), -1);
+    l.SaveToFile(path);
+    EXPECT_EQ(ReadWholeFile(path), std::string("a\r\nb\r\nc\r\nd\r\n\r\ne\0f\r\ng\r\n", 22));
 }
 
 TEST(StringList, SaveWritesCrLfAfterEveryLineAndRoundTripsBytes) {

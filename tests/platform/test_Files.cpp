@@ -1,0 +1,104 @@
+// Whole-file writes as bad luck meets them: links, interrupted saves.
+#include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <dirent.h>
+
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "tests/TestUtil.h"
+
+namespace {
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& n : ListSubfolders(folder)) names.push_back(n + "/");
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(dir))
+            if (FileExists(PathJoin(folder, e->d_name)) || (e->d_type == DT_LNK)) names.push_back(e->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Files, ASaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
+    TempFolder tmp;
+    ASSERT_TRUE(ForceDirectories(tmp.File("shared")));
+    WriteFileAtomic(tmp.File("shared/yotei.dat"), "old\r\n");
+    struct Case { const char* link; std::string target; };
+    const Case cases[] = {{"relative.dat", "shared/yotei.dat"}, {"absolute.dat", tmp.File("shared/yotei.dat")},
+                          {"chain.dat", "relative.dat"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_EQ(::symlink(c.target.c_str(), tmp.File(c.link).c_str()), 0);
+        WriteFileAtomic(tmp.File(c.link), std::string("new ") + c.link);
+        struct stat st;
+        ASSERT_EQ(::lstat(tmp.File(c.link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(ReadWholeFile(tmp.File("shared/yotei.dat")), std::string("new ") + c.link);
+    }
+    // A link to nothing yet creates the file it names.
+    ASSERT_EQ(::symlink("shared/later.dat", tmp.File("dangling.dat").c_str()), 0);
+    WriteFileAtomic(tmp.File("dangling.dat"), "first");
+    EXPECT_EQ(ReadWholeFile(tmp.File("shared/later.dat")), "first");
+    // A read-only target is refused through its link as it is directly.
+    ::chmod(tmp.File("shared/yotei.dat").c_str(), 0444);
+    EXPECT_THROW(WriteFileAtomic(tmp.File("relative.dat"), "x"), EFCreateError);
+    EXPECT_EQ(ReadWholeFile(tmp.File("shared/yotei.dat")), "new chain.dat");
+    // Nothing but the files themselves is left in either folder.
+    EXPECT_EQ(FilesIn(tmp.File("shared")), (std::vector<std::string>{"later.dat", "yotei.dat"}));
+}
+
+TEST(Files, StaleTemporariesOfOurFilesAreRemovedAndNothingElse) {
+    TempFolder tmp;
+    const std::vector<std::string> files = {"yotei.dat.tmpAb12Cd", "User.dat.tmpZZZZZZ", "yotei.dat.tmpFresh1",
+                                            "yotei.dat.tmp", "yotei.dat.tmpTooLong1", "other.txt.tmpAb12Cd",
+                                            "yotei.dat"};
+    for (const std::string& f : files) WriteFileAtomic(tmp.File(f), "x");
+    const utimbuf old{::time(nullptr) - 3600, ::time(nullptr) - 3600};
+    for (const std::string& f : files)
+        if (f != "yotei.dat.tmpFresh1") ::utime(tmp.File(f).c_str(), &old);
+    RemoveStaleTemporaries(tmp.Path(), {"yotei.dat", "User.dat"});
+    // Only old ones of the named files, exactly as a save names them; a fresh
+    // one may be another program's save in progress.
+    EXPECT_EQ(FilesIn(tmp.Path()), (std::vector<std::string>{"other.txt.tmpAb12Cd", "yotei.dat", "yotei.dat.tmp",
+                                                             "yotei.dat.tmpFresh1", "yotei.dat.tmpTooLong1"}));
+}
+
+// A save killed at any moment leaves the old file or the new one, whole, and
+// no temporary file behind (where the file system can write unnamed files).
+TEST(Files, ASaveKilledMidwayLeavesNoTornFileAndNoLeftovers) {
+    TempFolder tmp;
+    const std::string path = tmp.File("yotei.dat");
+    const std::string before(2 << 20, 'a'), after(2 << 20, 'b');
+    WriteFileAtomic(path, before);
+    const int probe = ::open(tmp.Path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    const bool unnamed = probe >= 0;
+    if (unnamed) ::close(probe);
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) WriteFileAtomic(path, (round % 2) ? before : after);
+        }
+        ::usleep(static_cast<useconds_t>(2000 + 1500 * round));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const std::string now = ReadWholeFile(path);
+        EXPECT_TRUE(now == before || now == after) << "round " << round << ": " << now.size() << " bytes";
+    }
+    if (unnamed) {
+        EXPECT_EQ(FilesIn(tmp.Path()), std::vector<std::string>{"yotei.dat"});
+    }
+    RemoveStaleTemporaries(tmp.Path(), {"yotei.dat"}, 0);
+    EXPECT_EQ(FilesIn(tmp.Path()), std::vector<std::string>{"yotei.dat"});
+}
+
+}  // namespace

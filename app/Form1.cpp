@@ -500,13 +500,21 @@ Ymd MonthDate(TMonthlyCalendar* m) { return {m->Year(), m->Month(), m->Day()}; }
 
 }  // namespace
 
-// The buttons leave the day number as it is; SetDate rolls over what does
-// not exist (31 February is 3 March).
+// A month step keeps the day, clamped to the target month's length, so 31
+// December steps back to 30 November, never on into December again.
+void TForm1::StepMonth(int delta) {
+    const Ymd t = MonthDate(MonthlyCalendar1);
+    const int months = t.Y * 12 + (t.M - 1) + delta;
+    const int32_t y = months / 12;
+    const uint8_t m = static_cast<uint8_t>(months % 12 + 1);
+    MonthlyCalendar1->SetDate(y, m, std::min<uint8_t>(static_cast<uint8_t>(t.D), DaysInMonth(y, m)));
+    FollowMonthView();
+}
+
 void TForm1::Button1Click() {
     const Ymd t = MonthDate(MonthlyCalendar1);
     if (t.Y == 1900 && t.M == 1) return SetMonthCaption();
-    MonthlyCalendar1->SetDate(t.Y, static_cast<uint8_t>(t.M - 1), static_cast<uint8_t>(t.D));
-    FollowMonthView();
+    StepMonth(-1);
 }
 
 void TForm1::Button2Click() {
@@ -531,8 +539,7 @@ void TForm1::Button4Click() {
 void TForm1::Button5Click() {
     const Ymd t = MonthDate(MonthlyCalendar1);
     if (t.Y == 9999 && t.M == 12) return SetMonthCaption();
-    MonthlyCalendar1->SetDate(t.Y, static_cast<uint8_t>(t.M + 1), static_cast<uint8_t>(t.D));
-    FollowMonthView();
+    StepMonth(1);
 }
 
 void TForm1::Button6Click() {

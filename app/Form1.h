@@ -221,6 +221,8 @@ private:
     void ConnectListCommands();
     // Week and day views to the month view's day, then the caption.
     void FollowMonthView();
+    // The month view a number of months on, the day clamped to that month.
+    void StepMonth(int delta);
     // The close writes; false (after the error box) when the file could not be written.
     bool WriteExitSettings();
     // The month view's list into the week and day views.

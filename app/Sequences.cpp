@@ -97,4 +97,8 @@ void TForm1::FormDestroy() {
     TCPClient1 = nullptr;
 }
 
-void TForm1::Panel9DblClick() { ShowMessage(QString::fromStdString(Fortune1.DrawMessage())); }
+// The message breaks its lines with LF CR, which a message box would show as
+// an empty line between every two.
+void TForm1::Panel9DblClick() {
+    ShowMessage(QString::fromStdString(Fortune1.DrawMessage()).replace(QStringLiteral("\n\r"), QStringLiteral("\n")));
+}

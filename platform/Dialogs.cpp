@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/Controls.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -42,6 +44,9 @@ QString TitleFor(TMsgDlgType type) {
 
 int RunMessageBox(const QString& title, const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
     QMessageBox box(DefaultOwner());
+    // One Japanese face for the whole text: with the system's face, marks such
+    // as "<" next to kana come from one font here and another there.
+    box.setFont(GothicFont(12));
     box.setWindowTitle(title);
     box.setText(text);
     switch (type) {

@@ -17,12 +17,16 @@ struct MainNavCase {
 };
 
 const MainNavCase kMainNavCases[] = {
-    {"PrevMonthFrom31MarchRollsOverTo3March", 2001, 3, 31, 1, "2001-3-3"},
-    {"PrevMonthFrom31MarchInLeapYear", 2000, 3, 31, 1, "2000-3-2"},
-    {"PrevMonthFrom31May", 2001, 5, 31, 1, "2001-5-1"},
+    // A month step keeps the day, clamped to the target month's length.
+    {"PrevMonthFrom31MarchClampsTo28February", 2001, 3, 31, 1, "2001-2-28"},
+    {"PrevMonthFrom31MarchInLeapYear", 2000, 3, 31, 1, "2000-2-29"},
+    {"PrevMonthFrom31May", 2001, 5, 31, 1, "2001-4-30"},
+    {"PrevMonthFrom31December", 2001, 12, 31, 1, "2001-11-30"},
     {"PrevMonthFromJanuaryIsDecember", 2001, 1, 15, 1, "2000-12-15"},
-    {"NextMonthFrom31JanuaryRollsOverTo3March", 2001, 1, 31, 5, "2001-3-3"},
-    {"NextMonthFrom31October", 2001, 10, 31, 5, "2001-12-1"},
+    {"PrevMonthFrom31JanuaryIs31December", 2001, 1, 31, 1, "2000-12-31"},
+    {"NextMonthFrom31JanuaryClampsTo28February", 2001, 1, 31, 5, "2001-2-28"},
+    {"NextMonthFrom31October", 2001, 10, 31, 5, "2001-11-30"},
+    {"NextMonthFrom29FebruaryInLeapYear", 2000, 2, 29, 5, "2000-3-29"},
     {"NextMonthFromDecemberIsJanuary", 2001, 12, 15, 5, "2002-1-15"},
     {"PrevDayFrom1March", 2001, 3, 1, 2, "2001-2-28"},
     {"NextDayFrom28February", 2001, 2, 28, 4, "2001-3-1"},

@@ -219,7 +219,11 @@ TEST_F(Sequences, TheFortunePanelShowsTheWordAndOneRowOfTheMessage) {
     script.Press();
     QTest::mouseDClick(form->Panel9, Qt::LeftButton, {}, QPoint(40, 60));
     ASSERT_EQ(script.Texts().size(), 1);
-    EXPECT_EQ(script.Texts()[0].toStdString(), FortuneMessage(row, row, row));
+    // One line break between lines, not the message's LF CR (an empty line each).
+    std::string shown = FortuneMessage(row, row, row);
+    for (std::size_t at; (at = shown.find("\n\r")) != std::string::npos;) shown.erase(at + 1, 1);
+    EXPECT_EQ(script.Texts()[0].toStdString(), shown);
+    EXPECT_EQ(script.Texts()[0].count('\n'), 5);
     // Its header has no double click of its own.
     QTest::mouseDClick(form->Panel10, Qt::LeftButton, {}, QPoint(40, 8));
     EXPECT_EQ(script.Texts().size(), 1);

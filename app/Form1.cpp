@@ -11,6 +11,7 @@
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "calendar/DayRules.h"
+#include "calendar/HolidayFile.h"
 #include "calendar/Julius.h"
 #include "platform/BuiltinImages.h"
 #include "platform/Clock.h"
@@ -229,7 +230,10 @@ void TForm1::ConfigureCalendars() {
     m->Fonts().SetHoliday(CalendarFont(-13, clRed));
     m->Fonts().SetSpecialDay(CalendarFont(-13, clGreen));
     m->Fonts().SetRokuyo(CalendarFont(-13, clBlack));
-    m->HolidayList().Assign(DefaultHolidayLines());
+    // Holiday.dat beside the program replaces the built-in holidays.
+    const THolidayLines holidays = LoadHolidayLines(Program().FileName(kHolidayFileName));
+    m->HolidayList().Assign(holidays.Lines);
+    FHolidayError = QString::fromStdString(holidays.Error);
 
     WeeklyCalendar1->SetFirstDayOfWeek(dowSun);
     WeeklyCalendar1->SetBorderColor(clInfoText);

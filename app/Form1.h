@@ -240,6 +240,8 @@ private:
     bool FActivationPosted = false;
     // What went wrong loading yotei.dat, shown when the window first activates.
     QString FLoadError;
+    // What went wrong reading Holiday.dat, shown likewise.
+    QString FHolidayError;
     // The exit command's writes failed: the close does not try again.
     bool FExitWritesFailed = false;
     // Dragging the window by its title.

@@ -27,6 +27,7 @@ void TForm1::FormActivate() {
     // A schedule file the calendars could not wholly read was loaded all the
     // same; say so now that the window is there.
     if (!FLoadError.isEmpty()) ShowErrorBox(FLoadError);
+    if (!FHolidayError.isEmpty()) ShowErrorBox(FHolidayError);
 
     // 1. The person list's file: the entry dialog's list is still empty here.
     if (!FileExists(FProgram.FileName("User.dat"))) FProgram.Form2().SavePersonList();

@@ -51,6 +51,18 @@ void BM_MonthUpdateBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthUpdateBuffer)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// December 2026: outside the carried lunisolar table, so the rokuyo come from
+// the computed years (kept after the first draw), and holidays of today's law.
+void BM_MonthUpdateBuffer2026(benchmark::State& state) {
+    auto cal = MakeView<TMonthlyCalendar>(static_cast<int>(state.range(0)), 213, 200);
+    cal->SetDate(2026, 12, 12);
+    cal->SetShowNeighbor(true);
+    cal->SetShowRokuyo(true);
+    for (auto _ : state)
+        cal->UpdateBuffer();
+}
+BENCHMARK(BM_MonthUpdateBuffer2026)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 void BM_WeekUpdateBuffer(benchmark::State& state) {
     auto cal = MakeView<TWeeklyCalendar>(static_cast<int>(state.range(0)), 640, 150);
     for (auto _ : state)

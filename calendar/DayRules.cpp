@@ -170,24 +170,96 @@ void ParseDayList(const std::vector<std::string>& Lines, TDayList& Items) {
     }
 }
 
+namespace {
+
+// Where the holiday law's computed days begin: the Monday substitute for a
+// Sunday holiday, the substitute that moves on past further holidays, and
+// the weekday lying between two holidays.
+int32_t SubstitutesFrom() {
+    static const int32_t j = DateToJulius(1973, 4, 12);
+    return j;
+}
+int32_t MovingSubstitutesFrom() {
+    static const int32_t j = DateToJulius(2007, 1, 1);
+    return j;
+}
+int32_t InBetweenDaysFrom() {
+    static const int32_t j = DateToJulius(1985, 12, 27);
+    return j;
+}
+
+// The first years of the equinox holidays: the autumnal one came with the
+// law in 1948, the vernal one in the spring after.
+constexpr int32_t kVernalFrom = 1949;
+constexpr int32_t kAutumnalFrom = 1948;
+
+}  // namespace
+
+bool TDayClassifier::IsEquinoxHoliday(int32_t Year, uint8_t Month, uint8_t Day) const {
+    if (!FAutoEquinox)
+        return false;
+    if (Month == 3)
+        return Year >= kVernalFrom && IsVernalEquinox(Year, Month, Day);
+    if (Month == 9)
+        return Year >= kAutumnalFrom && IsAutumnalEquinox(Year, Month, Day);
+    return false;
+}
+
+bool TDayClassifier::IsHoliday(int32_t Year, uint8_t Month, uint8_t Day) {
+    for (const auto& item : HolidayItems)
+        if (item.Match(Year, Month, Day)) return true;
+    return IsEquinoxHoliday(Year, Month, Day);
+}
+
+bool TDayClassifier::IsHolidayAt(int32_t J) {
+    int32_t y;
+    uint8_t m, d;
+    JuliusToDate(J, y, m, d);
+    return IsHoliday(y, m, d);
+}
+
+bool TDayClassifier::IsSubstitute(int32_t J, uint8_t DayOfWeek) {
+    if (J - 1 < SubstitutesFrom())
+        return false;
+    if (DayOfWeek == 2) {
+        // The Sunday before: asked of GetDayKinds, so an override that adds
+        // holidays gets their substitutes too.
+        int32_t y;
+        uint8_t m, d;
+        JuliusToDate(J - 1, y, m, d);
+        return (GetDayKinds(y, m, d) & dkHoliday) != 0;
+    }
+    // From 2007 a Sunday holiday's substitute passes over the holidays that
+    // follow it: look back through them for that Sunday.
+    for (int32_t p = J - 1; p >= J - 6; --p) {
+        if (p < MovingSubstitutesFrom() || !IsHolidayAt(p))
+            return false;
+        if (JuliusDayOfWeek(p) == 1)
+            return true;
+    }
+    return false;
+}
+
+bool TDayClassifier::IsBetweenHolidays(int32_t J, uint8_t DayOfWeek) {
+    return J >= InBetweenDaysFrom() && DayOfWeek != 1 && IsHolidayAt(J - 1) && IsHolidayAt(J + 1);
+}
+
 TDayKinds TDayClassifier::GetDayKinds(int32_t Year, uint8_t Month, uint8_t Day) {
     TDayKinds kinds = 0;
     for (const auto& item : SpecialDayItems)
         if (item.Match(Year, Month, Day)) kinds |= dkSpecialDay;
-    for (const auto& item : HolidayItems)
-        if (item.Match(Year, Month, Day)) kinds |= dkHoliday;
+    if (IsHoliday(Year, Month, Day))
+        kinds |= dkHoliday;
     const int32_t j = DateToJulius(Year, Month, Day);
     const uint8_t w = JuliusDayOfWeek(j);
     if (w == 1) kinds |= dkSunday;
     if (w == 7) kinds |= dkSaturday;
-    if (FAutoEquinox && (IsVernalEquinox(Year, Month, Day) || IsAutumnalEquinox(Year, Month, Day)))
-        kinds |= dkHoliday;
-    if (FAutoFurikae && w == 2 && !(kinds & dkHoliday)) {
-        int32_t y;
-        uint8_t m, d;
-        JuliusToDate(j - 1, y, m, d);
-        if (GetDayKinds(y, m, d) & dkHoliday)
+    if (FAutoFurikae && !(kinds & dkHoliday)) {
+        // A substitute day is not also an in-between day.
+        if (IsSubstitute(j, w))
             kinds |= dkFurikae;
+        else if (IsBetweenHolidays(j, w))
+            kinds |= dkHoliday;
     }
     return kinds;
 }
@@ -196,30 +268,74 @@ std::string TDayClassifier::GetDayNames(int32_t Year, uint8_t Month, uint8_t Day
     static const std::string vernal = Sjis(u8"春分の日");
     static const std::string autumnal = Sjis(u8"秋分の日");
     static const std::string furikae = Sjis(u8"振替休日");
+    static const std::string kokumin = Sjis(u8"国民の休日");
     std::vector<std::string> names;
     for (const auto& item : SpecialDayItems)
         if (item.Match(Year, Month, Day)) names.push_back(item.Name);
+    bool holiday = false;
     for (const auto& item : HolidayItems)
-        if (item.Match(Year, Month, Day)) names.push_back(item.Name);
-    if (FAutoEquinox) {
-        if (IsVernalEquinox(Year, Month, Day))
-            names.push_back(vernal);
-        else if (IsAutumnalEquinox(Year, Month, Day))
-            names.push_back(autumnal);
+        if (item.Match(Year, Month, Day)) {
+            names.push_back(item.Name);
+            holiday = true;
+        }
+    if (IsEquinoxHoliday(Year, Month, Day)) {
+        names.push_back(Month == 3 ? vernal : autumnal);
+        holiday = true;
     }
-    if (FAutoFurikae && (GetDayKinds(Year, Month, Day) & dkFurikae))
-        names.push_back(furikae);
+    if (FAutoFurikae && !holiday) {
+        const int32_t j = DateToJulius(Year, Month, Day);
+        const uint8_t w = JuliusDayOfWeek(j);
+        if (GetDayKinds(Year, Month, Day) & dkFurikae)
+            names.push_back(furikae);
+        else if (IsBetweenHolidays(j, w))
+            names.push_back(kokumin);
+    }
     return CommaTextJoin(names);
 }
 
 const std::vector<std::string>& DefaultHolidayLines() {
+    // The national holidays by the law of each year, as rule lines; the
+    // equinoxes, substitutes and in-between days are computed.
     static const std::vector<std::string> lines = [] {
         std::vector<std::string> v;
-        for (const char8_t* l : {u8",,1,1,,,元旦", u8",1999,1,15,,,成人の日", u8"2000,,1,,2,2,成人の日",
-                                 u8",,2,11,,,建国の日", u8",,4,29,,,みどりの日", u8",,5,3,,,憲法記念日",
-                                 u8",,5,4,,,国民の休日", u8",,5,5,,,こどもの日", u8",,7,20,,,海の日",
-                                 u8",,9,15,,,敬老の日", u8",1999,10,10,,,体育の日", u8"2000,,10,,2,2,体育の日",
-                                 u8",,11,3,,,文化の日", u8",,11,23,,,勤労感謝の日", u8",,12,23,,,天皇誕生日"})
+        for (const char8_t* l : {
+                 u8"1949,,1,1,,,元日",
+                 u8"1949,1999,1,15,,,成人の日",
+                 u8"2000,,1,,2,2,成人の日",
+                 u8"1967,,2,11,,,建国記念の日",
+                 u8"2020,,2,23,,,天皇誕生日",
+                 u8"1949,1988,4,29,,,天皇誕生日",
+                 u8"1989,2006,4,29,,,みどりの日",
+                 u8"2007,,4,29,,,昭和の日",
+                 u8"1949,,5,3,,,憲法記念日",
+                 u8"2007,,5,4,,,みどりの日",
+                 u8"1949,,5,5,,,こどもの日",
+                 u8"1996,2002,7,20,,,海の日",
+                 u8"2003,2019,7,,2,3,海の日",
+                 u8"2020,2020,7,23,,,海の日",
+                 u8"2021,2021,7,22,,,海の日",
+                 u8"2022,,7,,2,3,海の日",
+                 u8"2020,2020,7,24,,,スポーツの日",
+                 u8"2021,2021,7,23,,,スポーツの日",
+                 u8"2016,2019,8,11,,,山の日",
+                 u8"2020,2020,8,10,,,山の日",
+                 u8"2021,2021,8,8,,,山の日",
+                 u8"2022,,8,11,,,山の日",
+                 u8"1966,2002,9,15,,,敬老の日",
+                 u8"2003,,9,,2,3,敬老の日",
+                 u8"1966,1999,10,10,,,体育の日",
+                 u8"2000,2019,10,,2,2,体育の日",
+                 u8"2022,,10,,2,2,スポーツの日",
+                 u8"1948,,11,3,,,文化の日",
+                 u8"1948,,11,23,,,勤労感謝の日",
+                 u8"1989,2018,12,23,,,天皇誕生日",
+                 u8"1959,1959,4,10,,,皇太子明仁親王の結婚の儀",
+                 u8"1989,1989,2,24,,,昭和天皇の大喪の礼",
+                 u8"1990,1990,11,12,,,即位礼正殿の儀",
+                 u8"1993,1993,6,9,,,皇太子徳仁親王の結婚の儀",
+                 u8"2019,2019,5,1,,,天皇の即位の日",
+                 u8"2019,2019,10,22,,,即位礼正殿の儀",
+             })
             v.push_back(Sjis(std::u8string_view(l)));
         return v;
     }();

@@ -47,8 +47,9 @@ enum TDayKind : uint8_t {
 using TDayKinds = uint8_t;  // a set of TDayKind bits
 
 // The classification over a holiday and a special-day rule list; the calendar
-// controls derive from it, and the substitute-holiday test goes through the
-// overridable GetDayKinds.
+// controls derive from it. With AutoEquinox the equinox days are holidays;
+// with AutoFurikae the substitute days and the weekdays between two holidays
+// are added as the holiday law makes them.
 class TDayClassifier {
 public:
     virtual ~TDayClassifier() = default;
@@ -56,12 +57,23 @@ public:
     virtual TDayKinds GetDayKinds(int32_t Year, uint8_t Month, uint8_t Day);
     // The day's names as one comma text (code page 932).
     virtual std::string GetDayNames(int32_t Year, uint8_t Month, uint8_t Day);
+    // A holiday in its own right: a holiday item or, with AutoEquinox, an
+    // equinox day; never a substitute, an in-between day or a special day.
+    virtual bool IsHoliday(int32_t Year, uint8_t Month, uint8_t Day);
 
     TDayList HolidayItems;
     TDayList SpecialDayItems;
     bool FAutoEquinox = true;
     bool FAutoFurikae = true;
+
+private:
+    bool IsEquinoxHoliday(int32_t Year, uint8_t Month, uint8_t Day) const;
+    bool IsHolidayAt(int32_t J);
+    // J is not a holiday itself; DayOfWeek is its weekday.
+    bool IsSubstitute(int32_t J, uint8_t DayOfWeek);
+    bool IsBetweenHolidays(int32_t J, uint8_t DayOfWeek);
 };
 
-// The main window's 15 default holiday lines (code page 932).
+// The built-in holiday lines (code page 932): the national holidays of Japan
+// from 1948 on, as the law stands.
 const std::vector<std::string>& DefaultHolidayLines();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "calendar/DayRules.h"
+#include "calendar/Lunisolar.h"
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
 
@@ -164,8 +165,11 @@ void JuliusToOldDate(int32_t J, uint8_t& OldMonth, uint8_t& OldDay) {
     OldMonth = 0;
     OldDay = 0;
     const auto& t = OldMonthTable();
-    if (t.empty() || J < t.front().FirstDay || J > t.back().FirstDay)
+    // Inside the carried table it answers; elsewhere the computation does.
+    if (t.empty() || J < t.front().FirstDay || J >= t.back().FirstDay) {
+        ComputedOldDate(J, OldMonth, OldDay);
         return;
+    }
     for (std::size_t i = 1; i < t.size(); ++i) {
         if (J < t[i].FirstDay) {
             OldMonth = static_cast<uint8_t>(t[i - 1].MonthCode);

@@ -40,9 +40,10 @@ const std::vector<TJDOldMonth>& OldMonthTable();
 // The embedded table text exactly as carried in the program.
 std::string_view OldMonthTableText();
 
-// Lunisolar month code and day; 0 and 0 outside 1989-12-28..2010-12-05.
+// Lunisolar month code and day: from the carried table inside
+// 1989-12-28..2010-12-05, computed from the Sun and the Moon elsewhere.
 void JuliusToOldDate(int32_t J, uint8_t& OldMonth, uint8_t& OldDay);
 // 0 (unknown) .. 6, an index into RokuyoNames.
 uint8_t JuliusToRokuyo(int32_t J);
-// UTF-8 names; index 0 "不明" is the answer outside the table.
+// UTF-8 names; index 0 "不明" answers only where no month is known.
 extern const std::array<const char*, 7> RokuyoNames;

@@ -3,6 +3,8 @@ kuralo_embed(${CMAKE_BINARY_DIR}/generated/JDOLDCAL.cpp JDOLDCAL ${CMAKE_SOURCE_
 list(APPEND KURALO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Julius.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DayRules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Lunisolar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HolidayFile.cpp
   ${CMAKE_BINARY_DIR}/generated/JDOLDCAL.cpp)
 
 # Calendar controls (layer 2).

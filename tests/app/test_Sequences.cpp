@@ -14,6 +14,7 @@
 #include "app/Fortune.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
+#include "calendar/DayRules.h"
 #include "platform/Controls.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
@@ -266,3 +267,35 @@ TEST_F(Sequences, AScheduleLineThatDoesNotReadIsReportedAndNeverLost) {
 }
 
 }  // namespace
+
+TEST_F(Sequences, HolidayDatReplacesTheBuiltInHolidaysAndNamesItsBadLine) {
+    const std::string office = S(u8",,12,28,,,仕事納め"), bad = S(u8",,12,x,,,壊れた行"),
+                      newYear = S(u8",,1,1,,,元日");
+    WriteFileAtomic(tmp.File("Holiday.dat"), office + "\r\n" + bad + "\r\n" + newYear + "\r\n");
+    CreateWithIni(kLocalIni);
+    script.Press();
+    form->FormActivate();
+    ASSERT_EQ(script.Texts().size(), 1);
+    EXPECT_TRUE(script.Texts()[0].startsWith("Holiday.dat の 2 行目を読めません（'x' は整数ではありません）"))
+        << script.Texts()[0].toStdString();
+    for (TCustomCalendarEx* view : std::initializer_list<TCustomCalendarEx*>{
+             form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1}) {
+        const std::string name = view->objectName().toStdString();
+        EXPECT_EQ(view->HolidayList().Lines(), (std::vector<std::string>{office, newYear})) << name;
+        EXPECT_TRUE(view->GetDayKinds(2001, 12, 28) & dkHoliday) << name;
+        // The line after the bad one applies too; the built-in days do not.
+        EXPECT_TRUE(view->GetDayKinds(2001, 1, 1) & dkHoliday) << name;
+        EXPECT_FALSE(view->GetDayKinds(2001, 11, 23) & dkHoliday) << name;
+    }
+    // Reported once: a second activation says nothing.
+    form->FormActivate();
+    EXPECT_EQ(script.Texts().size(), 1);
+}
+
+TEST_F(Sequences, WithoutHolidayDatTheViewsHoldTheBuiltInHolidays) {
+    CreateWithIni(kLocalIni);
+    form->FormActivate();
+    EXPECT_EQ(form->WeeklyCalendar1->HolidayList().Lines(), DefaultHolidayLines());
+    EXPECT_EQ(form->DailyCalendar1->HolidayList().Lines(), DefaultHolidayLines());
+    EXPECT_EQ(script.Texts().size(), 0);
+}

@@ -226,11 +226,16 @@ TEST_F(Monthly, RokuyoStripUnderTheDay) {
     EXPECT_GT(InkCount(tall->Buffer(), strip(neighbour), white), 0);
     EXPECT_EQ(CountColour(tall->Buffer(), strip(neighbour), Rgb(clBlack)), 0);
 
-    // Before the lunisolar table: no strip, the number centred in the full cell.
-    tall->SetDate(1989, 11, 15);
-    const int32_t old = J(1989, 11, 22);
-    EXPECT_EQ(InkCount(tall->Buffer(), strip(old), white), 0);
-    EXPECT_EQ(drop(old), centredDrop);
+    // Before the carried lunisolar table and after it the rokuyo is computed
+    // and printed all the same.
+    struct Shown { int y, m, d, otherDay; };
+    for (const Shown& s : {Shown{1989, 11, 15, 22}, Shown{2026, 12, 12, 23}}) {
+        tall->SetDate(s.y, s.m, s.d);
+        const int32_t other = J(s.y, s.m, s.otherDay);
+        EXPECT_GT(InkCount(tall->Buffer(), strip(other), white), 0) << s.y;
+        EXPECT_LT(InkBounds(tall->Buffer(), upper(other), white).center().y(), RectOf(*tall, other).center().y() - 4)
+            << s.y;
+    }
 }
 
 TEST_F(Monthly, SettersRedrawOnlyOnChange) {

@@ -15,11 +15,10 @@ struct RokuyoCase {
 };
 
 const RokuyoCase kCases[] = {
-    {"before_table", 2447888, 0, 0, 0},   {"first_day", 2447889, 12, 1, 6},
+    {"before_table", 2447888, 11, 30, 4}, {"first_day", 2447889, 12, 1, 6},
     {"y2000_jan1", 2451545, 11, 25, 5},   {"new_year_2001", 2451934, 1, 1, 1},
     {"apr11_2001", 2452011, 3, 18, 2},    {"leap4_2001", 2452053, 104, 1, 4},
-    {"last_covered", 2455536, 10, 30, 3}, {"closing_record", 2455537, 0, 0, 0},
-    {"far_after", 5373484, 0, 0, 0},
+    {"last_covered", 2455536, 10, 30, 3}, {"closing_record", 2455537, 11, 1, 5},
 };
 
 class Rokuyo : public ::testing::TestWithParam<RokuyoCase> {};

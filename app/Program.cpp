@@ -4,6 +4,8 @@
 
 #include "app/Form1.h"
 #include "app/Form3.h"
+#include "calendar/CalEx.h"
+#include "platform/DatePicker.h"
 #include "platform/Files.h"
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
@@ -16,6 +18,16 @@ TProgram::TProgram(std::string programFolder) : FProgramFolder(std::move(program
     FForm3 = std::make_unique<TForm3>(*this);
     FForm4 = std::make_unique<TForm4>(*this);
     FForm5 = std::make_unique<TForm5>(*this);
+    // The pickers' drop-down months mark the holidays the month view marks.
+    auto isHoliday = [month = FForm1->MonthlyCalendar1](const QDate& d) {
+        // No holidays before the calendar of today's law; nor the days the
+        // switch to the Gregorian calendar skipped, which QDate still counts.
+        if (d.year() < 1873) return false;
+        return (month->GetDayKinds(d.year(), static_cast<uint8_t>(d.month()), static_cast<uint8_t>(d.day())) &
+                (dkHoliday | dkFurikae)) != 0;
+    };
+    SetDatePickerHolidays(*FForm2->DateTimePicker1, isHoliday);
+    SetDatePickerHolidays(*FForm3->DateTimePicker1, isHoliday);
 }
 
 // The dialogs go first: the main window outlives every window that may reach it.

@@ -1,5 +1,8 @@
 #include "platform/Application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <exception>
 
 #include "platform/Dialogs.h"
@@ -8,6 +11,13 @@
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Kuralo"));
     setApplicationDisplayName(Title());
+    // Japanese whatever the machine's locale: dates, and Qt's own dialogs
+    // (colour and folder choosers, the date popup).
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    auto* qt = new QTranslator(this);
+    if (qt->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qt);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

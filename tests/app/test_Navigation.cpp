@@ -1,8 +1,11 @@
 // Date navigation: the six buttons, the views kept in step, the jump dialog
 // and the day calendar toggle.
+#include <QCalendarWidget>
 #include <QDateEdit>
+#include <QTextCharFormat>
 
 #include "app/Form3.h"
+#include "schedule/Form2.h"
 #include "platform/Controls.h"
 #include "platform/RgnBtn.h"
 #include "tests/app/MainWindowFixture.h"
@@ -163,4 +166,17 @@ TEST_F(JumpDialog, TheJumpButtonAndItsCaptionBothJump) {
     });
     QTest::mouseClick(form->Button6, Qt::LeftButton);
     EXPECT_EQ(Views(), Same("1995-1-17"));
+}
+
+TEST_F(JumpDialog, BothPickersMarkTheHolidaysOfTheMonthView) {
+    for (QDateEdit* picker : {program->Form3().DateTimePicker1, program->Form2().DateTimePicker1}) {
+        QCalendarWidget* calendar = picker->calendarWidget();
+        calendar->setCurrentPage(2027, 2);
+        // 建国記念の日 and 天皇誕生日; the day after is an ordinary Wednesday.
+        for (int day : {11, 23})
+            EXPECT_EQ(calendar->dateTextFormat(QDate(2027, 2, day)).foreground().color(), QColor(Qt::red)) << day;
+        EXPECT_FALSE(calendar->dateTextFormat().contains(QDate(2027, 2, 24)));
+        calendar->setCurrentPage(2026, 12);
+        EXPECT_FALSE(calendar->dateTextFormat().contains(QDate(2026, 12, 23)));
+    }
 }

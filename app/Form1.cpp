@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -471,7 +472,11 @@ void TForm1::ToolbarButton977Click() {
 }
 
 void TForm1::ToolbarButton978Click() {
-    ShellOpen(PathJoin(FProgram.FileName("help"), "Kuralo.htm"));
+    const std::string help = PathJoin(FProgram.FileName("help"), "Kuralo.htm");
+    // Where the desktop has nothing to open it with, the program shows it.
+    ShellOpen(help, [window = QPointer<TForm1>(this), help] {
+        if (window) ShowDocumentWindow(window, help, QStringLiteral("くらろん！ ヘルプ"));
+    });
 }
 
 void TForm1::ToolbarButton979Click() { close(); }

@@ -1,5 +1,10 @@
 // The main window's title bar, toolbar, tray and the windows it opens.
 #include <QSignalSpy>
+#include <QTextBrowser>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/NetTestUtil.h"
 
 #include "platform/ProListBox.h"
 #include "platform/RgnBtn.h"
@@ -104,10 +109,14 @@ TEST_F(MainWindow, AboutHelpSettingsAndSkinButtons) {
     EXPECT_EQ(script.Texts(), QStringList({"くらろん！ Ver 1.00", "くらろん！ Ver 1.00"}));
 
     std::string opened;
-    SetShellOpener([&](const std::string& file) { opened = file; });
+    SetShellOpener([&](const std::string& file) {
+        opened = file;
+        return true;
+    });
     form->ToolbarButton978->click();
     SetShellOpener({});
     EXPECT_EQ(opened, tmp.Path() + "/help/Kuralo.htm");
+    EXPECT_EQ(form->findChild<QDialog*>(QStringLiteral("DocumentWindow")), nullptr);
 
     bool settingsShown = false;
     script.Act([&](QDialog& d) { settingsShown = &d == &program->Form5() && d.isVisible(); });
@@ -133,4 +142,34 @@ TEST_F(MainWindow, TitleButtonsPressOnlyInsideTheirRoundOutline) {
     QTest::mousePress(close, Qt::LeftButton, {}, QPoint(9, 10));
     EXPECT_TRUE(close->Pressed());
     QTest::mouseRelease(close, Qt::LeftButton, {}, QPoint(9, 10));
+}
+
+// Where the desktop cannot open the help page (no launcher, or a launcher
+// with nothing to open it), the program shows it in a window of its own.
+TEST_F(MainWindow, HelpFallsBackToAWindowOfTheProgram) {
+    ASSERT_TRUE(ForceDirectories(tmp.File("help")));
+    WriteFileAtomic(tmp.File("help/Kuralo.htm"), "<html><body><h1>Kuralo help</h1></body></html>");
+    TempFolder bin;
+    WriteFileAtomic(bin.File("xdg-open"), "#!/bin/sh\nexit 3\n");
+    ::chmod(bin.File("xdg-open").c_str(), 0755);
+    const QByteArray path = qgetenv("PATH");
+    for (const std::string& searched : {std::string("/nonexistent"), bin.Path()}) {
+        SCOPED_TRACE(searched);
+        delete form->findChild<QDialog*>(QStringLiteral("DocumentWindow"));
+        qputenv("PATH", QByteArray::fromStdString(searched));
+        form->ToolbarButton978->click();
+        QDialog* window = nullptr;
+        EXPECT_TRUE(WaitUntil([&] { return (window = form->findChild<QDialog*>(QStringLiteral("DocumentWindow"))); }));
+        qputenv("PATH", path);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->findChild<QTextBrowser*>()->toPlainText().contains(QStringLiteral("Kuralo help")));
+    }
+    // A missing page is said in the window, not left blank.
+    ::unlink(tmp.File("help/Kuralo.htm").c_str());
+    SetShellOpener([](const std::string&) { return false; });
+    form->ToolbarButton978->click();
+    SetShellOpener({});
+    EXPECT_TRUE(form->findChild<QDialog*>(QStringLiteral("DocumentWindow"))->findChild<QTextBrowser*>()->toPlainText()
+                    .contains(QStringLiteral("が見つかりません")));
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -158,12 +159,11 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes) {
         // A name for it, in the instant before it replaces the old file.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         ok = false;
+        static std::mt19937 random(std::random_device{}());
+        static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
-            tmp = target + std::string(kTempMark) + std::string(kTempRandom, 'X');
-            int probe = ::mkstemp(tmp.data());  // a free name, taken over at once
-            if (probe < 0) break;
-            ::close(probe);
-            ::unlink(tmp.c_str());
+            tmp = target + std::string(kTempMark);
+            for (std::size_t i = 0; i < kTempRandom; ++i) tmp += kLetters[random() % (sizeof kLetters - 1)];
             ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;
             if (!ok && errno != EEXIST) break;
         }

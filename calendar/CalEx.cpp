@@ -1,5 +1,6 @@
 #include "calendar/CalEx.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -696,15 +697,61 @@ void TDailyCalendar::UpdateBuffer() {
                      QStringLiteral("%1年%2月%3日 (%4)").arg(y).arg(int(m)).arg(int(d)).arg(
                          ShortDayName(JuliusDayOfWeek(JuliusDay()) - 1)));
 
+    QStringList names;
+    for (const std::string& name : CommaTextSplit(GetDayNames(y, m, d))) names << SjisToQString(name);
+    const bool busy = NamesNeedArea(names, line.ToQFont(), FBuffer.width());
+    const TDailyNamesLayout busyLayout =
+        busy ? NamesLayoutFor(FBuffer.width(), FBuffer.height(), names, line.ToQFont(), layout.LineHeight)
+             : TDailyNamesLayout{};
+
     TFont figure = GetDayFont(y, m, d);
-    figure.SetHeight(layout.FigureHeight);
+    QRect figureRect = layout.Figure;
+    if (busy) figureRect.setBottom(busyLayout.Area.top() - 1);
+    figure.SetHeight(std::max(1, std::min(layout.FigureHeight, figureRect.height())));
     painter.setFont(figure.ToQFont());
     painter.setPen(ToQColor(figure.Color()));
-    painter.drawText(layout.Figure, flags, QString::number(d));
+    painter.drawText(figureRect, flags, QString::number(d));
 
-    painter.setFont(line.ToQFont());
     painter.setPen(ToQColor(line.Color()));
-    painter.drawText(layout.BottomLine, flags, SjisToQString(GetDayNames(y, m, d)));
+    if (!busy) {
+        painter.setFont(line.ToQFont());
+        painter.drawText(layout.BottomLine, flags, names.join(QStringLiteral(",")));
+        return;
+    }
+    QFont small = line.ToQFont();
+    small.setPixelSize(busyLayout.PixelSize);
+    painter.setFont(small);
+    painter.setClipRect(busyLayout.Area);
+    for (int i = 0; i < names.size(); ++i)
+        painter.drawText(busyLayout.Names[static_cast<std::size_t>(i)], Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                         names[i]);
+}
+
+bool TDailyCalendar::NamesNeedArea(const QStringList& names, const QFont& lineFont, int W) {
+    return names.size() > 1 ||
+           (names.size() == 1 && QFontMetrics(lineFont).horizontalAdvance(names.front()) > W);
+}
+
+TDailyNamesLayout TDailyCalendar::NamesLayoutFor(int W, int H, const QStringList& names, QFont font, int maxPixels) {
+    TDailyNamesLayout layout;
+    // The lower part of the page, below the middle, inside a small margin.
+    const int top = H * 11 / 20, margin = 2;
+    layout.Area = QRect(margin, top, std::max(1, W - 2 * margin), std::max(1, H - margin - top));
+    for (int px = std::max(maxPixels, MinPixels); px >= MinPixels; --px) {
+        font.setPixelSize(px);
+        const QFontMetrics fm(font);
+        layout.PixelSize = px;
+        layout.Names.clear();
+        int y = layout.Area.top();
+        for (const QString& name : names) {
+            const QRect need = fm.boundingRect(QRect(0, 0, layout.Area.width(), 1 << 20),
+                                               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, name);
+            layout.Names.emplace_back(layout.Area.left(), y, layout.Area.width(), need.height());
+            y += need.height();
+        }
+        if (y <= layout.Area.bottom() + 1) break;
+    }
+    return layout;
 }
 
 void TDailyCalendar::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "calendar/Julius.h"
+#include "platform/SjisQt.h"
 #include "tests/TestUtil.h"
 #include "tests/calendar/CalExFixture.h"
 
@@ -204,6 +205,47 @@ TEST_F(Daily, BottomLineShowsTheNames) {
     Ink(grey, red);
     EXPECT_GE(grey.bottom(), 85);
     EXPECT_LT(grey.bottom(), 98);
+}
+
+// A busy day: every entry on lines of its own, inside the page, the figure
+// above them; the font shrinks until they all fit.
+TEST_F(Daily, ABusyDayShowsEveryEntryOnItsOwnLines) {
+    const QStringList names = {QStringLiteral("[山田年休]"), QStringLiteral("[佐藤出張　大阪支店で打ち合わせ、翌日帰社]"),
+                               QStringLiteral("[鈴木午前半休]")};
+    TStringList special;
+    for (const QString& n : names) special.Add("2001,2001,04,08,,," + QStringToSjis(n));
+    cal->resize(160, 100);  // the page's size on the main window
+    cal->SetSpecialDayList(special);
+    const QImage& b = cal->Buffer();
+    const TDailyNamesLayout layout =
+        TDailyCalendar::NamesLayoutFor(b.width(), b.height(), names, cal->Fonts().Weekday().ToQFont(), 13);
+    ASSERT_EQ(layout.Names.size(), 3u);
+    EXPECT_GE(layout.PixelSize, TDailyCalendar::MinPixels);
+    EXPECT_LE(layout.PixelSize, 13);
+    EXPECT_TRUE(b.rect().contains(layout.Area));
+    for (std::size_t i = 0; i < layout.Names.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(layout.Area.contains(layout.Names[i])) << "all of it fits";
+        if (i > 0) {
+            EXPECT_GE(layout.Names[i].top(), layout.Names[i - 1].bottom() + 1) << "below the one before";
+        }
+        // Ink of its text, away from the page's edges.
+        int ink = 0;
+        for (int y = layout.Names[i].top(); y <= layout.Names[i].bottom(); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                if (b.pixel(x, y) != Rgb(clWhite)) {
+                    ++ink;
+                    EXPECT_TRUE(x > 0 && x < b.width() - 1) << "runs off the page at " << x << "," << y;
+                }
+        EXPECT_GT(ink, 10) << layout.Names[i].top() << "-" << layout.Names[i].bottom() << " px " << layout.PixelSize;
+    }
+    // The long one wraps: it takes more than one line.
+    EXPECT_GT(layout.Names[1].height(), layout.Names[0].height() * 3 / 2);
+    // The figure keeps to the space above them.
+    QRect grey, red;
+    Ink(grey, red);
+    EXPECT_LT(red.bottom(), layout.Area.top());
+    EXPECT_GT(red.height(), 20);
 }
 
 TEST_F(Daily, OnlyUpAndDownMove) {

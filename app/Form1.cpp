@@ -223,6 +223,8 @@ void TForm1::ConfigureCalendars() {
     m->SetFirstRowFirstDay(false);
     m->SetLastRowLastDay(false);
     m->SetShowRokuyo(true);
+    m->SetMarkToday(true);
+    m->SetMarkHolidays(true);
     m->SetColor(clWindow);
     m->Fonts().SetWeekday(CalendarFont(-12, clBlack));
     m->Fonts().SetSaturday(CalendarFont(-13, clBlue));
@@ -237,6 +239,7 @@ void TForm1::ConfigureCalendars() {
     FHolidayError = QString::fromStdString(holidays.Error);
 
     WeeklyCalendar1->SetFirstDayOfWeek(dowSun);
+    WeeklyCalendar1->SetMarkToday(true);
     WeeklyCalendar1->SetBorderColor(clInfoText);
     WeeklyCalendar1->SetColor(clInfoBk);
     DailyCalendar1->SetColor(clWindow);

@@ -108,6 +108,50 @@ void TCustomCalendarEx::Redraw() {
     repaint();
 }
 
+void TCustomCalendarEx::SetMarkToday(bool Value) {
+    if (Value == FMarkToday) return;
+    FMarkToday = Value;
+    Redraw();
+}
+
+void TCustomCalendarEx::SetMarkHolidays(bool Value) {
+    if (Value == FMarkHolidays) return;
+    FMarkHolidays = Value;
+    Redraw();
+}
+
+namespace {
+const QColor kTodayFrame(0xFF, 0x8C, 0x00);  // orange: apart from every day kind's colour
+const QColor kHolidayMark(0xFF, 0x00, 0x00);
+}  // namespace
+
+void TCustomCalendarEx::DrawMarks(QPainter& Painter, int32_t J, const QRect& Rect) {
+    if (Rect.width() < 4 || Rect.height() < 4) return;
+    if (FMarkHolidays) {
+        int32_t y;
+        uint8_t m, d;
+        JuliusToDate(J, y, m, d);
+        const TDayKinds kinds = GetDayKinds(y, m, d);
+        if ((kinds & dkSpecialDay) && (kinds & (dkHoliday | dkFurikae))) {
+            const int size = std::clamp(std::min(Rect.width(), Rect.height()) / 4, 3, 9);
+            const QPoint corner = Rect.topRight();
+            const QPoint triangle[] = {corner, corner - QPoint(size, 0), corner + QPoint(0, size)};
+            Painter.save();
+            Painter.setPen(Qt::NoPen);
+            Painter.setBrush(kHolidayMark);
+            Painter.drawPolygon(triangle, 3);
+            Painter.restore();
+        }
+    }
+    if (FMarkToday && J == DateTimeToJulius(Date())) {
+        Painter.save();
+        Painter.setPen(QPen(kTodayFrame, 2));
+        Painter.setBrush(Qt::NoBrush);
+        Painter.drawRect(Rect.adjusted(1, 1, -1, -1));
+        Painter.restore();
+    }
+}
+
 void TCustomCalendarEx::SetJuliusDay(int32_t Value) {
     if (Value == FJuliusDay)
         return;
@@ -516,6 +560,7 @@ void TMonthlyCalendar::DrawDayCell(int ACol, int ARow, const QRect& Rect) {
     const uint8_t rokuyo = FShowRokuyo ? JuliusToRokuyo(J) : 0;
     if (rokuyo == 0) {
         painter.drawText(Rect, TextCentred, text);
+        if (inMonth) DrawMarks(painter, J, Rect);
         return;
     }
 
@@ -537,6 +582,7 @@ void TMonthlyCalendar::DrawDayCell(int ACol, int ARow, const QRect& Rect) {
         painter.setPen(ToQColor(rokuyoColor));
     }
     painter.drawText(strip, TextCentred, QString::fromUtf8(RokuyoNames[rokuyo]));
+    if (inMonth) DrawMarks(painter, J, Rect);
 }
 
 void TMonthlyCalendar::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
@@ -632,6 +678,7 @@ void TWeeklyCalendar::DrawCell(int Index, const QRect& Rect) {
     const QString text = QStringLiteral("%1/%2(%3) ").arg(int(m)).arg(int(d)).arg(ShortDayName(FFirstDayOfWeek + Index)) +
                          SjisToQString(GetDayNames(y, m, d));
     painter.drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+    DrawMarks(painter, J, Rect);
     // The separator lies on the first pixel row of the next row, which is
     // drawn afterwards and covers it when selected.
     if (Index != 6)

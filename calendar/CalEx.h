@@ -14,6 +14,8 @@
 #include "platform/Font.h"
 #include "platform/StringList.h"
 
+class QPainter;
+
 // Weekday of a view's first column or row; Sunday = 0 (the day numbers of the
 // engine count 1 = Sunday, one more).
 enum TDayOfWeek : uint8_t { dowSun, dowMon, dowTue, dowWed, dowThu, dowFri, dowSat };
@@ -120,6 +122,14 @@ public:
     bool AutoFurikae() const { return FAutoFurikae; }
     void SetAutoFurikae(bool Value);
 
+    // Marks drawn over the face (off by default): a frame around today's
+    // cell, whatever day is selected; a corner mark on a holiday that holds
+    // an entry, whose figure is drawn in the entry's font.
+    bool MarkToday() const { return FMarkToday; }
+    void SetMarkToday(bool Value);
+    bool MarkHolidays() const { return FMarkHolidays; }
+    void SetMarkHolidays(bool Value);
+
     // The sunken two-pixel edge around the client area (on by default).
     bool ClientEdge() const { return FClientEdge; }
     void SetClientEdge(bool Value);
@@ -185,6 +195,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
+    // Today's frame and the holiday corner over a day's cell, as switched on.
+    void DrawMarks(QPainter& Painter, int32_t J, const QRect& Rect);
+
     QImage FBuffer;
     TColor FColor = clWindow;
 
@@ -197,6 +210,8 @@ private:
     TStringList FHolidayList;
     TStringList FSpecialDayList;
     bool FClientEdge = true;
+    bool FMarkToday = false;
+    bool FMarkHolidays = false;
     bool FClicking = false;  // a left press inside, waiting for its release
 };
 

@@ -165,6 +165,36 @@ TEST_F(Monthly, SelectedCellIsInvertedInItsFontColour) {
     }
 }
 
+// Today keeps a frame of its own wherever the selection is; a holiday that
+// holds an entry keeps a red corner, its figure being in the entry's colour.
+TEST_F(Monthly, TodayAndHolidaysWithEntriesKeepTheirMarks) {
+    cal->SetColor(clWhite);
+    TStringList holidays;
+    holidays.Assign(DefaultHolidayLines());
+    cal->SetHolidayList(holidays);
+    cal->SpecialDayList().Add(S(u8"2001,2001,04,29,,,[会議]"));  // みどりの日, a Sunday
+    cal->SpecialDayList().Add(S(u8"2001,2001,04,12,,,[会議]"));  // an ordinary Thursday
+    cal->SetDate(2001, 4, 20);
+    const QRgb orange = qRgb(0xFF, 0x8C, 0x00);
+    const QRect today = RectOf(*cal, J(2001, 4, 11));
+    EXPECT_EQ(CountColour(cal->Buffer(), today, orange), 0) << "off by default";
+    const QRect holiday = RectOf(*cal, J(2001, 4, 29)), entry = RectOf(*cal, J(2001, 4, 12));
+    const QPoint corner = holiday.topRight() + QPoint(-1, 1);
+    const QRgb before = cal->Buffer().pixel(corner);
+
+    cal->SetMarkToday(true);
+    cal->SetMarkHolidays(true);
+    EXPECT_GT(CountColour(cal->Buffer(), today, orange), 4 * 30) << "a frame all round";
+    for (int day : {12, 20, 29}) EXPECT_EQ(CountColour(cal->Buffer(), RectOf(*cal, J(2001, 4, day)), orange), 0) << day;
+    EXPECT_EQ(cal->Buffer().pixel(corner), Rgb(clRed));
+    EXPECT_NE(before, Rgb(clRed));
+    EXPECT_EQ(CountColour(cal->Buffer(), entry.adjusted(entry.width() / 2, 0, 0, -entry.height() / 2), Rgb(clRed)), 0)
+        << "an entry on an ordinary day has no corner";
+    // Selected, today keeps its frame over the inverted cell.
+    cal->SetDate(2001, 4, 11);
+    EXPECT_GT(CountColour(cal->Buffer(), today, orange), 4 * 30);
+}
+
 TEST_F(Monthly, NeighbourDaysAreTintedOrBlank) {
     cal->SetShowNeighbor(true);
     cal->HolidayList().Add(S(u8",,1,25,,,休"));  // 2015-01-25 is a Sunday

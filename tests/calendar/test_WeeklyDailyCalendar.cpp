@@ -63,6 +63,16 @@ TEST_F(Weekly, DefaultsAreTooltipColours) {
     EXPECT_EQ(cal->FirstDayOfWeek(), dowSun);
 }
 
+TEST_F(Weekly, TodaysRowKeepsItsFrameWhereverTheSelectionIs) {
+    const QRgb orange = qRgb(0xFF, 0x8C, 0x00);
+    cal->SetDate(2001, 4, 13);
+    cal->SetMarkToday(true);
+    for (int row = 0; row < 7; ++row)  // 8 to 14 April; today, the 11th, is row 3
+        EXPECT_EQ(CountColour(cal->Buffer(), cal->RowRect(row), orange) > 0, row == 3) << row;
+    cal->SetDate(2001, 4, 20);  // another week: no frame at all
+    EXPECT_EQ(CountColour(cal->Buffer(), cal->Buffer().rect(), orange), 0);
+}
+
 TEST_F(Weekly, SelectedRowInvertedAndSeparatorsBetweenRows) {
     cal->SetColor(clWhite);
     cal->SetBorderColor(clRed);

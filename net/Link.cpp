@@ -86,7 +86,7 @@ void TForm1::ApplyMessage(const std::string& data) {
         break;
     }
     SaveSchedule();
-    StatusBar1->SetPanelText(0, QString::fromStdString(UpdatedStatusText(m.Name)));
+    StatusBar1->SetPanelText(0, QString::fromStdString(UpdatedStatusText(m)));
     // A received entry the calendars cannot read is kept and saved like any
     // other; say why it does not show.
     if (m.Kind == TMessageKind::Add)

@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 #include "platform/Sjis.h"
 #include "platform/SysUtils.h"
+#include "schedule/EntryLine.h"
 
 std::string AddMessage(std::string_view entryLine) { return "1,," + std::string(entryLine); }
 
@@ -49,6 +50,14 @@ TReceivedMessage ParseMessage(std::string_view message) {
 
 std::string UpdatedStatusText(std::string_view name) {
     return "予定データが" + SjisToUtf8(name) + "により更新されました。";
+}
+
+std::string UpdatedStatusText(const TReceivedMessage& message) {
+    if (message.Kind == TMessageKind::Notice) return UpdatedStatusText(message.Name);
+    const char* what = message.Kind == TMessageKind::Add ? "追加" : message.Kind == TMessageKind::Delete ? "削除" : nullptr;
+    const std::optional<std::string> line = what ? ListLineOf(message.EntryLine) : std::nullopt;
+    if (!line) return "予定データが更新されました。";
+    return std::string("予定データが更新されました（") + what + ": " + SjisToUtf8(*line) + "）";
 }
 
 std::string LoginStatusText(std::string_view serverAddress, int localPort) {

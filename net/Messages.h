@@ -35,8 +35,12 @@ struct TReceivedMessage {
 // 10 fields, a delete 3, another data message 2, a notice 2.
 TReceivedMessage ParseMessage(std::string_view message);
 
-// Status text after a received message: 予定データが<name>により更新されました。 (UTF-8).
+// Status text after a notice: 予定データが<name>により更新されました。 (UTF-8).
 std::string UpdatedStatusText(std::string_view name);
+// Status text after any received message (UTF-8): a notice names who changed
+// the schedule; a data message says what changed, e.g.
+// 予定データが更新されました（追加: 2026年12月24日[山田年休]）.
+std::string UpdatedStatusText(const TReceivedMessage& message);
 // Status text once connected: <address>-<port>にログインしました。 (UTF-8).
 std::string LoginStatusText(std::string_view serverAddress, int localPort);
 

@@ -106,7 +106,10 @@ struct LinkFixture : ::testing::Test {
     std::unique_ptr<ClientProgram> a, b;
 };
 
-const QString kUpdated = QStringLiteral("予定データがにより更新されました。");
+// What an echoed add of this entry line says in the status bar.
+QString Added(const std::string& entry) {
+    return QString::fromStdString("予定データが更新されました（追加: " + SjisToUtf8(*ListLineOf(entry)) + "）");
+}
 
 TEST_F(LinkFixture, AnAddAppearsOnBothClientsByteExact) {
     StartBoth();
@@ -123,7 +126,7 @@ TEST_F(LinkFixture, AnAddAppearsOnBothClientsByteExact) {
         EXPECT_EQ(c->Store(), entry + "\r\n");
         EXPECT_EQ(c->form->ListBox1->Strings(0), S(u8"2001年04月05日[表ソ能①ｱ年休]"));
         EXPECT_TRUE(c->form->WeeklyCalendar1->GetDayKinds(2001, 4, 5) & dkSpecialDay);
-        EXPECT_EQ(c->Status(), kUpdated);
+        EXPECT_EQ(c->Status(), Added(entry));
     }
 }
 
@@ -324,7 +327,7 @@ TEST_F(LinkFixture, NoticesShortMessagesAndUnreadableEntries) {
     send("1,1,,2001,2001,04,xx,,,[bad]");
     ASSERT_TRUE(WaitUntil([&] { return c.Count() == 1; }));
     EXPECT_EQ(c.File(), "2001,2001,04,xx,,,[bad]\r\n");
-    EXPECT_EQ(c.Status(), kUpdated);
+    EXPECT_EQ(c.Status(), Added("2001,2001,04,xx,,,[bad]"));
     ASSERT_EQ(script.Texts().size(), 1);
     EXPECT_TRUE(script.Texts()[0].contains("'xx' は整数ではありません")) << script.Texts()[0].toStdString();
 }

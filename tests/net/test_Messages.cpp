@@ -56,6 +56,14 @@ TEST(Messages, TooFewFieldsAreIgnored) {
 TEST(Messages, StatusTexts) {
     EXPECT_EQ(UpdatedStatusText(S(u8"佐藤")), "予定データが佐藤により更新されました。");
     EXPECT_EQ(UpdatedStatusText(""), "予定データがにより更新されました。");
+    // After a data message: what changed, never an empty name.
+    const std::string entry = MakeEntryLine(2026, 12, 24, S(u8"山田年休"));
+    EXPECT_EQ(UpdatedStatusText(ParseMessage(DataMessage(AddMessage(entry)))),
+              "予定データが更新されました（追加: 2026年12月24日[山田年休]）");
+    EXPECT_EQ(UpdatedStatusText(ParseMessage(DataMessage(DeleteMessage(3, entry)))),
+              "予定データが更新されました（削除: 2026年12月24日[山田年休]）");
+    EXPECT_EQ(UpdatedStatusText(ParseMessage("1,2,3")), "予定データが更新されました。");
+    EXPECT_EQ(UpdatedStatusText(ParseMessage(S(u8"0,佐藤"))), "予定データが佐藤により更新されました。");
     EXPECT_EQ(LoginStatusText("127.0.0.1", 1042), "127.0.0.1-1042にログインしました。");
 }
 

@@ -58,11 +58,16 @@ TForm1::TForm1(TProgram& program)
     CreateToolbars();
     CreateMenus();
     ConfigureCalendars();
+    ConnectStore();
     ConnectHandlers();
     FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+    FormDestroy();
+    // The list outlives the store by a moment: it lets go of its lines first.
+    ListBox1->SetLines(nullptr);
+}
 
 // The controls with their design-time places; FormCreate docks the rest.
 void TForm1::CreateControls() {

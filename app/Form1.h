@@ -13,6 +13,7 @@
 
 #include "app/Fortune.h"
 #include "platform/Controls.h"
+#include "schedule/ScheduleStore.h"
 #include "settings/IniFile.h"
 
 class TClock;
@@ -124,23 +125,23 @@ public:
     // The fortune message of the day in a message box.
     void Panel9DblClick();
 
-    // ---- the schedule store: the month view's special-day list ----
-    // The creation step's load: yotei.dat (when present) into the month view,
-    // copied into the week and day views, then the list fill.
+    // ---- the schedule store ----
+    // The schedule: the calendars read its rules, ListBox1 shows its list lines.
+    TScheduleStore& Store() { return FStore; }
+    const TScheduleStore& Store() const { return FStore; }
+    // The creation step's load: yotei.dat, when present, into the store.
     void LoadSchedule();
-    // One list line per store line that has one, each at its sorted place.
-    void FillList();
-    // Appends an entry line to the store, copies it to the other views and
-    // rebuilds the list. Saving is the caller's (local add, received message).
+    // Appends an entry line to the store. Saving is the caller's (local add,
+    // received message).
     void AddEntryLine(const std::string& entryLine);
-    // Removes the store line a list line stands for (looked up in the week
-    // view's list) and that list line at `position`; false when not found,
-    // in which case nothing changes.
+    // Removes the store line the list line at `position` stands for (the
+    // first equal to its entry line); false when not found, in which case
+    // nothing changes.
     bool RemoveByListLine(const std::string& listLine, int position);
     // Writes the store to yotei.dat (whole file, CR LF, atomic).
     void SaveSchedule();
-    // Removes the first store line equal (SameText) to `entryLine` and
-    // rebuilds the list; false, and nothing changes, when there is none.
+    // Removes the first store line equal (SameText) to `entryLine`; false,
+    // and nothing changes, when there is none.
     bool RemoveEntryLine(const std::string& entryLine);
     // Local mode: the settings dialog's "ローカルで使用する".
     bool LocalMode() const;
@@ -219,12 +220,13 @@ private:
     void FollowMonthView();
     // The close writes; false (after the error box) when the file could not be written.
     bool WriteExitSettings();
-    // The month view's list into the week and day views.
-    void CopyMonthToViews();
-    // Deletes store line `index` in the week view and copies the result on.
-    void DeleteStoreLine(int index);
+    // The calendars and the list onto the store.
+    void ConnectStore();
+    // One change of the store: the calendars redraw, the list follows.
+    void ScheduleChanged(const TScheduleChange& change);
 
     TProgram& FProgram;
+    TScheduleStore FStore;
     bool FActivated = false;
     bool FActivationPosted = false;
     // What went wrong loading yotei.dat, shown when the window first activates.

@@ -10,6 +10,7 @@
 
 #include "app/Form1.h"
 #include "app/Program.h"
+#include "net/Messages.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/ProListBox.h"
@@ -73,7 +74,7 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     }
     if (!noDialogs.Log().empty()) state.SkipWithError("a dialog was shown");
 }
-BENCHMARK(BM_StartToFirstPaint)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstPaint)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A started program with the schedule, shown, as the user works with it.
 struct StartedProgram {
@@ -103,7 +104,7 @@ void BM_AddEntry(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_AddEntry)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddEntry)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_RemoveEntry(benchmark::State& state) {
     StartedProgram p(static_cast<int>(state.range(0)));
@@ -119,6 +120,21 @@ void BM_RemoveEntry(benchmark::State& state) {
         form.SaveSchedule();
     }
 }
-BENCHMARK(BM_RemoveEntry)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveEntry)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One add echoed by the server, as the link hands it over: applied, saved and
+// shown in the status text.
+void BM_ReceivedMessage(benchmark::State& state) {
+    StartedProgram p(static_cast<int>(state.range(0)));
+    TForm1& form = p.Form();
+    const std::string message = DataMessage(AddMessage(NewEntry()));
+    for (auto _ : state) {
+        form.TCPClient1Data(message);
+        state.PauseTiming();
+        form.RemoveEntryLine(NewEntry());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReceivedMessage)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,10 +1,9 @@
-// The schedule store on the main window: the month view's special-day list is
-// the store, the week and day views hold copies, ListBox1 shows the list lines.
+// The schedule store on the main window: the window's TScheduleStore, read by
+// the three calendars through its rules and shown by ListBox1.
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "platform/Exception.h"
-#include "platform/Files.h"
 #include "platform/ProListBox.h"
 #include "schedule/EntryLine.h"
 #include "settings/Form5.h"
@@ -15,91 +14,52 @@ namespace {
 
 const char* const kScheduleFile = "yotei.dat";
 
-// Runs a change of a view's rule list. The view re-reads its rules at once
-// and stops at a line whose numbers do not read, raising the conversion error;
-// the list itself keeps every line. The operation goes on past it, so that
-// the store, the views and the list stay equal and nothing is lost at the
-// next save. Such a line is reported where it enters the store (the load, a
-// received message).
-template <class Change>
-void Tolerating(Change&& change) {
-    try {
-        change();
-    } catch (const EConvertError&) {
-    }
-}
-
 }  // namespace
 
-void TForm1::LoadSchedule() {
-    const std::string path = Program().FileName(kScheduleFile);
-    bool unreadable = false;
-    if (FileExists(path)) {
-        TStringList lines;
-        try {
-            lines.LoadFromFile(path);
-        } catch (const Exception& e) {
-            // This runs while the window is being made: the error waits for its activation.
-            FLoadError = QString::fromStdString(e.Message());
-        }
-        try {
-            MonthlyCalendar1->SetSpecialDayList(lines);
-        } catch (const EConvertError&) {
-            unreadable = true;
-        }
+void TForm1::ConnectStore() {
+    for (TCustomCalendarEx* c : {static_cast<TCustomCalendarEx*>(MonthlyCalendar1),
+                                 static_cast<TCustomCalendarEx*>(WeeklyCalendar1),
+                                 static_cast<TCustomCalendarEx*>(DailyCalendar1)})
+        c->SetSharedSpecialDays(&FStore.Rules());
+    ListBox1->SetLines(&FStore);
+    FStore.OnChange = [this](const TScheduleChange& change) { ScheduleChanged(change); };
+}
+
+void TForm1::ScheduleChanged(const TScheduleChange& change) {
+    MonthlyCalendar1->SpecialDaysChanged();
+    WeeklyCalendar1->SpecialDaysChanged();
+    DailyCalendar1->SpecialDaysChanged();
+    switch (change.Kind) {
+    case TScheduleChange::Reset:
+        ListBox1->LinesReset();
+        break;
+    case TScheduleChange::ListInserted:
+        ListBox1->LineInserted(change.ListPosition);
+        break;
+    case TScheduleChange::ListRemoved:
+        ListBox1->LineRemoved(change.ListPosition);
+        break;
+    case TScheduleChange::RulesOnly:
+        break;
     }
-    CopyMonthToViews();
-    FillList();
-    if (unreadable)
-        if (auto bad = FirstUnreadableLine(MonthlyCalendar1->SpecialDayList().Lines()))
+}
+
+void TForm1::LoadSchedule() {
+    try {
+        // This runs while the window is being made: an error waits for its activation.
+        if (auto bad = FStore.LoadFromFile(Program().FileName(kScheduleFile)))
             FLoadError = QString::fromStdString(UnreadableLineText(*bad));
+    } catch (const Exception& e) {
+        FLoadError = QString::fromStdString(e.Message());
+    }
 }
 
-void TForm1::CopyMonthToViews() {
-    Tolerating([&] { WeeklyCalendar1->SetSpecialDayList(MonthlyCalendar1->SpecialDayList()); });
-    Tolerating([&] { DailyCalendar1->SetSpecialDayList(MonthlyCalendar1->SpecialDayList()); });
-}
+void TForm1::AddEntryLine(const std::string& entryLine) { FStore.Add(entryLine); }
 
-// Removals are made in the week view's list, then copied to the other two.
-void TForm1::DeleteStoreLine(int index) {
-    TStringList& week = WeeklyCalendar1->SpecialDayList();
-    Tolerating([&] { week.Delete(index); });
-    Tolerating([&] { MonthlyCalendar1->SetSpecialDayList(week); });
-    Tolerating([&] { DailyCalendar1->SetSpecialDayList(week); });
-}
+bool TForm1::RemoveByListLine(const std::string& listLine, int) { return FStore.RemoveListLine(listLine); }
 
-void TForm1::FillList() {
-    for (const auto& line : ListLinesOf(MonthlyCalendar1->SpecialDayList().Lines()))
-        ListBox1->Add(line);
-}
+bool TForm1::RemoveEntryLine(const std::string& entryLine) { return FStore.RemoveEntryLine(entryLine); }
 
-void TForm1::AddEntryLine(const std::string& entryLine) {
-    ListBox1->Clear();
-    Tolerating([&] { MonthlyCalendar1->SpecialDayList().Add(entryLine); });
-    CopyMonthToViews();
-    FillList();
-}
-
-bool TForm1::RemoveByListLine(const std::string& listLine, int position) {
-    const int index = FindEntryOfListLine(WeeklyCalendar1->SpecialDayList(), listLine);
-    if (index < 0)
-        return false;
-    DeleteStoreLine(index);
-    if (position >= 0 && position < ListBox1->Count())
-        ListBox1->Delete(position);
-    return true;
-}
-
-bool TForm1::RemoveEntryLine(const std::string& entryLine) {
-    const int index = WeeklyCalendar1->SpecialDayList().IndexOf(entryLine);
-    if (index < 0)
-        return false;
-    DeleteStoreLine(index);
-    ListBox1->Clear();
-    FillList();
-    return true;
-}
-
-void TForm1::SaveSchedule() { MonthlyCalendar1->SpecialDayList().SaveToFile(Program().FileName(kScheduleFile)); }
+void TForm1::SaveSchedule() { FStore.SaveToFile(Program().FileName(kScheduleFile)); }
 
 bool TForm1::LocalMode() const { return Program().Form5().CheckBox1->isChecked(); }

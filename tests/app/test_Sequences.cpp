@@ -236,9 +236,13 @@ TEST_F(Sequences, AScheduleLineThatDoesNotReadIsReportedAndNeverLost) {
     EXPECT_TRUE(script.Texts()[0].startsWith("yotei.dat の 2 行目を読めません（'xx' は整数ではありません）"))
         << script.Texts()[0].toStdString();
     auto views = [&] {
-        return std::vector<std::string>{form->MonthlyCalendar1->SpecialDayList().Text(),
-                                        form->WeeklyCalendar1->SpecialDayList().Text(),
-                                        form->DailyCalendar1->SpecialDayList().Text()};
+        // What each calendar reads: the store's text when it reads the store's rules.
+        std::vector<std::string> views;
+        for (TCustomCalendarEx* c : std::initializer_list<TCustomCalendarEx*>{
+                 form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1})
+            views.push_back(c->SpecialDayIndex == &form->Store().Rules() ? form->Store().Text()
+                                                                         : "own list: " + c->SpecialDayList().Text());
+        return views;
     };
     EXPECT_EQ(views(), std::vector<std::string>(3, a + "\r\n" + bad + "\r\n" + b + "\r\n"));
     EXPECT_EQ(form->ListBox1->Count(), 3);

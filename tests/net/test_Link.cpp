@@ -65,7 +65,7 @@ struct ClientProgram {
     }
     QString Status() const { return form->StatusBar1->PanelText(0); }
     std::string File() const { return ReadWholeFile(tmp.File("yotei.dat")); }
-    std::string Store() const { return form->MonthlyCalendar1->SpecialDayList().Text(); }
+    std::string Store() const { return form->Store().Text(); }
     int Count() const { return form->ListBox1->Count(); }
     void Send(const std::string& message) { form->TCPClient1->SendText(message); }
 
@@ -139,7 +139,8 @@ TEST_F(LinkFixture, ADeleteByPositionRemovesTheSameEntryEverywhere) {
     const std::string expected = entries[1] + "\r\n" + entries[2] + "\r\n";
     for (ClientProgram* c : {a.get(), b.get()}) {
         EXPECT_EQ(c->File(), expected);
-        EXPECT_EQ(c->form->DailyCalendar1->SpecialDayList().Text(), expected);
+        EXPECT_EQ(c->Store(), expected);
+        EXPECT_EQ(c->form->DailyCalendar1->SpecialDayIndex, &c->form->Store().Rules());
         EXPECT_EQ(c->form->ListBox1->Lines(),
                   (std::vector<std::string>{S(u8"2001年04月05日[山田年休]"), S(u8"2001年04月20日[鈴木午前半休]")}));
     }
@@ -190,7 +191,7 @@ TEST_F(LinkFixture, ConcurrentAddsArriveCompleteAndInOneOrder) {
     EXPECT_EQ(a->File(), b->File());
     EXPECT_EQ(a->File(), a->Store());
     // Each sender's adds kept their order.
-    const auto lines = a->form->MonthlyCalendar1->SpecialDayList().Lines();
+    const auto lines = a->form->Store().Lines();
     int next[2] = {0, 0};
     for (const std::string& line : lines) {
         const int who = line.find("[A") != std::string::npos ? 0 : 1;

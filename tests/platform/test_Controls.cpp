@@ -57,11 +57,11 @@ TEST(ProListBox, KeepsLinesSortedCaseInsensitivelyAsBytes) {
                                                S(u8"2001年04月05日[Ａ出張]"), S(u8"2001年04月05日[ａ出張]"),
                                                S(u8"2001年04月05日[山田年休]")};
     EXPECT_EQ(list.Lines(), expected);
-    EXPECT_EQ(list.item(4)->text(), QString::fromUtf8("2001年04月05日[山田年休]"));
+    EXPECT_EQ(list.model()->index(4, 0).data().toString(), QString::fromUtf8("2001年04月05日[山田年休]"));
     list.Delete(0);
     EXPECT_EQ(list.Count(), 4);
     EXPECT_EQ(list.Strings(0), S(u8"2000年12月01日[b]"));
-    EXPECT_EQ(list.count(), 4);
+    EXPECT_EQ(list.model()->rowCount(), 4);
 }
 
 TEST(ProListBox, ReportsEscapeAsCharacter27) {

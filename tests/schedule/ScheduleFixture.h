@@ -49,12 +49,14 @@ struct ScheduleFixture : ::testing::Test {
     void TearDown() override { EXPECT_TRUE(script.UnscriptedTexts.isEmpty()) << script.UnscriptedTexts.join('|').toStdString(); }
 
     std::string File(const char* name) const { return ReadWholeFile(tmp.File(name)); }
-    const std::vector<std::string>& List() const { return form->ListBox1->Lines(); }
-    std::string Store() const { return form->MonthlyCalendar1->SpecialDayList().Text(); }
-    // The three views' lists, equal after every operation.
+    std::vector<std::string> List() const { return form->ListBox1->Lines(); }
+    std::string Store() const { return form->Store().Text(); }
+    // The three views read the store's rules, and the list shows its list lines.
     void ExpectViewsEqual() const {
-        EXPECT_EQ(form->WeeklyCalendar1->SpecialDayList().Text(), Store());
-        EXPECT_EQ(form->DailyCalendar1->SpecialDayList().Text(), Store());
+        EXPECT_EQ(form->MonthlyCalendar1->SpecialDayIndex, &form->Store().Rules());
+        EXPECT_EQ(form->WeeklyCalendar1->SpecialDayIndex, &form->Store().Rules());
+        EXPECT_EQ(form->DailyCalendar1->SpecialDayIndex, &form->Store().Rules());
+        EXPECT_EQ(List(), form->Store().ListLines());
     }
     QString Picked() const { return entry->DateTimePicker1->date().toString(Qt::ISODate); }
 

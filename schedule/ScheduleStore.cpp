@@ -1,0 +1,259 @@
+#include "schedule/ScheduleStore.h"
+
+#include <algorithm>
+
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/Sjis.h"
+
+struct TScheduleStore::TEntry {
+    uint64_t Id = 0;  // grows with the file order; never reused
+    std::string Line;
+    std::string ListLine;
+    bool HasListLine = false;
+    bool IsRule = false;
+    TBinaryDayListItem Rule;
+};
+
+namespace {
+
+// The bytes before a line's fourth comma when they are only digits, signs and
+// commas; SameText compares those byte for byte, so equal lines share them.
+// Empty for any other line.
+std::string DatePrefix(std::string_view line) {
+    int commas = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ',') {
+            if (++commas == 4) return std::string(line.substr(0, i));
+        } else if (!((c >= '0' && c <= '9') || c == '-' || c == '+')) {
+            return {};
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+TScheduleStore::TScheduleStore() = default;
+TScheduleStore::~TScheduleStore() = default;
+
+std::unique_ptr<TScheduleStore::TEntry> TScheduleStore::MakeEntry(std::string line, uint64_t id) {
+    auto entry = std::make_unique<TEntry>();
+    entry->Id = id;
+    const auto fields = CommaTextSplit(line);
+    if (fields.size() >= 7) {
+        entry->HasListLine = true;
+        entry->ListLine = *ListLineOf(line);
+    }
+    try {
+        entry->IsRule = ReadDayRule(fields, entry->Rule);
+    } catch (const EConvertError& e) {
+        // Kept with what was read, as the calendars read such a line.
+        entry->IsRule = true;
+        auto at = std::lower_bound(FUnreadable.begin(), FUnreadable.end(), id,
+                                   [](const auto& item, uint64_t key) { return item.first < key; });
+        FUnreadable.emplace(at, id, e.Message());
+    }
+    entry->Line = std::move(line);
+    return entry;
+}
+
+void TScheduleStore::Enter(TEntry& entry) {
+    if (entry.IsRule) FRules.Add(entry.Id, entry.Rule);
+    if (std::string prefix = DatePrefix(entry.Line); !prefix.empty()) {
+        // Kept in file order; a new line goes last.
+        auto& v = FByPrefix[std::move(prefix)];
+        auto at = std::upper_bound(v.begin(), v.end(), entry.Id,
+                                   [](uint64_t id, const TEntry* e) { return id < e->Id; });
+        v.insert(at, &entry);
+    }
+}
+
+void TScheduleStore::Leave(TEntry& entry) {
+    if (entry.IsRule) FRules.Remove(entry.Id, entry.Rule);
+    if (std::string prefix = DatePrefix(entry.Line); !prefix.empty()) {
+        auto bucket = FByPrefix.find(prefix);
+        if (bucket != FByPrefix.end()) {
+            auto& v = bucket->second;
+            v.erase(std::remove(v.begin(), v.end(), &entry), v.end());
+            if (v.empty()) FByPrefix.erase(bucket);
+        }
+    }
+    auto bad = std::lower_bound(FUnreadable.begin(), FUnreadable.end(), entry.Id,
+                                [](const auto& item, uint64_t id) { return item.first < id; });
+    if (bad != FUnreadable.end() && bad->first == entry.Id) FUnreadable.erase(bad);
+}
+
+namespace {
+
+// The list order: CompareText, then the file order.
+struct TListOrder {
+    template <class E>
+    bool operator()(const E* a, const E* b) const {
+        const int c = CompareText(a->ListLine, b->ListLine);
+        return c != 0 ? c < 0 : a->Id < b->Id;
+    }
+};
+
+}  // namespace
+
+int TScheduleStore::SortedInsert(TEntry& entry) {
+    auto at = std::upper_bound(FSorted.begin(), FSorted.end(), &entry, TListOrder());
+    const int position = static_cast<int>(at - FSorted.begin());
+    FSorted.insert(at, &entry);
+    return position;
+}
+
+int TScheduleStore::SortedErase(const TEntry& entry) {
+    auto at = std::lower_bound(FSorted.begin(), FSorted.end(), &entry, TListOrder());
+    if (at == FSorted.end() || *at != &entry) return -1;
+    const int position = static_cast<int>(at - FSorted.begin());
+    FSorted.erase(at);
+    return position;
+}
+
+int TScheduleStore::EntryIndex(const TEntry& entry) const {
+    auto at = std::lower_bound(FEntries.begin(), FEntries.end(), entry.Id,
+                               [](const std::unique_ptr<TEntry>& e, uint64_t id) { return e->Id < id; });
+    return at != FEntries.end() && at->get() == &entry ? static_cast<int>(at - FEntries.begin()) : -1;
+}
+
+void TScheduleStore::UpdateLimit() { FRules.SetLimit(FUnreadable.empty() ? UINT64_MAX : FUnreadable.front().first); }
+
+void TScheduleStore::Notify(TScheduleChange change) {
+    if (OnChange) OnChange(change);
+}
+
+std::optional<TUnreadableLine> TScheduleStore::Assign(std::vector<std::string> lines) {
+    FRules.Clear();
+    FByPrefix.clear();
+    FSorted.clear();
+    FUnreadable.clear();
+    FEntries.clear();
+    FEntries.reserve(lines.size());
+    for (auto& line : lines) {
+        FEntries.push_back(MakeEntry(std::move(line), FNextId++));
+        Enter(*FEntries.back());
+    }
+    for (const auto& e : FEntries)
+        if (e->HasListLine) FSorted.push_back(e.get());
+    std::sort(FSorted.begin(), FSorted.end(), TListOrder());
+    UpdateLimit();
+    Notify({TScheduleChange::Reset, -1});
+    return FirstUnreadable();
+}
+
+std::optional<TUnreadableLine> TScheduleStore::LoadFromFile(const std::string& path) {
+    if (!FileExists(path)) return Assign({});
+    std::string text;
+    try {
+        text = ReadWholeFile(path);
+    } catch (...) {
+        Assign({});
+        throw;
+    }
+    return Assign(SplitLines(text));
+}
+
+void TScheduleStore::SaveToFile(const std::string& path) const { WriteFileAtomic(path, Text()); }
+
+std::string TScheduleStore::Text() const {
+    std::size_t size = 0;
+    for (const auto& e : FEntries) size += e->Line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const auto& e : FEntries) {
+        text += e->Line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+const std::string& TScheduleStore::Strings(int index) const { return FEntries.at(index)->Line; }
+
+std::vector<std::string> TScheduleStore::Lines() const {
+    std::vector<std::string> lines;
+    lines.reserve(FEntries.size());
+    for (const auto& e : FEntries) lines.push_back(e->Line);
+    return lines;
+}
+
+int TScheduleStore::IndexOf(std::string_view entryLine) const {
+    const std::string prefix = DatePrefix(entryLine);
+    if (prefix.empty()) {
+        for (std::size_t i = 0; i < FEntries.size(); ++i)
+            if (SameText(FEntries[i]->Line, entryLine)) return static_cast<int>(i);
+        return -1;
+    }
+    auto bucket = FByPrefix.find(prefix);
+    if (bucket == FByPrefix.end()) return -1;
+    // The bucket is in file order: the first equal one is the first in the file.
+    for (const TEntry* e : bucket->second)
+        if (SameText(e->Line, entryLine)) return EntryIndex(*e);
+    return -1;
+}
+
+std::optional<TUnreadableLine> TScheduleStore::FirstUnreadable() const {
+    if (FUnreadable.empty()) return std::nullopt;
+    const auto& [id, message] = FUnreadable.front();
+    auto at = std::lower_bound(FEntries.begin(), FEntries.end(), id,
+                               [](const std::unique_ptr<TEntry>& e, uint64_t key) { return e->Id < key; });
+    return TUnreadableLine{static_cast<int>(at - FEntries.begin()), message};
+}
+
+const std::string& TScheduleStore::ListLine(int position) const { return FSorted.at(position)->ListLine; }
+
+std::vector<std::string> TScheduleStore::ListLines() const {
+    std::vector<std::string> lines;
+    lines.reserve(FSorted.size());
+    for (const TEntry* e : FSorted) lines.push_back(e->ListLine);
+    return lines;
+}
+
+int TScheduleStore::Add(std::string line) {
+    FEntries.push_back(MakeEntry(std::move(line), FNextId++));
+    TEntry& entry = *FEntries.back();
+    Enter(entry);
+    UpdateLimit();
+    const int position = entry.HasListLine ? SortedInsert(entry) : -1;
+    Notify({position >= 0 ? TScheduleChange::ListInserted : TScheduleChange::RulesOnly, position});
+    return position;
+}
+
+bool TScheduleStore::Delete(int index) {
+    if (index < 0 || index >= Count()) return false;
+    std::unique_ptr<TEntry> entry = std::move(FEntries[index]);
+    FEntries.erase(FEntries.begin() + index);
+    const int position = entry->HasListLine ? SortedErase(*entry) : -1;
+    Leave(*entry);
+    UpdateLimit();
+    Notify({position >= 0 ? TScheduleChange::ListRemoved : TScheduleChange::RulesOnly, position});
+    return true;
+}
+
+bool TScheduleStore::RemoveListLine(std::string_view listLine) {
+    return Delete(IndexOf(EntryLineOfListLine(listLine)));
+}
+
+bool TScheduleStore::RemoveListPosition(int position) {
+    if (position < 0 || position >= ListCount()) return false;
+    // A copy: the removal may free the line.
+    return RemoveListLine(std::string(ListLine(position)));
+}
+
+bool TScheduleStore::RemoveEntryLine(std::string_view entryLine) { return Delete(IndexOf(entryLine)); }
+
+bool TScheduleStore::Replace(int index, std::string line) {
+    if (index < 0 || index >= Count()) return false;
+    std::unique_ptr<TEntry>& slot = FEntries[index];
+    if (slot->HasListLine) SortedErase(*slot);
+    Leave(*slot);
+    // The place in the file, and so the id, stay.
+    slot = MakeEntry(std::move(line), slot->Id);
+    Enter(*slot);
+    if (slot->HasListLine) SortedInsert(*slot);
+    UpdateLimit();
+    Notify({TScheduleChange::Reset, -1});
+    return true;
+}

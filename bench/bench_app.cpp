@@ -111,10 +111,7 @@ void BM_RemoveEntry(benchmark::State& state) {
     TForm1& form = p.Form();
     for (auto _ : state) {
         state.PauseTiming();
-        form.AddEntryLine(NewEntry());
-        const auto& lines = form.ListBox1->Lines();
-        const int position =
-            static_cast<int>(std::find(lines.begin(), lines.end(), *ListLineOf(NewEntry())) - lines.begin());
+        const int position = form.Store().Add(NewEntry());
         state.ResumeTiming();
         form.RemoveByListLine(form.ListBox1->Strings(position), position);
         form.SaveSchedule();

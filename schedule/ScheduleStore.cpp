@@ -10,6 +10,7 @@ struct TScheduleStore::TEntry {
     uint64_t Id = 0;  // grows with the file order; never reused
     std::string Line;
     std::string ListLine;
+    TTextKey ListKey;  // orders list lines that differ in their first bytes
     bool HasListLine = false;
     bool IsRule = false;
     TBinaryDayListItem Rule;
@@ -45,6 +46,7 @@ std::unique_ptr<TScheduleStore::TEntry> TScheduleStore::MakeEntry(std::string li
     if (fields.size() >= 7) {
         entry->HasListLine = true;
         entry->ListLine = *ListLineOf(line);
+        entry->ListKey = CompareTextKey(entry->ListLine);
     }
     try {
         entry->IsRule = ReadDayRule(fields, entry->Rule);
@@ -91,7 +93,8 @@ namespace {
 struct TListOrder {
     template <class E>
     bool operator()(const E* a, const E* b) const {
-        const int c = CompareText(a->ListLine, b->ListLine);
+        if (a->ListKey != b->ListKey) return a->ListKey < b->ListKey;
+        const int c = a->ListLine == b->ListLine ? 0 : CompareText(a->ListLine, b->ListLine);
         return c != 0 ? c < 0 : a->Id < b->Id;
     }
 };

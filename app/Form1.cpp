@@ -211,6 +211,7 @@ void TForm1::CreateMenus() {
 
     TCPClient1 = new TTCPClient(this);
     TCPClient1->setObjectName(QStringLiteral("TCPClient1"));
+    FServerLink.SetClient(TCPClient1);
 }
 
 void TForm1::ConfigureCalendars() {

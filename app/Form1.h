@@ -9,10 +9,13 @@
 #include <QImage>
 #include <QMenu>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "app/Fortune.h"
 #include "platform/Controls.h"
+#include "net/ServerLink.h"
+#include "schedule/ListCommands.h"
 #include "schedule/ScheduleStore.h"
 #include "settings/IniFile.h"
 
@@ -30,7 +33,7 @@ class TTCPClient;
 class TToolbarButton97;
 class TWeeklyCalendar;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public TListWindow, public TLinkWindow {
     Q_OBJECT
 public:
     explicit TForm1(TProgram& program);
@@ -139,12 +142,15 @@ public:
     // nothing changes.
     bool RemoveByListLine(const std::string& listLine, int position);
     // Writes the store to yotei.dat (whole file, CR LF, atomic).
-    void SaveSchedule();
+    void SaveSchedule() override;
     // Removes the first store line equal (SameText) to `entryLine`; false,
     // and nothing changes, when there is none.
     bool RemoveEntryLine(const std::string& entryLine);
     // Local mode: the settings dialog's "ローカルで使用する".
-    bool LocalMode() const;
+    bool LocalMode() const override;
+    // The list commands and the server link on this window's store.
+    TListCommands& ListCommands();
+    TServerLink& ServerLink() { return FServerLink; }
 
     // ---- the server link ----
     void TCPClient1Connect();
@@ -200,6 +206,13 @@ public:
     void ToolbarButton975Click() { Delete1Click(); }
     void ToolbarButton976Click() { U1Click(); }
 
+    // ---- what the list commands and the server link ask of the window ----
+    int SelectedLine() const override;
+    int32_t ShownDay() const override;
+    void ShowDay(int32_t julius) override;
+    void SendDelete(int position, const std::string& entryLine) override;
+    void ShowStatus(const std::string& text) override;
+
 signals:
     // The window has closed; the program ends with it.
     void Closed();
@@ -227,6 +240,8 @@ private:
 
     TProgram& FProgram;
     TScheduleStore FStore;
+    TServerLink FServerLink{FStore, *this};
+    std::unique_ptr<TListCommands> FListCommands;
     bool FActivated = false;
     bool FActivationPosted = false;
     // What went wrong loading yotei.dat, shown when the window first activates.

@@ -93,6 +93,7 @@ void TForm1::Exit1Click() {
 }
 
 void TForm1::FormDestroy() {
+    FServerLink.SetClient(nullptr);
     delete TCPClient1;
     TCPClient1 = nullptr;
 }

@@ -199,7 +199,7 @@ void TForm2::Button1Click() {
         accept();
         main.SaveSchedule();
     } else {
-        main.TCPClient1->SendText(AddMessage(line));
+        main.ServerLink().SendAdd(line);
         accept();
     }
 }

@@ -18,6 +18,7 @@
 #include "schedule/ListCommands.h"
 #include "schedule/ScheduleStore.h"
 #include "settings/IniFile.h"
+#include "settings/Settings.h"
 
 class TClock;
 class TDailyCalendar;
@@ -148,6 +149,8 @@ public:
     bool RemoveEntryLine(const std::string& entryLine);
     // Local mode: the settings dialog's "ローカルで使用する".
     bool LocalMode() const override;
+    // The settings dialog applied: the clock column and the rokuyo follow it.
+    void SettingsApplied(const TSettingsValues& values);
     // The list commands and the server link on this window's store.
     TListCommands& ListCommands();
     TServerLink& ServerLink() { return FServerLink; }

@@ -66,7 +66,12 @@ bool TForm1::RemoveEntryLine(const std::string& entryLine) { return FStore.Remov
 
 void TForm1::SaveSchedule() { FStore.SaveToFile(Program().FileName(kScheduleFile)); }
 
-bool TForm1::LocalMode() const { return Program().Form5().CheckBox1->isChecked(); }
+bool TForm1::LocalMode() const { return Program().Form5().Values().Local; }
+
+void TForm1::SettingsApplied(const TSettingsValues& values) {
+    Panel6->setVisible(values.Tokei);
+    MonthlyCalendar1->SetShowRokuyo(values.Rokuyou);
+}
 
 // ---- the list commands ----
 
@@ -103,7 +108,7 @@ void TForm1::Panel4DblClick() {
     } else {
         Panel1->show();
         Panel2->show();
-        Panel6->setVisible(Program().Form5().CheckBox2->isChecked());
+        Panel6->setVisible(Program().Form5().Values().Tokei);
     }
 }
 

@@ -31,6 +31,14 @@ std::string TProgram::FileName(std::string_view name) const { return PathJoin(FP
 
 std::string TProgram::IniFileName() const { return IniFileNameForProgram(FileName("kuralo")); }
 
+bool TProgram::LocalMode() const { return FForm1->LocalMode(); }
+void TProgram::AddEntryLine(const std::string& entryLine) { FForm1->AddEntryLine(entryLine); }
+void TProgram::SaveSchedule() { FForm1->SaveSchedule(); }
+void TProgram::SendAdd(const std::string& entryLine) { FForm1->ServerLink().SendAdd(entryLine); }
+std::string TProgram::ShortcutText(int n) const { return FForm5->Values().Tansyuku.at(static_cast<std::size_t>(n - 1)); }
+TIniGT& TProgram::SettingsFile() { return FForm1->IniGT1; }
+void TProgram::SettingsApplied(const TSettingsValues& values) { FForm1->SettingsApplied(values); }
+
 int TProgram::Run() {
     // The program ends with the main window, not with its last visible
     // window: it may be hidden in the tray while a dialog closes.

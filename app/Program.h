@@ -6,24 +6,27 @@
 #include <string>
 #include <string_view>
 
+#include "schedule/Form2.h"
+#include "settings/Form5.h"
+
 class TForm1;
-class TForm2;
 class TForm3;
 class TForm4;
-class TForm5;
 
-class TProgram {
+// The program is also what the dialogs of the lower folders see of it: the
+// narrow host of each.
+class TProgram : public TEntryDialogHost, public TSettingsHost {
 public:
     // `programFolder` holds every file the program reads or writes: the
     // executable's folder in the program, a temporary folder in tests.
     explicit TProgram(std::string programFolder);
-    ~TProgram();
+    ~TProgram() override;
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
     const std::string& ProgramFolder() const { return FProgramFolder; }
     // A file of the program folder.
-    std::string FileName(std::string_view name) const;
+    std::string FileName(std::string_view name) const override;
     // The settings file, named after the program file: Kuralo.ini. The one
     // name for the existence test and for every read and write.
     std::string IniFileName() const;
@@ -38,6 +41,16 @@ public:
 
     // Shows the main window and runs the message loop until it closes.
     int Run();
+
+    // ---- the entry dialog's host ----
+    bool LocalMode() const override;
+    void AddEntryLine(const std::string& entryLine) override;
+    void SaveSchedule() override;
+    void SendAdd(const std::string& entryLine) override;
+    std::string ShortcutText(int n) const override;
+    // ---- the settings dialog's host ----
+    TIniGT& SettingsFile() override;
+    void SettingsApplied(const TSettingsValues& values) override;
 
 private:
     std::string FProgramFolder;

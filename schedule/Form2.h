@@ -11,6 +11,7 @@
 // the only way out).
 #include <QDialog>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -20,15 +21,29 @@ class QLineEdit;
 class QMenu;
 class TLabel;
 class TMDIWallpaper;
-class TProgram;
 class TRgnBtn;
+
+// What the entry dialog needs of the program: its files, the mode of work,
+// where a new entry goes, and the shortcut texts of the settings.
+class TEntryDialogHost {
+public:
+    virtual ~TEntryDialogHost() = default;
+    // A file of the program folder (User.dat).
+    virtual std::string FileName(std::string_view name) const = 0;
+    // Local work: the entry goes into the store and the file here; otherwise
+    // it goes to the server, whose echo brings it into the store.
+    virtual bool LocalMode() const = 0;
+    virtual void AddEntryLine(const std::string& entryLine) = 0;
+    virtual void SaveSchedule() = 0;
+    virtual void SendAdd(const std::string& entryLine) = 0;
+    // Shortcut text n (1 … 6), code page 932.
+    virtual std::string ShortcutText(int n) const = 0;
+};
 
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(TProgram& program);
-
-    TProgram& Program() const { return FProgram; }
+    explicit TForm2(TEntryDialogHost& host);
 
     // ---- controls ----
     TLabel* Label5;            // 人
@@ -112,5 +127,5 @@ private:
     QString ShortcutText(int n) const;
     TRgnBtn* ShortcutButton(int n) const;
 
-    TProgram& FProgram;
+    TEntryDialogHost& FHost;
 };

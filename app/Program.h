@@ -8,14 +8,14 @@
 
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
+#include "skins/Form4.h"
 
 class TForm1;
 class TForm3;
-class TForm4;
 
 // The program is also what the dialogs of the lower folders see of it: the
 // narrow host of each.
-class TProgram : public TEntryDialogHost, public TSettingsHost {
+class TProgram : public TEntryDialogHost, public TSettingsHost, public TSkinHost {
 public:
     // `programFolder` holds every file the program reads or writes: the
     // executable's folder in the program, a temporary folder in tests.
@@ -24,12 +24,12 @@ public:
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
-    const std::string& ProgramFolder() const { return FProgramFolder; }
+    const std::string& ProgramFolder() const override { return FProgramFolder; }
     // A file of the program folder.
     std::string FileName(std::string_view name) const override;
     // The settings file, named after the program file: Kuralo.ini. The one
     // name for the existence test and for every read and write.
-    std::string IniFileName() const;
+    std::string IniFileName() const override;
 
     // The windows. Each exists from its place in the creation order on:
     // TForm1's creation step runs before the dialogs exist.
@@ -51,6 +51,15 @@ public:
     // ---- the settings dialog's host ----
     TIniGT& SettingsFile() override;
     void SettingsApplied(const TSettingsValues& values) override;
+    // ---- the skin dialog's host ----
+    TForm2& EntryDialog() override { return *FForm2; }
+    TForm5& SettingsDialog() override { return *FForm5; }
+    QColor TitleTextColour() const override;
+    void PutSkinTitle(const std::string& folder, const std::array<QPoint, 3>& buttonPlaces) override;
+    void FinishSkinTitle() override;
+    void PutSkinWalls(const std::string& folder) override;
+    void PutSkinPushButtons(const std::string& folder) override;
+    void PutSkinColours(TColor title, TColor caption) override;
 
 private:
     std::string FProgramFolder;

@@ -132,6 +132,8 @@ TSettingsValues TForm5::Values() const {
     return v;
 }
 
+std::string TForm5::LocalSkinFolder() const { return Edit3->text().toStdString(); }
+
 void TForm5::EnableFolderControls(bool on) {
     Edit3->setEnabled(on);
     RgnBtn3->setEnabled(on);

@@ -69,6 +69,8 @@ public:
     void SetSettings(const TSettingsValues& v);
     // The settings the controls hold (skin name and window position at their defaults).
     TSettingsValues Values() const;
+    // The local skin folder as a file-system path (Values() has it as code page 932 text).
+    std::string LocalSkinFolder() const;
 
     // ---- handlers ----
     // Each showing: the folder controls follow CheckBox4.

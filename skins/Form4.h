@@ -6,6 +6,7 @@
 // (RgnBtn6Click) and the apply step (RgnBtn4Click).
 #include <QDialog>
 #include <QPointer>
+#include <array>
 #include <string>
 
 #include "platform/Colors.h"
@@ -16,17 +17,38 @@ class QGroupBox;
 class TButton;
 class TImage;
 class TLabel;
+class TForm2;
+class TForm5;
 class TMDIWallpaper;
-class TProgram;
 struct TSkinDat;
+
+// What the skin dialog needs of the program: its folder and settings file,
+// the dialogs below it, and the windows above it, which put the parts of a
+// skin on themselves as each step hands them out.
+class TSkinHost {
+public:
+    virtual ~TSkinHost() = default;
+    virtual const std::string& ProgramFolder() const = 0;
+    virtual std::string IniFileName() const = 0;
+    virtual TForm2& EntryDialog() = 0;
+    virtual TForm5& SettingsDialog() = 0;
+    // The main window's title text colour, which the preview title copies.
+    virtual QColor TitleTextColour() const = 0;
+    // The title strip's picture, the title buttons to their places, the
+    // clock's face; then, after the rest, the strip's outline.
+    virtual void PutSkinTitle(const std::string& folder, const std::array<QPoint, 3>& buttonPlaces) = 0;
+    virtual void FinishSkinTitle() = 0;
+    // The backgrounds, the push buttons and the colours of the windows above.
+    virtual void PutSkinWalls(const std::string& folder) = 0;
+    virtual void PutSkinPushButtons(const std::string& folder) = 0;
+    virtual void PutSkinColours(TColor title, TColor caption) = 0;
+};
 
 class TForm4 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm4(TProgram& program);
+    explicit TForm4(TSkinHost& host);
     ~TForm4() override;
-
-    TProgram& Program() const { return FProgram; }
 
     // The preview strip: caption.bmp unscaled at its top-left corner; the
     // preview buttons are dropped on it.
@@ -170,7 +192,7 @@ private:
     void DragTo(const QPoint& dialogPoint, bool drop);
     void EndDrag();
 
-    TProgram& FProgram;
+    TSkinHost& FHost;
     QString FRememberedName;
     bool FActivatedOnce = false;
     bool FActivationQueued = false;

@@ -41,6 +41,10 @@ std::optional<std::string> ListLineOf(std::string_view storeLine) {
     const auto f = CommaTextSplit(storeLine);
     if (f.size() < 7)
         return std::nullopt;
+    return ListLineOfFields(f);
+}
+
+std::string ListLineOfFields(const std::vector<std::string>& f) {
     return f[0] + Nen() + f[2] + Gatsu() + f[3] + Nichi() + f[6];
 }
 

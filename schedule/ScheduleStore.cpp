@@ -21,12 +21,12 @@ namespace {
 // The bytes before a line's fourth comma when they are only digits, signs and
 // commas; SameText compares those byte for byte, so equal lines share them.
 // Empty for any other line.
-std::string DatePrefix(std::string_view line) {
+std::string_view DatePrefix(std::string_view line) {
     int commas = 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (c == ',') {
-            if (++commas == 4) return std::string(line.substr(0, i));
+            if (++commas == 4) return line.substr(0, i);
         } else if (!((c >= '0' && c <= '9') || c == '-' || c == '+')) {
             return {};
         }
@@ -45,7 +45,7 @@ std::unique_ptr<TScheduleStore::TEntry> TScheduleStore::MakeEntry(std::string li
     const auto fields = CommaTextSplit(line);
     if (fields.size() >= 7) {
         entry->HasListLine = true;
-        entry->ListLine = *ListLineOf(line);
+        entry->ListLine = ListLineOfFields(fields);
         entry->ListKey = CompareTextKey(entry->ListLine);
     }
     try {
@@ -63,25 +63,10 @@ std::unique_ptr<TScheduleStore::TEntry> TScheduleStore::MakeEntry(std::string li
 
 void TScheduleStore::Enter(TEntry& entry) {
     if (entry.IsRule) FRules.Add(entry.Id, entry.Rule);
-    if (std::string prefix = DatePrefix(entry.Line); !prefix.empty()) {
-        // Kept in file order; a new line goes last.
-        auto& v = FByPrefix[std::move(prefix)];
-        auto at = std::upper_bound(v.begin(), v.end(), entry.Id,
-                                   [](uint64_t id, const TEntry* e) { return id < e->Id; });
-        v.insert(at, &entry);
-    }
 }
 
 void TScheduleStore::Leave(TEntry& entry) {
     if (entry.IsRule) FRules.Remove(entry.Id, entry.Rule);
-    if (std::string prefix = DatePrefix(entry.Line); !prefix.empty()) {
-        auto bucket = FByPrefix.find(prefix);
-        if (bucket != FByPrefix.end()) {
-            auto& v = bucket->second;
-            v.erase(std::remove(v.begin(), v.end(), &entry), v.end());
-            if (v.empty()) FByPrefix.erase(bucket);
-        }
-    }
     auto bad = std::lower_bound(FUnreadable.begin(), FUnreadable.end(), entry.Id,
                                 [](const auto& item, uint64_t id) { return item.first < id; });
     if (bad != FUnreadable.end() && bad->first == entry.Id) FUnreadable.erase(bad);
@@ -116,12 +101,6 @@ int TScheduleStore::SortedErase(const TEntry& entry) {
     return position;
 }
 
-int TScheduleStore::EntryIndex(const TEntry& entry) const {
-    auto at = std::lower_bound(FEntries.begin(), FEntries.end(), entry.Id,
-                               [](const std::unique_ptr<TEntry>& e, uint64_t id) { return e->Id < id; });
-    return at != FEntries.end() && at->get() == &entry ? static_cast<int>(at - FEntries.begin()) : -1;
-}
-
 void TScheduleStore::UpdateLimit() { FRules.SetLimit(FUnreadable.empty() ? UINT64_MAX : FUnreadable.front().first); }
 
 void TScheduleStore::Notify(TScheduleChange change) {
@@ -130,7 +109,6 @@ void TScheduleStore::Notify(TScheduleChange change) {
 
 std::optional<TUnreadableLine> TScheduleStore::Assign(std::vector<std::string> lines) {
     FRules.Clear();
-    FByPrefix.clear();
     FSorted.clear();
     FUnreadable.clear();
     FEntries.clear();
@@ -149,14 +127,14 @@ std::optional<TUnreadableLine> TScheduleStore::Assign(std::vector<std::string> l
 
 std::optional<TUnreadableLine> TScheduleStore::LoadFromFile(const std::string& path) {
     if (!FileExists(path)) return Assign({});
-    std::string text;
+    std::vector<std::string> lines;
     try {
-        text = ReadWholeFile(path);
+        lines = SplitLines(ReadWholeFile(path));  // the whole text goes before the lines are parsed
     } catch (...) {
         Assign({});
         throw;
     }
-    return Assign(SplitLines(text));
+    return Assign(std::move(lines));
 }
 
 void TScheduleStore::SaveToFile(const std::string& path) const { WriteFileAtomic(path, Text()); }
@@ -183,17 +161,14 @@ std::vector<std::string> TScheduleStore::Lines() const {
 }
 
 int TScheduleStore::IndexOf(std::string_view entryLine) const {
-    const std::string prefix = DatePrefix(entryLine);
-    if (prefix.empty()) {
-        for (std::size_t i = 0; i < FEntries.size(); ++i)
-            if (SameText(FEntries[i]->Line, entryLine)) return static_cast<int>(i);
-        return -1;
+    // An equal line has as many bytes (letters fold to letters of their own
+    // width) and the same date fields byte for byte: those are compared first, and fast.
+    const std::string_view prefix = DatePrefix(entryLine);
+    for (std::size_t i = 0; i < FEntries.size(); ++i) {
+        const std::string& line = FEntries[i]->Line;
+        if (line.size() != entryLine.size() || line.compare(0, prefix.size(), prefix) != 0) continue;
+        if (SameText(line, entryLine)) return static_cast<int>(i);
     }
-    auto bucket = FByPrefix.find(prefix);
-    if (bucket == FByPrefix.end()) return -1;
-    // The bucket is in file order: the first equal one is the first in the file.
-    for (const TEntry* e : bucket->second)
-        if (SameText(e->Line, entryLine)) return EntryIndex(*e);
     return -1;
 }
 

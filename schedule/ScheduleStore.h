@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "calendar/DayRules.h"
@@ -97,16 +96,12 @@ private:
     void Leave(TEntry& entry);   // out of them
     int SortedInsert(TEntry& entry);
     int SortedErase(const TEntry& entry);
-    int EntryIndex(const TEntry& entry) const;
     void UpdateLimit();
     void Notify(TScheduleChange change);
 
     std::vector<std::unique_ptr<TEntry>> FEntries;  // file order, ids ascending
     std::vector<TEntry*> FSorted;                    // the list order
     TDayRuleIndex FRules;
-    // Lines by their leading date fields, for the SameText look-ups: a line
-    // that equals another has the same digits and commas there.
-    std::unordered_map<std::string, std::vector<TEntry*>> FByPrefix;
     uint64_t FNextId = 0;
     // Lines the calendars cannot read, by id, with the conversion error.
     std::vector<std::pair<uint64_t, std::string>> FUnreadable;  // ids ascending

@@ -26,40 +26,32 @@
 #include "settings/IniFile.h"
 #include "skins/Form4.h"
 #include "tests/NetTestUtil.h"
+#include "tests/ProgramHarness.h"
 #include "tests/TestUtil.h"
 
 namespace {
 
 const char* const kLocalIni = "[NetWork]\r\nLocal=1\r\n";
 
-struct Sequences : ::testing::Test {
-    Sequences() {
-        using namespace std::chrono;
-        SetClock([] { return system_clock::time_point(sys_days(year(2001) / 4 / 11) + hours(12) + milliseconds(4321)); });
-    }
+struct Sequences : ProgramHarness {
+    Sequences() : ProgramHarness(HarnessNoon(std::chrono::milliseconds(4321))) {}
     ~Sequences() override {
         program.reset();
-        SetClock({});
-        EXPECT_TRUE(script.UnscriptedTexts.isEmpty()) << script.UnscriptedTexts.join('|').toStdString();
+        ExpectNoUnscriptedTexts();
     }
     // A program in `folder` (the test's own by default), created, not yet activated.
     void Create(const TempFolder* folder = nullptr) {
-        program = std::make_unique<TProgram>((folder ? folder : &tmp)->Path());
-        form = &program->Form1();
+        ProgramHarness::Create(folder);
         closed = 0;
         QObject::connect(form, &TForm1::Closed, [this] { ++closed; });
     }
     void CreateWithIni(const std::string& ini) {
-        WriteFileAtomic(tmp.File("Kuralo.ini"), ini);
+        WriteFile("Kuralo.ini", ini);
         Create();
     }
     std::string Ini(const TempFolder& folder) const { return ReadWholeFile(folder.File("Kuralo.ini")); }
     TForm5& Settings() const { return program->Form5(); }
 
-    TempFolder tmp;
-    TDialogScript script;
-    std::unique_ptr<TProgram> program;
-    TForm1* form = nullptr;
     int closed = 0;
 };
 

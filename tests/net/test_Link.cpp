@@ -23,6 +23,7 @@
 #include "settings/Form5.h"
 #include "settings/IniFile.h"
 #include "tests/NetTestUtil.h"
+#include "tests/ProgramHarness.h"
 #include "tests/TestUtil.h"
 #include "tests/server/ServerProcess.h"
 
@@ -76,15 +77,10 @@ struct ClientProgram {
     int received = 0;
 };
 
-struct LinkFixture : ::testing::Test {
-    LinkFixture() {
-        using namespace std::chrono;
-        SetClock([] { return system_clock::time_point(sys_days(year(2001) / 4 / 11) + hours(12)); });
-    }
-    ~LinkFixture() override {
-        EXPECT_TRUE(script.UnscriptedTexts.isEmpty()) << script.UnscriptedTexts.join('|').toStdString();
-        SetClock({});
-    }
+// The harness's clock and dialog script; its programs are two clients, each
+// in a folder of its own.
+struct LinkFixture : ProgramHarness {
+    ~LinkFixture() override { ExpectNoUnscriptedTexts(); }
     // The server and two programs logged in to it.
     void StartBoth(const std::string& yoteiB = {}) {
         ASSERT_TRUE(server.Start({"--gap-ms", "20"}));
@@ -100,7 +96,6 @@ struct LinkFixture : ::testing::Test {
         ASSERT_TRUE(WaitUntil([&] { return a->received > before[0] && b->received > before[1]; }));
     }
 
-    TDialogScript script;
     ServerProcess server;
     std::unique_ptr<ClientProgram> a, b;
 };

@@ -2,23 +2,17 @@
 #include "platform/Files.h"
 #include "schedule/EntryLine.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/ProgramHarness.h"
 
 namespace {
 
-struct StoreFixture : ::testing::Test {
+struct StoreFixture : ProgramHarness {
     // A program whose folder holds `yotei` as its yotei.dat before creation.
     void Start(const std::string& yotei) {
-        using namespace std::chrono;
-        SetClock([] { return system_clock::time_point(sys_days(year(2001) / 4 / 11) + hours(12)); });
-        WriteFileAtomic(tmp.File("yotei.dat"), yotei);
-        program = std::make_unique<TProgram>(tmp.Path());
-        form = &program->Form1();
+        WriteFile("yotei.dat", yotei);
+        Create();
     }
-    ~StoreFixture() override {
-        program.reset();
-        SetClock({});
-    }
-    std::string File() const { return ReadWholeFile(tmp.File("yotei.dat")); }
+    std::string File() const { return ProgramHarness::File("yotei.dat"); }
     // What each calendar reads: the store's text when it reads the store's rules.
     std::vector<std::string> Views() const {
         std::vector<std::string> views;
@@ -28,11 +22,6 @@ struct StoreFixture : ::testing::Test {
                                                                          : "own list: " + c->SpecialDayList().Text());
         return views;
     }
-
-    TempFolder tmp;
-    TDialogScript script;
-    std::unique_ptr<TProgram> program;
-    TForm1* form = nullptr;
 };
 
 }  // namespace

@@ -560,3 +560,17 @@ void TForm1::ToolbarButton971Click() {
         Panel4->SetCaption(QStringLiteral("日めくりカレンダ"));
     }
 }
+
+void TForm1::PutSkin(const TSkin& skin) {
+    Rgn1->SetRgnBitmap(skin.Caption);
+    PutTitleButtons({RgnBtn1, RgnBtn2, RgnBtn3}, skin);
+    Clock1->SetBack(skin.Wall);
+    // The strip's window takes the outline prepared before this step; the
+    // outline for the new image is prepared for the next one.
+    Rgn1->ApplyRgn();
+    Rgn1->SetTransparent(false);
+    Rgn1->PrepareRgn();
+    for (TRgnBtn* b : {RgnBtn1, RgnBtn2, RgnBtn3}) b->RefreshRgn();
+}
+
+void TForm1::PutSkinColours(TColor title, TColor) { Label1->SetFontColor(ColorToQColor(title)); }

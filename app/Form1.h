@@ -14,6 +14,7 @@
 
 #include "app/Fortune.h"
 #include "platform/Controls.h"
+#include "platform/Skin.h"
 #include "net/ServerLink.h"
 #include "schedule/ListCommands.h"
 #include "schedule/ScheduleStore.h"
@@ -34,7 +35,7 @@ class TTCPClient;
 class TToolbarButton97;
 class TWeeklyCalendar;
 
-class TForm1 : public QWidget, public TListWindow, public TLinkWindow {
+class TForm1 : public QWidget, public TListWindow, public TLinkWindow, public TSkinnedWindow {
     Q_OBJECT
 public:
     explicit TForm1(TProgram& program);
@@ -215,6 +216,11 @@ public:
     void ShowDay(int32_t julius) override;
     void SendDelete(int position, const std::string& entryLine) override;
     void ShowStatus(const std::string& text) override;
+
+    // ---- the skin: the title strip and its buttons, the clock's face, the title text ----
+    void PutSkinPushButtons(const TSkin&) override {}
+    void PutSkin(const TSkin& skin) override;
+    void PutSkinColours(TColor title, TColor caption) override;
 
 signals:
     // The window has closed; the program ends with it.

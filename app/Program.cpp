@@ -12,7 +12,6 @@
 #include "platform/Controls.h"
 #include "platform/RgnBtn.h"
 #include "skins/Form4.h"
-#include "skins/SkinParts.h"
 
 TProgram::TProgram(std::string programFolder) : FProgramFolder(std::move(programFolder)) {
     FForm1 = std::make_unique<TForm1>(*this);
@@ -45,32 +44,8 @@ void TProgram::SettingsApplied(const TSettingsValues& values) { FForm1->Settings
 
 QColor TProgram::TitleTextColour() const { return FForm1->Label1->FontColor(); }
 
-void TProgram::PutSkinTitle(const std::string& folder, const std::array<QPoint, 3>& buttonPlaces) {
-    FForm1->Rgn1->SetRgnBitmap(SkinImage(folder, "caption.bmp"));
-    PutTitleButtons({FForm1->RgnBtn1, FForm1->RgnBtn2, FForm1->RgnBtn3}, buttonPlaces, folder);
-    FForm1->Clock1->SetBack(SkinImage(folder, "wall.bmp"));
-}
-
-void TProgram::FinishSkinTitle() {
-    // The strip's window takes the outline prepared before this step; the
-    // outline for the new image is prepared for the next one.
-    FForm1->Rgn1->ApplyRgn();
-    FForm1->Rgn1->SetTransparent(false);
-    FForm1->Rgn1->PrepareRgn();
-    for (TRgnBtn* b : {FForm1->RgnBtn1, FForm1->RgnBtn2, FForm1->RgnBtn3}) b->RefreshRgn();
-}
-
-void TProgram::PutSkinWalls(const std::string& folder) { SetWall(FForm3->MDIWallpaper1, folder); }
-
-void TProgram::PutSkinPushButtons(const std::string& folder) {
-    LoadPush(FForm3->Button1, folder, false);
-    LoadPush(FForm3->Button2, folder, false);
-}
-
-void TProgram::PutSkinColours(TColor title, TColor caption) {
-    SetCaptionColour(FForm1->Label1, title);
-    SetCaptionColour(FForm3->Label2, caption);
-    SetCaptionColour(FForm3->Label3, caption);
+std::vector<TSkinnedWindow*> TProgram::SkinnedWindows() {
+    return {FForm1.get(), FForm2.get(), FForm3.get(), FForm5.get()};
 }
 
 int TProgram::Run() {

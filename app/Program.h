@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
@@ -52,14 +53,9 @@ public:
     TIniGT& SettingsFile() override;
     void SettingsApplied(const TSettingsValues& values) override;
     // ---- the skin dialog's host ----
-    TForm2& EntryDialog() override { return *FForm2; }
     TForm5& SettingsDialog() override { return *FForm5; }
     QColor TitleTextColour() const override;
-    void PutSkinTitle(const std::string& folder, const std::array<QPoint, 3>& buttonPlaces) override;
-    void FinishSkinTitle() override;
-    void PutSkinWalls(const std::string& folder) override;
-    void PutSkinPushButtons(const std::string& folder) override;
-    void PutSkinColours(TColor title, TColor caption) override;
+    std::vector<TSkinnedWindow*> SkinnedWindows() override;
 
 private:
     std::string FProgramFolder;

@@ -149,6 +149,22 @@ double TForm2::PickedDate() const { return DatePickerValue(*DateTimePicker1); }
 
 void TForm2::SetPickedDate(double value) { SetDatePickerValue(*DateTimePicker1, value); }
 
+// ---- the skin ----
+
+void TForm2::PutSkinPushButtons(const TSkin& skin) {
+    PutPush(Button1, skin, false);
+    PutPush(Button2, skin, true);
+}
+
+void TForm2::PutSkin(const TSkin& skin) {
+    MDIWallpaper1->SetPicture(skin.Wall);
+    PutSkinPushButtons(skin);
+}
+
+void TForm2::PutSkinColours(TColor, TColor caption) {
+    for (TLabel* label : {Label3, Label4}) label->SetFontColor(ColorToQColor(caption));
+}
+
 // ---- handlers ----
 
 void TForm2::FormActivate() {

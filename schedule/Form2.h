@@ -10,6 +10,8 @@
 // ignored: the entry being modified is already out of the store, so apply is
 // the only way out).
 #include <QDialog>
+
+#include "platform/Skin.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,10 +42,15 @@ public:
     virtual std::string ShortcutText(int n) const = 0;
 };
 
-class TForm2 : public QDialog {
+class TForm2 : public QDialog, public TSkinnedWindow {
     Q_OBJECT
 public:
     explicit TForm2(TEntryDialogHost& host);
+
+    // ---- the skin: the background, 反映 and 終了 (with its disabled image), the captions ----
+    void PutSkinPushButtons(const TSkin& skin) override;
+    void PutSkin(const TSkin& skin) override;
+    void PutSkinColours(TColor title, TColor caption) override;
 
     // ---- controls ----
     TLabel* Label5;            // 人

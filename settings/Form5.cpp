@@ -126,6 +126,22 @@ void TForm5::SetSettings(const TSettingsValues& v) {
     for (std::size_t i = 0; i < v.Tansyuku.size(); ++i) edits[i]->setText(SjisToQString(v.Tansyuku[i]));
 }
 
+void TForm5::PutSkinPushButtons(const TSkin& skin) {
+    PutPush(RgnBtn1, skin, false);
+    PutPush(RgnBtn2, skin, false);
+}
+
+void TForm5::PutSkin(const TSkin& skin) {
+    MDIWallpaper1->SetPicture(skin.Wall);
+    MDIWallpaper2->SetPicture(skin.Wall);
+    PutSkinPushButtons(skin);
+    PutPush(RgnBtn3, skin, true);
+}
+
+void TForm5::PutSkinColours(TColor, TColor caption) {
+    for (TLabel* label : {Label5, Label6}) label->SetFontColor(ColorToQColor(caption));
+}
+
 TSettingsValues TForm5::Values() const {
     TSettingsValues v;
     GetSettings(v);

@@ -4,6 +4,7 @@
 // settings; the rest of the program reads them by name, through Values().
 #include <QDialog>
 
+#include "platform/Skin.h"
 #include "settings/Settings.h"
 
 class QCheckBox;
@@ -22,10 +23,15 @@ public:
     virtual void SettingsApplied(const TSettingsValues& values) = 0;
 };
 
-class TForm5 : public QDialog {
+class TForm5 : public QDialog, public TSkinnedWindow {
     Q_OBJECT
 public:
     explicit TForm5(TSettingsHost& host);
+
+    // ---- the skin: the two backgrounds, 反映, 終了 and 選択 (with its disabled image), the captions ----
+    void PutSkinPushButtons(const TSkin& skin) override;
+    void PutSkin(const TSkin& skin) override;
+    void PutSkinColours(TColor title, TColor caption) override;
 
     TMDIWallpaper* MDIWallpaper1;  // the dialog's background tile
     TLabel* Label1;        // サーバーの場所

@@ -18,11 +18,11 @@
 #include "platform/MDIWallpaper.h"
 #include "platform/RgnBtn.h"
 #include "platform/SjisQt.h"
-#include "schedule/Form2.h"
 #include "settings/Form5.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "skins/SkinDat.h"
+#include "platform/Skin.h"
 #include "skins/SkinParts.h"
 
 namespace {
@@ -60,31 +60,23 @@ int KeyCode(const QKeyEvent* e) {
 
 }  // namespace
 
-QImage SkinImage(const std::string& folder, std::string_view file) {
-    return LoadBitmapFile(folder + std::string(file));
+TSkin LoadSkin(const std::string& folder) {
+    auto picture = [&](std::string_view file) { return LoadBitmapFile(folder + std::string(file)); };
+    TSkin skin;
+    skin.Caption = picture("caption.bmp");
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i + 1);
+        skin.Title[i] = picture("button" + n + ".bmp");
+        skin.TitleDown[i] = picture("button" + n + "b.bmp");
+    }
+    skin.Push = picture("push1.bmp");
+    skin.PushDown = picture("push1b.bmp");
+    skin.PushDisabled = picture("push1c.bmp");
+    skin.Wall = picture("wall.bmp");
+    return skin;
 }
-
-void LoadPush(TRgnBtn* button, const std::string& folder, bool withDisabled) {
-    button->SetGlyph(1, SkinImage(folder, "push1.bmp"));
-    button->SetGlyph(2, SkinImage(folder, "push1b.bmp"));
-    if (withDisabled) button->SetGlyph(3, SkinImage(folder, "push1c.bmp"));
-    button->RefreshRgn();
-}
-
-void SetWall(TMDIWallpaper* wallpaper, const std::string& folder) { wallpaper->SetPicture(SkinImage(folder, "wall.bmp")); }
 
 void SetCaptionColour(TLabel* label, TColor color) { label->SetFontColor(ColorToQColor(color)); }
-
-void PutTitleButtons(const std::array<TRgnBtn*, 3>& buttons, const std::array<QPoint, 3>& places,
-                     const std::string& folder) {
-    for (int i = 0; i < 3; ++i) {
-        buttons[i]->move(buttons[i]->x(), places[i].y());
-        buttons[i]->move(places[i].x(), buttons[i]->y());
-        const std::string n = std::to_string(i + 1);
-        buttons[i]->SetGlyph(1, SkinImage(folder, "button" + n + ".bmp"));
-        buttons[i]->SetGlyph(2, SkinImage(folder, "button" + n + "b.bmp"));
-    }
-}
 
 TForm4::TForm4(TSkinHost& host) : FHost(host) {
     setObjectName(QStringLiteral("Form4"));
@@ -266,12 +258,8 @@ void TForm4::ApplySavedSkinAtStart() {
 }
 
 void TForm4::ApplyColours() {
-    FHost.PutSkinColours(TitleColor, CaptionColor);
-    TForm2& entry = FHost.EntryDialog();
-    TForm5& settings = FHost.SettingsDialog();
-    for (TLabel* label : {entry.Label3, entry.Label4, settings.Label5, settings.Label6, Label1, Label2, Label3, Label5,
-                          Label6})
-        SetCaptionColour(label, CaptionColor);
+    for (TSkinnedWindow* window : FHost.SkinnedWindows()) window->PutSkinColours(TitleColor, CaptionColor);
+    for (TLabel* label : {Label1, Label2, Label3, Label5, Label6}) SetCaptionColour(label, CaptionColor);
 }
 
 // ---- activation ----
@@ -327,33 +315,25 @@ void TForm4::FormActivate() {
         if (ComboBox1->count() == 0) Close();
         return;
     }
-    LoadPreview(CurrentSkinFolder());
+    LoadPreview(LoadSkin(CurrentSkinFolder()));
 }
 
 // ---- load and apply ----
 
-void TForm4::LoadPreview(const std::string& folder) {
-    Image1->SetPicture(SkinImage(folder, "caption.bmp"));
+void TForm4::LoadPreview(const TSkin& skin) {
+    Image1->SetPicture(skin.Caption);
     TRgnBtn* previews[] = {RgnBtn1, RgnBtn2, RgnBtn3};
-    for (int i = 0; i < 3; ++i) {
-        const std::string n = std::to_string(i + 1);
-        previews[i]->SetGlyph(1, SkinImage(folder, "button" + n + ".bmp"));
-        previews[i]->SetGlyph(2, SkinImage(folder, "button" + n + "b.bmp"));
+    for (std::size_t i = 0; i < 3; ++i) {
+        previews[i]->SetGlyph(1, skin.Title[i]);
+        previews[i]->SetGlyph(2, skin.TitleDown[i]);
     }
     for (TMDIWallpaper* wall : {MDIWallpaper1, MDIWallpaper2, MDIWallpaper3, MDIWallpaper4, MDIWallpaper5, MDIWallpaper6})
-        SetWall(wall, folder);
+        wall->SetPicture(skin.Wall);
     for (TRgnBtn* preview : previews) preview->RefreshRgn();
 }
 
-void TForm4::LoadPushButtons(const std::string& folder) {
-    TForm2& entry = FHost.EntryDialog();
-    TForm5& settings = FHost.SettingsDialog();
-    LoadPush(entry.Button1, folder, false);
-    LoadPush(entry.Button2, folder, true);
-    FHost.PutSkinPushButtons(folder);
-    for (TRgnBtn* own : {RgnBtn4, RgnBtn5, RgnBtn6, RgnBtn7, RgnBtn8}) LoadPush(own, folder, false);
-    LoadPush(settings.RgnBtn1, folder, false);
-    LoadPush(settings.RgnBtn2, folder, false);
+void TForm4::PutOwnPushButtons(const TSkin& skin) {
+    for (TRgnBtn* own : {RgnBtn4, RgnBtn5, RgnBtn6, RgnBtn7, RgnBtn8}) PutPush(own, skin, false);
 }
 
 void TForm4::RgnBtn6Click() {
@@ -366,8 +346,12 @@ void TForm4::RgnBtn6Click() {
         ComboBox1->lineEdit()->selectAll();
         return;
     }
-    LoadPreview(folder);
-    LoadPushButtons(folder);
+    // Every picture is read before any window changes: a missing or bad file
+    // leaves all as it was.
+    const TSkin skin = LoadSkin(folder);
+    LoadPreview(skin);
+    for (TSkinnedWindow* window : FHost.SkinnedWindows()) window->PutSkinPushButtons(skin);
+    PutOwnPushButtons(skin);
     const std::string dat = folder + "skin.dat";
     if (FileExists(dat)) {
         ReadSkinDatIntoDialog(dat);
@@ -392,21 +376,11 @@ void TForm4::RgnBtn4Click() {
     // colours come first. The images below still come from `folder`.
     if (name != FRememberedName) RgnBtn6Click();
 
-    FHost.PutSkinTitle(folder, {RgnBtn1->pos(), RgnBtn2->pos(), RgnBtn3->pos()});
-    TForm5& settings = FHost.SettingsDialog();
-    SetWall(FHost.EntryDialog().MDIWallpaper1, folder);
-    FHost.PutSkinWalls(folder);
-    SetWall(settings.MDIWallpaper1, folder);
-    SetWall(settings.MDIWallpaper2, folder);
-
-    LoadPushButtons(folder);
-    LoadPush(settings.RgnBtn3, folder, true);
-
+    TSkin skin = LoadSkin(folder);
+    skin.TitlePlaces = {RgnBtn1->pos(), RgnBtn2->pos(), RgnBtn3->pos()};
+    for (TSkinnedWindow* window : FHost.SkinnedWindows()) window->PutSkin(skin);
+    PutOwnPushButtons(skin);
     ApplyColours();
-
-    // The strip's window takes the outline prepared before this step; the
-    // outline for the new image is prepared for the next one.
-    FHost.FinishSkinTitle();
 
     WriteSkinDat(folder + "skin.dat", DialogSkinDat());
     Close();

@@ -6,7 +6,7 @@
 // (RgnBtn6Click) and the apply step (RgnBtn4Click).
 #include <QDialog>
 #include <QPointer>
-#include <array>
+#include <vector>
 #include <string>
 
 #include "platform/Colors.h"
@@ -17,31 +17,25 @@ class QGroupBox;
 class TButton;
 class TImage;
 class TLabel;
-class TForm2;
 class TForm5;
 class TMDIWallpaper;
+struct TSkin;
 struct TSkinDat;
+class TSkinnedWindow;
 
 // What the skin dialog needs of the program: its folder and settings file,
-// the dialogs below it, and the windows above it, which put the parts of a
-// skin on themselves as each step hands them out.
+// the settings dialog (where the skin root is set), and every other window,
+// each of which puts a skin on itself.
 class TSkinHost {
 public:
     virtual ~TSkinHost() = default;
     virtual const std::string& ProgramFolder() const = 0;
     virtual std::string IniFileName() const = 0;
-    virtual TForm2& EntryDialog() = 0;
     virtual TForm5& SettingsDialog() = 0;
     // The main window's title text colour, which the preview title copies.
     virtual QColor TitleTextColour() const = 0;
-    // The title strip's picture, the title buttons to their places, the
-    // clock's face; then, after the rest, the strip's outline.
-    virtual void PutSkinTitle(const std::string& folder, const std::array<QPoint, 3>& buttonPlaces) = 0;
-    virtual void FinishSkinTitle() = 0;
-    // The backgrounds, the push buttons and the colours of the windows above.
-    virtual void PutSkinWalls(const std::string& folder) = 0;
-    virtual void PutSkinPushButtons(const std::string& folder) = 0;
-    virtual void PutSkinColours(TColor title, TColor caption) = 0;
+    // The other windows, in the order they take a skin.
+    virtual std::vector<TSkinnedWindow*> SkinnedWindows() = 0;
 };
 
 class TForm4 : public QDialog {
@@ -178,9 +172,9 @@ private:
     bool ActivatePass();
     // The preview strip, the preview buttons and the six backgrounds from a
     // skin folder, then the preview buttons' outlines.
-    void LoadPreview(const std::string& folder);
-    // The push-button images of the dialogs, as the load step gives them.
-    void LoadPushButtons(const std::string& folder);
+    void LoadPreview(const TSkin& skin);
+    // This dialog's own push buttons.
+    void PutOwnPushButtons(const TSkin& skin);
     // skin.dat into the dialog; what was read before a failing line stays.
     void ReadSkinDatIntoDialog(const std::string& path);
     TSkinDat DialogSkinDat() const;

@@ -20,6 +20,25 @@ public:
         return SjisToQString(FLines->SortedLine(index.row()));
     }
 
+    // Typing in the list looks for the next line that begins with the typed
+    // text. Compared as bytes, case folded, so that no line is converted.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override {
+        if (role != Qt::DisplayRole || hits != 1 || (flags & ~Qt::MatchWrap) != Qt::MatchStartsWith ||
+            !start.isValid())
+            return QAbstractListModel::match(start, role, value, hits, flags);
+        const std::string typed = QStringToSjis(value.toString());
+        const int count = std::min(FCount, FLines->SortedCount());
+        const int end = (flags & Qt::MatchWrap) ? start.row() + count : count;
+        for (int i = start.row(); i < end; ++i) {
+            const int row = i % count;
+            const std::string& line = FLines->SortedLine(row);
+            if (line.size() >= typed.size() && SameText(std::string_view(line).substr(0, typed.size()), typed))
+                return {index(row)};
+        }
+        return {};
+    }
+
     void SetLines(const TSortedLines* lines) {
         FLines = lines;
         Reset();

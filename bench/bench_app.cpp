@@ -16,6 +16,7 @@
 #include "platform/ProListBox.h"
 #include "platform/Sjis.h"
 #include "schedule/EntryLine.h"
+#include "schedule/ScheduleStore.h"
 
 namespace {
 
@@ -57,6 +58,14 @@ protected:
 private:
     QWidget& Window;
 };
+
+// The schedule file into the store alone: read, split, parse, index, sort.
+void BM_StoreLoad(benchmark::State& state) {
+    ProgramFolder folder(static_cast<int>(state.range(0)));
+    TScheduleStore store;
+    for (auto _ : state) store.LoadFromFile(folder.File("yotei.dat"));
+}
+BENCHMARK(BM_StoreLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_StartToFirstPaint(benchmark::State& state) {
     ProgramFolder folder(static_cast<int>(state.range(0)));

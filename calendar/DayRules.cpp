@@ -24,6 +24,7 @@ std::vector<std::string> CommaTextSplit(std::string_view line) {
     if (auto nul = line.find('\0'); nul != std::string_view::npos)
         line = line.substr(0, nul);
     std::vector<std::string> fields;
+    fields.reserve(8);  // a day rule has at most seven
     std::size_t i = 0;
     const std::size_t n = line.size();
     while (i < n && IsBlank(line[i])) ++i;

@@ -45,7 +45,10 @@ std::optional<std::string> ListLineOf(std::string_view storeLine) {
 }
 
 std::string ListLineOfFields(const std::vector<std::string>& f) {
-    return f[0] + Nen() + f[2] + Gatsu() + f[3] + Nichi() + f[6];
+    std::string line;
+    line.reserve(f[0].size() + f[2].size() + f[3].size() + f[6].size() + 6);
+    line.append(f[0]).append(Nen()).append(f[2]).append(Gatsu()).append(f[3]).append(Nichi()).append(f[6]);
+    return line;
 }
 
 std::vector<std::string> ListLinesOf(const std::vector<std::string>& storeLines) {

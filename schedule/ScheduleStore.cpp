@@ -117,9 +117,27 @@ std::optional<TUnreadableLine> TScheduleStore::Assign(std::vector<std::string> l
         FEntries.push_back(MakeEntry(std::move(line), FNextId++));
         Enter(*FEntries.back());
     }
+    // Sorted by the keys alone, side by side, so that no line is read; the
+    // sorts are stable, so equal lines keep the file order. Then each run of
+    // equal keys by its whole lines, unless they are all the same.
+    std::vector<std::pair<TTextKey, TEntry*>> keyed;
+    keyed.reserve(FEntries.size());
     for (const auto& e : FEntries)
-        if (e->HasListLine) FSorted.push_back(e.get());
-    std::sort(FSorted.begin(), FSorted.end(), TListOrder());
+        if (e->HasListLine) keyed.emplace_back(e->ListKey, e.get());
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto run = keyed.begin(); run != keyed.end();) {
+        auto end = run + 1;
+        bool same = true;
+        for (; end != keyed.end() && end->first == run->first; ++end)
+            same = same && end->second->ListLine == run->second->ListLine;
+        if (!same)
+            std::stable_sort(run, end, [](const auto& a, const auto& b) {
+                return CompareText(a.second->ListLine, b.second->ListLine) < 0;
+            });
+        run = end;
+    }
+    FSorted.reserve(keyed.size());
+    for (const auto& k : keyed) FSorted.push_back(k.second);
     UpdateLimit();
     Notify({TScheduleChange::Reset, -1});
     return FirstUnreadable();

@@ -159,12 +159,21 @@ void TScheduleStore::SaveToFile(const std::string& path) const { WriteFileAtomic
 
 std::string TScheduleStore::Text() const {
     std::size_t size = 0;
-    for (const auto& e : FEntries) size += e->Line.size() + 2;
-    std::string text;
-    text.reserve(size);
-    for (const auto& e : FEntries) {
-        text += e->Line;
-        text += "\r\n";
+    for (std::size_t i = 0; i < FEntries.size(); ++i) {
+        if (i + 16 < FEntries.size()) __builtin_prefetch(FEntries[i + 16].get());
+        size += FEntries[i]->Line.size() + 2;
+    }
+    std::string text(size, '\0');
+    char* out = text.data();
+    const std::size_t n = FEntries.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // The entries and their lines lie all over the heap: ask for them ahead.
+        if (i + 16 < n) __builtin_prefetch(FEntries[i + 16].get());
+        if (i + 8 < n) __builtin_prefetch(FEntries[i + 8]->Line.data());
+        const std::string& line = FEntries[i]->Line;
+        out = std::copy(line.begin(), line.end(), out);
+        *out++ = '\r';
+        *out++ = '\n';
     }
     return text;
 }
@@ -179,10 +188,34 @@ std::vector<std::string> TScheduleStore::Lines() const {
 }
 
 int TScheduleStore::IndexOf(std::string_view entryLine) const {
+    // A line equal to entryLine splits into the same fields, letters aside, so
+    // its list line compares equal to entryLine's: the equal lines are among
+    // the list lines equal to that one, found by halving.
+    const auto fields = CommaTextSplit(entryLine);
+    if (fields.size() >= 7) {
+        TEntry probe;
+        probe.ListLine = ListLineOfFields(fields);
+        probe.ListKey = CompareTextKey(probe.ListLine);
+        auto lineLess = [](const TEntry* a, const TEntry* b) {
+            if (a->ListKey != b->ListKey) return a->ListKey < b->ListKey;
+            return CompareText(a->ListLine, b->ListLine) < 0;
+        };
+        const auto [from, to] = std::equal_range(FSorted.begin(), FSorted.end(), &probe, lineLess);
+        const TEntry* first = nullptr;
+        for (auto at = from; at != to; ++at)
+            if ((!first || (*at)->Id < first->Id) && SameText((*at)->Line, entryLine)) first = *at;
+        if (!first) return -1;
+        auto at = std::lower_bound(FEntries.begin(), FEntries.end(), first->Id,
+                                   [](const std::unique_ptr<TEntry>& e, uint64_t id) { return e->Id < id; });
+        return static_cast<int>(at - FEntries.begin());
+    }
     // An equal line has as many bytes (letters fold to letters of their own
     // width) and the same date fields byte for byte: those are compared first, and fast.
     const std::string_view prefix = DatePrefix(entryLine);
-    for (std::size_t i = 0; i < FEntries.size(); ++i) {
+    const std::size_t n = FEntries.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 16 < n) __builtin_prefetch(FEntries[i + 16].get());
+        if (i + 8 < n) __builtin_prefetch(FEntries[i + 8]->Line.data());
         const std::string& line = FEntries[i]->Line;
         if (line.size() != entryLine.size() || line.compare(0, prefix.size(), prefix) != 0) continue;
         if (SameText(line, entryLine)) return static_cast<int>(i);

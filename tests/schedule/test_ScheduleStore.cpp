@@ -174,6 +174,16 @@ TEST(ScheduleStore, AddAndRemovalsMoveOneListLineAndNotifyIt) {
     EXPECT_TRUE(store.RemoveEntryLine("4,29,SHOWA"));
     EXPECT_EQ(last(), std::pair(TScheduleChange::RulesOnly, -1));
     EXPECT_EQ(store.IndexOf("2001,2001,04,05,,,[abc]"), 2);
+
+    // Lines of other shapes are found as they are written, letters aside.
+    for (const std::string odd : {"2001,2001,04,05,,,\"[a b]\"", "2001,2001,04,05,,,a b", "x,y,04,05,,,[q]", "1,2"}) {
+        store.Add(odd);
+        std::string upper = odd;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+        EXPECT_EQ(store.IndexOf(upper), store.Count() - 1) << odd;
+        EXPECT_TRUE(store.RemoveEntryLine(odd)) << odd;
+        EXPECT_EQ(store.IndexOf(odd), -1) << odd;
+    }
 }
 
 TEST(ScheduleStore, ReplaceKeepsTheFilePlaceAndResortsTheList) {

@@ -63,10 +63,12 @@ std::unique_ptr<TScheduleStore::TEntry> TScheduleStore::MakeEntry(std::string li
 
 void TScheduleStore::Enter(TEntry& entry) {
     if (entry.IsRule) FRules.Add(entry.Id, entry.Rule);
+    FTextSize += entry.Line.size() + 2;
 }
 
 void TScheduleStore::Leave(TEntry& entry) {
     if (entry.IsRule) FRules.Remove(entry.Id, entry.Rule);
+    FTextSize -= entry.Line.size() + 2;
     auto bad = std::lower_bound(FUnreadable.begin(), FUnreadable.end(), entry.Id,
                                 [](const auto& item, uint64_t id) { return item.first < id; });
     if (bad != FUnreadable.end() && bad->first == entry.Id) FUnreadable.erase(bad);
@@ -109,6 +111,7 @@ void TScheduleStore::Notify(TScheduleChange change) {
 
 std::optional<TUnreadableLine> TScheduleStore::Assign(std::vector<std::string> lines) {
     FRules.Clear();
+    FTextSize = 0;
     FSorted.clear();
     FUnreadable.clear();
     FEntries.clear();
@@ -158,18 +161,13 @@ std::optional<TUnreadableLine> TScheduleStore::LoadFromFile(const std::string& p
 void TScheduleStore::SaveToFile(const std::string& path) const { WriteFileAtomic(path, Text()); }
 
 std::string TScheduleStore::Text() const {
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < FEntries.size(); ++i) {
-        if (i + 16 < FEntries.size()) __builtin_prefetch(FEntries[i + 16].get());
-        size += FEntries[i]->Line.size() + 2;
-    }
-    std::string text(size, '\0');
+    std::string text(FTextSize, '\0');
     char* out = text.data();
     const std::size_t n = FEntries.size();
     for (std::size_t i = 0; i < n; ++i) {
         // The entries and their lines lie all over the heap: ask for them ahead.
-        if (i + 16 < n) __builtin_prefetch(FEntries[i + 16].get());
-        if (i + 8 < n) __builtin_prefetch(FEntries[i + 8]->Line.data());
+        if (i + 64 < n) __builtin_prefetch(FEntries[i + 64].get());
+        if (i + 32 < n) __builtin_prefetch(FEntries[i + 32]->Line.data());
         const std::string& line = FEntries[i]->Line;
         out = std::copy(line.begin(), line.end(), out);
         *out++ = '\r';

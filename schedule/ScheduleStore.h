@@ -103,6 +103,7 @@ private:
     std::vector<TEntry*> FSorted;                    // the list order
     TDayRuleIndex FRules;
     uint64_t FNextId = 0;
+    std::size_t FTextSize = 0;  // bytes of Text(): every line and its CR LF
     // Lines the calendars cannot read, by id, with the conversion error.
     std::vector<std::pair<uint64_t, std::string>> FUnreadable;  // ids ascending
 };

@@ -68,6 +68,9 @@ struct StoreCalendar : TDayClassifier {
 // every day of a stretch of dates.
 void ExpectStoreReads(TScheduleStore& store, const std::vector<std::string>& lines) {
     EXPECT_EQ(store.Lines(), lines);
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    EXPECT_EQ(store.Text(), text);
     EXPECT_EQ(store.ListLines(), ListOfLines(lines));
     ParsedCalendar parsed(lines);
     StoreCalendar indexed(store);

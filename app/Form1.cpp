@@ -60,11 +60,16 @@ TForm1::TForm1(TProgram& program)
     CreateToolbars();
     CreateMenus();
     ConfigureCalendars();
+    ConnectStore();
     ConnectHandlers();
     FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+    FormDestroy();
+    // The list outlives the store by a moment: it lets go of its lines first.
+    ListBox1->SetLines(nullptr);
+}
 
 // The controls with their design-time places; FormCreate docks the rest.
 void TForm1::CreateControls() {
@@ -208,8 +213,7 @@ void TForm1::CreateMenus() {
 
     TCPClient1 = new TTCPClient(this);
     TCPClient1->setObjectName(QStringLiteral("TCPClient1"));
-    FReceiveQuiet = new QTimer(this);
-    FReceiveQuiet->setSingleShot(true);
+    FServerLink.SetClient(TCPClient1);
 }
 
 void TForm1::ConfigureCalendars() {
@@ -303,7 +307,6 @@ void TForm1::ConnectHandlers() {
     TCPClient1->OnData = [this](TTCPClient*, const std::string& data) { TCPClient1Data(data); };
     TCPClient1->OnError = [this](TTCPClient*, int error, const std::string&) { TCPClient1Error(error); };
     TCPClient1->OnClose = [this](TTCPClient*) { TCPClient1Close(); };
-    connect(FReceiveQuiet, &QTimer::timeout, this, &TForm1::ReceiveQuiet);
     connect(IconTray1, &TIconTray::doubleClicked, this, &TForm1::IconTray1DblClick);
     ConnectListCommands();
 }
@@ -576,3 +579,17 @@ void TForm1::ToolbarButton971Click() {
         Panel4->SetCaption(QStringLiteral("日めくりカレンダ"));
     }
 }
+
+void TForm1::PutSkin(const TSkin& skin) {
+    Rgn1->SetRgnBitmap(skin.Caption);
+    PutTitleButtons({RgnBtn1, RgnBtn2, RgnBtn3}, skin);
+    Clock1->SetBack(skin.Wall);
+    // The strip's window takes the outline prepared before this step; the
+    // outline for the new image is prepared for the next one.
+    Rgn1->ApplyRgn();
+    Rgn1->SetTransparent(false);
+    Rgn1->PrepareRgn();
+    for (TRgnBtn* b : {RgnBtn1, RgnBtn2, RgnBtn3}) b->RefreshRgn();
+}
+
+void TForm1::PutSkinColours(TColor title, TColor) { Label1->SetFontColor(ColorToQColor(title)); }

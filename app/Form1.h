@@ -9,12 +9,17 @@
 #include <QImage>
 #include <QMenu>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "app/Fortune.h"
-#include "net/Messages.h"
 #include "platform/Controls.h"
+#include "platform/Skin.h"
+#include "net/ServerLink.h"
+#include "schedule/ListCommands.h"
+#include "schedule/ScheduleStore.h"
 #include "settings/IniFile.h"
+#include "settings/Settings.h"
 
 class TClock;
 class TDailyCalendar;
@@ -27,11 +32,10 @@ class TRgn;
 class TRgnBtn;
 class TToolbar97;
 class TTCPClient;
-class QTimer;
 class TToolbarButton97;
 class TWeeklyCalendar;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public TListWindow, public TLinkWindow, public TSkinnedWindow {
     Q_OBJECT
 public:
     explicit TForm1(TProgram& program);
@@ -126,26 +130,31 @@ public:
     // The fortune message of the day in a message box.
     void Panel9DblClick();
 
-    // ---- the schedule store: the month view's special-day list ----
-    // The creation step's load: yotei.dat (when present) into the month view,
-    // copied into the week and day views, then the list fill.
+    // ---- the schedule store ----
+    // The schedule: the calendars read its rules, ListBox1 shows its list lines.
+    TScheduleStore& Store() { return FStore; }
+    const TScheduleStore& Store() const { return FStore; }
+    // The creation step's load: yotei.dat, when present, into the store.
     void LoadSchedule();
-    // One list line per store line that has one, each at its sorted place.
-    void FillList();
-    // Appends an entry line to the store, copies it to the other views and
-    // rebuilds the list. Saving is the caller's (local add, received message).
+    // Appends an entry line to the store. Saving is the caller's (local add,
+    // received message).
     void AddEntryLine(const std::string& entryLine);
-    // Removes the store line a list line stands for (looked up in the week
-    // view's list) and that list line at `position`; false when not found,
-    // in which case nothing changes.
+    // Removes the store line the list line at `position` stands for (the
+    // first equal to its entry line); false when not found, in which case
+    // nothing changes.
     bool RemoveByListLine(const std::string& listLine, int position);
     // Writes the store to yotei.dat (whole file, CR LF, atomic).
-    void SaveSchedule();
-    // Removes the first store line equal (SameText) to `entryLine` and
-    // rebuilds the list; false, and nothing changes, when there is none.
+    void SaveSchedule() override;
+    // Removes the first store line equal (SameText) to `entryLine`; false,
+    // and nothing changes, when there is none.
     bool RemoveEntryLine(const std::string& entryLine);
     // Local mode: the settings dialog's "ローカルで使用する".
-    bool LocalMode() const;
+    bool LocalMode() const override;
+    // The settings dialog applied: the clock column and the rokuyo follow it.
+    void SettingsApplied(const TSettingsValues& values);
+    // The list commands and the server link on this window's store.
+    TListCommands& ListCommands();
+    TServerLink& ServerLink() { return FServerLink; }
 
     // ---- the server link ----
     void TCPClient1Connect();
@@ -203,6 +212,18 @@ public:
     void ToolbarButton975Click() { Delete1Click(); }
     void ToolbarButton976Click() { U1Click(); }
 
+    // ---- what the list commands and the server link ask of the window ----
+    int SelectedLine() const override;
+    int32_t ShownDay() const override;
+    void ShowDay(int32_t julius) override;
+    void SendDelete(int position, const std::string& entryLine) override;
+    void ShowStatus(const std::string& text) override;
+
+    // ---- the skin: the title strip and its buttons, the clock's face, the title text ----
+    void PutSkinPushButtons(const TSkin&) override {}
+    void PutSkin(const TSkin& skin) override;
+    void PutSkinColours(TColor title, TColor caption) override;
+
 signals:
     // The window has closed; the program ends with it.
     void Closed();
@@ -225,17 +246,15 @@ private:
     void StepMonth(int delta);
     // The close writes; false (after the error box) when the file could not be written.
     bool WriteExitSettings();
-    // The month view's list into the week and day views.
-    void CopyMonthToViews();
-    // Deletes store line `index` in the week view and copies the result on.
-    void DeleteStoreLine(int index);
-    // Received messages, each applied even when one before it fails; the
-    // first failure is raised once all are applied.
-    void ApplyReceived(const std::vector<std::string>& messages);
-    void ApplyMessage(const std::string& message);
-    void ReceiveQuiet();
+    // The calendars and the list onto the store.
+    void ConnectStore();
+    // One change of the store: the calendars redraw, the list follows.
+    void ScheduleChanged(const TScheduleChange& change);
 
     TProgram& FProgram;
+    TScheduleStore FStore;
+    TServerLink FServerLink{FStore, *this};
+    std::unique_ptr<TListCommands> FListCommands;
     bool FActivated = false;
     bool FActivationPosted = false;
     // What went wrong loading yotei.dat, shown when the window first activates.
@@ -248,8 +267,4 @@ private:
     bool FDragArmed = false;
     bool FDragManual = false;
     QPoint FDragFrom;
-    // The server link's reads, cut into messages.
-    TMessageSplitter FReceived{TWireSide::Echoes};
-    QTimer* FReceiveQuiet = nullptr;
-    bool FApplying = false;
 };

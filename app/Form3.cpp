@@ -64,3 +64,17 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
     }
     return QDialog::eventFilter(watched, event);
 }
+
+void TForm3::PutSkinPushButtons(const TSkin& skin) {
+    PutPush(Button1, skin, false);
+    PutPush(Button2, skin, false);
+}
+
+void TForm3::PutSkin(const TSkin& skin) {
+    MDIWallpaper1->SetPicture(skin.Wall);
+    PutSkinPushButtons(skin);
+}
+
+void TForm3::PutSkinColours(TColor, TColor caption) {
+    for (TLabel* label : {Label2, Label3}) label->SetFontColor(ColorToQColor(caption));
+}

@@ -3,15 +3,22 @@
 #include <QDateEdit>
 #include <QDialog>
 
+#include "platform/Skin.h"
+
 class TLabel;
 class TMDIWallpaper;
 class TProgram;
 class TRgnBtn;
 
-class TForm3 : public QDialog {
+class TForm3 : public QDialog, public TSkinnedWindow {
     Q_OBJECT
 public:
     explicit TForm3(TProgram& program);
+
+    // ---- the skin: the background, ｼﾞｬﾝﾌﾟ and ｷｬﾝｾﾙ, their captions ----
+    void PutSkinPushButtons(const TSkin& skin) override;
+    void PutSkin(const TSkin& skin) override;
+    void PutSkinColours(TColor title, TColor caption) override;
 
     TProgram& Program() const { return FProgram; }
 

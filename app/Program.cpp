@@ -10,6 +10,9 @@
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
 #include "settings/IniFile.h"
+#include "platform/Clock.h"
+#include "platform/Controls.h"
+#include "platform/RgnBtn.h"
 #include "skins/Form4.h"
 
 TProgram::TProgram(std::string programFolder) : FProgramFolder(std::move(programFolder)) {
@@ -42,6 +45,20 @@ TProgram::~TProgram() {
 std::string TProgram::FileName(std::string_view name) const { return PathJoin(FProgramFolder, name); }
 
 std::string TProgram::IniFileName() const { return IniFileNameForProgram(FileName("kuralo")); }
+
+bool TProgram::LocalMode() const { return FForm1->LocalMode(); }
+void TProgram::AddEntryLine(const std::string& entryLine) { FForm1->AddEntryLine(entryLine); }
+void TProgram::SaveSchedule() { FForm1->SaveSchedule(); }
+void TProgram::SendAdd(const std::string& entryLine) { FForm1->ServerLink().SendAdd(entryLine); }
+std::string TProgram::ShortcutText(int n) const { return FForm5->Values().Tansyuku.at(static_cast<std::size_t>(n - 1)); }
+TIniGT& TProgram::SettingsFile() { return FForm1->IniGT1; }
+void TProgram::SettingsApplied(const TSettingsValues& values) { FForm1->SettingsApplied(values); }
+
+QColor TProgram::TitleTextColour() const { return FForm1->Label1->FontColor(); }
+
+std::vector<TSkinnedWindow*> TProgram::SkinnedWindows() {
+    return {FForm1.get(), FForm2.get(), FForm3.get(), FForm5.get()};
+}
 
 int TProgram::Run() {
     // The program ends with the main window, not with its last visible

@@ -5,28 +5,32 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "schedule/Form2.h"
+#include "settings/Form5.h"
+#include "skins/Form4.h"
 
 class TForm1;
-class TForm2;
 class TForm3;
-class TForm4;
-class TForm5;
 
-class TProgram {
+// The program is also what the dialogs of the lower folders see of it: the
+// narrow host of each.
+class TProgram : public TEntryDialogHost, public TSettingsHost, public TSkinHost {
 public:
     // `programFolder` holds every file the program reads or writes: the
     // executable's folder in the program, a temporary folder in tests.
     explicit TProgram(std::string programFolder);
-    ~TProgram();
+    ~TProgram() override;
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
-    const std::string& ProgramFolder() const { return FProgramFolder; }
+    const std::string& ProgramFolder() const override { return FProgramFolder; }
     // A file of the program folder.
-    std::string FileName(std::string_view name) const;
+    std::string FileName(std::string_view name) const override;
     // The settings file, named after the program file: Kuralo.ini. The one
     // name for the existence test and for every read and write.
-    std::string IniFileName() const;
+    std::string IniFileName() const override;
 
     // The windows. Each exists from its place in the creation order on:
     // TForm1's creation step runs before the dialogs exist.
@@ -38,6 +42,20 @@ public:
 
     // Shows the main window and runs the message loop until it closes.
     int Run();
+
+    // ---- the entry dialog's host ----
+    bool LocalMode() const override;
+    void AddEntryLine(const std::string& entryLine) override;
+    void SaveSchedule() override;
+    void SendAdd(const std::string& entryLine) override;
+    std::string ShortcutText(int n) const override;
+    // ---- the settings dialog's host ----
+    TIniGT& SettingsFile() override;
+    void SettingsApplied(const TSettingsValues& values) override;
+    // ---- the skin dialog's host ----
+    TForm5& SettingsDialog() override { return *FForm5; }
+    QColor TitleTextColour() const override;
+    std::vector<TSkinnedWindow*> SkinnedWindows() override;
 
 private:
     std::string FProgramFolder;

@@ -41,7 +41,7 @@ void TForm1::FormActivate() {
         LoadSettings(IniGT1, v);
         move(v.Left, v.Top);
         settings.SetSettings(v);
-        MonthlyCalendar1->SetShowRokuyo(settings.CheckBox3->isChecked());
+        MonthlyCalendar1->SetShowRokuyo(v.Rokuyou);
         FProgram.Form4().ApplyColours();
     } else {
         ShowModal(settings);
@@ -51,8 +51,9 @@ void TForm1::FormActivate() {
     if (LocalMode()) {
         StatusBar1->SetPanelText(0, QStringLiteral("ローカルで利用します。"));
     } else {
-        TCPClient1->Host = QStringToSjis(settings.Edit1->text());
-        TCPClient1->Port = QStringToSjis(settings.Edit2->text());
+        const TSettingsValues v = settings.Values();
+        TCPClient1->Host = v.Server;
+        TCPClient1->Port = v.Port;
         TCPClient1->Open();
     }
 
@@ -60,7 +61,7 @@ void TForm1::FormActivate() {
     PlaceControls();
     Panel9->SetCaption(QString::fromStdString(Fortune1.DrawWord()));
     FProgram.Form4().ApplySavedSkinAtStart();
-    Panel6->setVisible(settings.CheckBox2->isChecked());
+    Panel6->setVisible(settings.Values().Tokei);
     RgnBtn1->show();
     RgnBtn2->show();
     RgnBtn3->show();
@@ -94,6 +95,7 @@ void TForm1::Exit1Click() {
 }
 
 void TForm1::FormDestroy() {
+    FServerLink.SetClient(nullptr);
     delete TCPClient1;
     TCPClient1 = nullptr;
 }

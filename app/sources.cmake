@@ -5,6 +5,7 @@ list(APPEND KURALO_CORE_SOURCES
 # The program object and its windows.
 list(APPEND KURALO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Form1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Form1Schedule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Form3.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Program.cpp)
 

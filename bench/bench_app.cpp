@@ -10,11 +10,13 @@
 
 #include "app/Form1.h"
 #include "app/Program.h"
+#include "net/Messages.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/ProListBox.h"
 #include "platform/Sjis.h"
 #include "schedule/EntryLine.h"
+#include "schedule/ScheduleStore.h"
 
 namespace {
 
@@ -57,6 +59,14 @@ private:
     QWidget& Window;
 };
 
+// The schedule file into the store alone: read, split, parse, index, sort.
+void BM_StoreLoad(benchmark::State& state) {
+    ProgramFolder folder(static_cast<int>(state.range(0)));
+    TScheduleStore store;
+    for (auto _ : state) store.LoadFromFile(folder.File("yotei.dat"));
+}
+BENCHMARK(BM_StoreLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_StartToFirstPaint(benchmark::State& state) {
     ProgramFolder folder(static_cast<int>(state.range(0)));
     TDialogScript noDialogs;
@@ -73,7 +83,7 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     }
     if (!noDialogs.Log().empty()) state.SkipWithError("a dialog was shown");
 }
-BENCHMARK(BM_StartToFirstPaint)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstPaint)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A started program with the schedule, shown, as the user works with it.
 struct StartedProgram {
@@ -103,22 +113,34 @@ void BM_AddEntry(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_AddEntry)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddEntry)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_RemoveEntry(benchmark::State& state) {
     StartedProgram p(static_cast<int>(state.range(0)));
     TForm1& form = p.Form();
     for (auto _ : state) {
         state.PauseTiming();
-        form.AddEntryLine(NewEntry());
-        const auto& lines = form.ListBox1->Lines();
-        const int position =
-            static_cast<int>(std::find(lines.begin(), lines.end(), *ListLineOf(NewEntry())) - lines.begin());
+        const int position = form.Store().Add(NewEntry());
         state.ResumeTiming();
         form.RemoveByListLine(form.ListBox1->Strings(position), position);
         form.SaveSchedule();
     }
 }
-BENCHMARK(BM_RemoveEntry)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveEntry)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One add echoed by the server, as the link hands it over: applied, saved and
+// shown in the status text.
+void BM_ReceivedMessage(benchmark::State& state) {
+    StartedProgram p(static_cast<int>(state.range(0)));
+    TForm1& form = p.Form();
+    const std::string message = DataMessage(AddMessage(NewEntry()));
+    for (auto _ : state) {
+        form.TCPClient1Data(message);
+        state.PauseTiming();
+        form.RemoveEntryLine(NewEntry());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReceivedMessage)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -49,7 +49,7 @@ void BM_MonthUpdateBuffer(benchmark::State& state) {
     for (auto _ : state)
         cal->UpdateBuffer();
 }
-BENCHMARK(BM_MonthUpdateBuffer)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonthUpdateBuffer)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // December 2026: outside the carried lunisolar table, so the rokuyo come from
 // the computed years (kept after the first draw), and holidays of today's law.
@@ -68,14 +68,14 @@ void BM_WeekUpdateBuffer(benchmark::State& state) {
     for (auto _ : state)
         cal->UpdateBuffer();
 }
-BENCHMARK(BM_WeekUpdateBuffer)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WeekUpdateBuffer)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_DayUpdateBuffer(benchmark::State& state) {
     auto cal = MakeView<TDailyCalendar>(static_cast<int>(state.range(0)), 213, 200);
     for (auto _ : state)
         cal->UpdateBuffer();
 }
-BENCHMARK(BM_DayUpdateBuffer)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DayUpdateBuffer)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseDayList(benchmark::State& state) {
     const auto lines = ScheduleLines(static_cast<int>(state.range(0)));

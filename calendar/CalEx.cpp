@@ -84,6 +84,7 @@ TCustomCalendarEx::TCustomCalendarEx(QWidget* parent)
     : QWidget(parent), FFonts(this), FJuliusDay(DateTimeToJulius(Date())) {
     FHolidayList.OnChange = [this] { ListChanged(); };
     FSpecialDayList.OnChange = [this] { ListChanged(); };
+    SpecialDayIndex = &FOwnSpecialDays;
     setFocusPolicy(Qt::StrongFocus);
     // The buffer covers the whole client area: nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -310,7 +311,24 @@ void TCustomCalendarEx::DayChange(int32_t Y, uint8_t M, uint8_t D) {
 
 void TCustomCalendarEx::UpdateDayLists() {
     ParseDayList(FHolidayList, HolidayItems);
-    ParseDayList(FSpecialDayList, SpecialDayItems);
+    // The index follows the items also when a bad line ends the parse.
+    auto reindex = [this] {
+        FOwnSpecialDays.Clear();
+        for (std::size_t i = 0; i < SpecialDayItems.size(); ++i) FOwnSpecialDays.Add(i, SpecialDayItems[i]);
+    };
+    try {
+        ParseDayList(FSpecialDayList, SpecialDayItems);
+    } catch (...) {
+        reindex();
+        throw;
+    }
+    reindex();
+}
+
+void TCustomCalendarEx::SetSharedSpecialDays(const TDayRuleIndex* Index) {
+    FSharedSpecialDays = Index;
+    SpecialDayIndex = Index ? Index : &FOwnSpecialDays;
+    Redraw();
 }
 
 TFont& TCustomCalendarEx::GetDayFont(int32_t Y, uint8_t M, uint8_t D) {

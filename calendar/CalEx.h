@@ -159,6 +159,11 @@ public:
     virtual void DayChange(int32_t Y, uint8_t M, uint8_t D);
     // Re-parses HolidayList and SpecialDayList into the rule lists.
     virtual void UpdateDayLists();
+    // Special days from rules held elsewhere (the schedule, shared by every
+    // view) in place of SpecialDayList; nullptr goes back to the own list.
+    // The owner of the rules calls SpecialDaysChanged after each change.
+    void SetSharedSpecialDays(const TDayRuleIndex* Index);
+    void SpecialDaysChanged() { Redraw(); }
     // The font for a date by its kinds: Weekday, then Saturday or Sunday, then
     // Holiday, then SpecialDay; the last that applies wins.
     virtual TFont& GetDayFont(int32_t Y, uint8_t M, uint8_t D);
@@ -209,6 +214,8 @@ private:
     int32_t FJuliusDay;
     TStringList FHolidayList;
     TStringList FSpecialDayList;
+    TDayRuleIndex FOwnSpecialDays;  // over SpecialDayItems
+    const TDayRuleIndex* FSharedSpecialDays = nullptr;
     bool FClientEdge = true;
     bool FMarkToday = false;
     bool FMarkHolidays = false;

@@ -1,5 +1,7 @@
 #include "calendar/DayRules.h"
 
+#include <algorithm>
+
 #include "calendar/Julius.h"
 #include "platform/Sjis.h"
 #include "platform/SysUtils.h"
@@ -22,6 +24,7 @@ std::vector<std::string> CommaTextSplit(std::string_view line) {
     if (auto nul = line.find('\0'); nul != std::string_view::npos)
         line = line.substr(0, nul);
     std::vector<std::string> fields;
+    fields.reserve(8);  // a day rule has at most seven
     std::size_t i = 0;
     const std::size_t n = line.size();
     while (i < n && IsBlank(line[i])) ++i;
@@ -122,6 +125,47 @@ void ReadYears(TBinaryDayListItem& item, const std::string& year, const std::str
 
 }  // namespace
 
+bool ReadDayRule(const std::vector<std::string>& f, TBinaryDayListItem& item) {
+    if (f.size() < 3 || f.size() > 7)
+        return false;
+    switch (f.size()) {
+    case 3:
+        item.Month = Low8(f[0]);
+        item.Day = Low8(f[1]);
+        item.Name = f[2];
+        break;
+    case 4:
+        item.Month = Low8(f[0]);
+        item.WeekNo = Low8(f[1]);
+        item.DayOfWeek = Low8(f[2]);
+        item.Name = f[3];
+        break;
+    case 5:
+        item.Month = Low8(f[2]);
+        item.Day = Low8(f[3]);
+        item.Name = f[4];
+        ReadYears(item, f[0], f[1]);
+        break;
+    case 6:
+        item.Month = Low8(f[2]);
+        item.WeekNo = Low8(f[3]);
+        item.DayOfWeek = Low8(f[4]);
+        item.Name = f[5];
+        ReadYears(item, f[0], f[1]);
+        break;
+    case 7:
+        if (!f[0].empty()) item.FromYear = StrToInt(f[0]);
+        if (!f[1].empty()) item.ToYear = StrToInt(f[1]);
+        if (!f[2].empty()) item.Month = Low8(f[2]);
+        if (!f[3].empty()) item.Day = Low8(f[3]);
+        if (!f[4].empty()) item.DayOfWeek = Low8(f[4]);
+        if (!f[5].empty()) item.WeekNo = Low8(f[5]);
+        item.Name = f[6];
+        break;
+    }
+    return true;
+}
+
 void ParseDayList(const std::vector<std::string>& Lines, TDayList& Items) {
     Items.clear();
     for (const auto& line : Lines) {
@@ -131,41 +175,83 @@ void ParseDayList(const std::vector<std::string>& Lines, TDayList& Items) {
         // The item is in the list before its numbers are read, so a bad field
         // leaves it there with what was read so far.
         Items.emplace_back();
-        TBinaryDayListItem& item = Items.back();
-        switch (f.size()) {
-        case 3:
-            item.Month = Low8(f[0]);
-            item.Day = Low8(f[1]);
-            item.Name = f[2];
-            break;
-        case 4:
-            item.Month = Low8(f[0]);
-            item.WeekNo = Low8(f[1]);
-            item.DayOfWeek = Low8(f[2]);
-            item.Name = f[3];
-            break;
-        case 5:
-            item.Month = Low8(f[2]);
-            item.Day = Low8(f[3]);
-            item.Name = f[4];
-            ReadYears(item, f[0], f[1]);
-            break;
-        case 6:
-            item.Month = Low8(f[2]);
-            item.WeekNo = Low8(f[3]);
-            item.DayOfWeek = Low8(f[4]);
-            item.Name = f[5];
-            ReadYears(item, f[0], f[1]);
-            break;
-        case 7:
-            if (!f[0].empty()) item.FromYear = StrToInt(f[0]);
-            if (!f[1].empty()) item.ToYear = StrToInt(f[1]);
-            if (!f[2].empty()) item.Month = Low8(f[2]);
-            if (!f[3].empty()) item.Day = Low8(f[3]);
-            if (!f[4].empty()) item.DayOfWeek = Low8(f[4]);
-            if (!f[5].empty()) item.WeekNo = Low8(f[5]);
-            item.Name = f[6];
-            break;
+        ReadDayRule(f, Items.back());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TDayRuleIndex
+
+bool TDayRuleIndex::OneDay(const TBinaryDayListItem& item) {
+    // Match then reduces to Year == FromYear && Month && Day equal.
+    return item.FromYear != NoYear && item.FromYear == item.ToYear && item.Month != 0 && item.Day != 0 &&
+           item.DayOfWeek == 0;
+}
+
+int64_t TDayRuleIndex::DateKey(int32_t year, uint32_t month, uint32_t day) {
+    // Month and day are bytes: 16 bits hold both.
+    return static_cast<int64_t>(year) * 65536 + month * 256 + day;
+}
+
+void TDayRuleIndex::Clear() {
+    FByDate.clear();
+    FOther.clear();
+    FLimit = UINT64_MAX;
+}
+
+void TDayRuleIndex::Add(uint64_t key, const TBinaryDayListItem& item) {
+    std::vector<TKeyed>& v = OneDay(item) ? FByDate[DateKey(item.FromYear, item.Month, item.Day)] : FOther;
+    const TKeyed entry(key, &item);
+    // Rules mostly come last; one that takes a line's place goes to its place.
+    if (v.empty() || v.back() < entry)
+        v.push_back(entry);
+    else
+        v.insert(std::upper_bound(v.begin(), v.end(), entry), entry);
+}
+
+void TDayRuleIndex::Remove(uint64_t key, const TBinaryDayListItem& item) {
+    const TKeyed entry(key, &item);
+    if (OneDay(item)) {
+        auto bucket = FByDate.find(DateKey(item.FromYear, item.Month, item.Day));
+        if (bucket == FByDate.end()) return;
+        auto& v = bucket->second;
+        auto at = std::lower_bound(v.begin(), v.end(), entry);
+        if (at != v.end() && *at == entry) v.erase(at);
+        if (v.empty()) FByDate.erase(bucket);
+    } else {
+        auto at = std::lower_bound(FOther.begin(), FOther.end(), entry);
+        if (at != FOther.end() && *at == entry) FOther.erase(at);
+    }
+}
+
+bool TDayRuleIndex::Matches(int32_t year, uint8_t month, uint8_t day) const {
+    if (auto bucket = FByDate.find(DateKey(year, month, day)); bucket != FByDate.end())
+        if (!bucket->second.empty() && bucket->second.front().first <= FLimit) return true;
+    for (const auto& [key, item] : FOther) {
+        if (key > FLimit) break;
+        if (item->Match(year, month, day)) return true;
+    }
+    return false;
+}
+
+void TDayRuleIndex::AppendNames(int32_t year, uint8_t month, uint8_t day, std::vector<std::string>& names) const {
+    static const std::vector<TKeyed> none;
+    auto bucket = FByDate.find(DateKey(year, month, day));
+    const std::vector<TKeyed>& dated = bucket == FByDate.end() ? none : bucket->second;
+    // Merge the day's rules with the matching others, both in key order.
+    auto d = dated.begin();
+    auto o = FOther.begin();
+    for (;;) {
+        while (o != FOther.end() && o->first <= FLimit && !o->second->Match(year, month, day)) ++o;
+        const bool haveDated = d != dated.end() && d->first <= FLimit;
+        const bool haveOther = o != FOther.end() && o->first <= FLimit;
+        if (!haveDated && !haveOther) break;
+        if (haveDated && (!haveOther || d->first < o->first)) {
+            names.push_back(d->second->Name);
+            ++d;
+        } else {
+            names.push_back(o->second->Name);
+            ++o;
         }
     }
 }
@@ -246,8 +332,12 @@ bool TDayClassifier::IsBetweenHolidays(int32_t J, uint8_t DayOfWeek) {
 
 TDayKinds TDayClassifier::GetDayKinds(int32_t Year, uint8_t Month, uint8_t Day) {
     TDayKinds kinds = 0;
-    for (const auto& item : SpecialDayItems)
-        if (item.Match(Year, Month, Day)) kinds |= dkSpecialDay;
+    if (SpecialDayIndex) {
+        if (SpecialDayIndex->Matches(Year, Month, Day)) kinds |= dkSpecialDay;
+    } else {
+        for (const auto& item : SpecialDayItems)
+            if (item.Match(Year, Month, Day)) kinds |= dkSpecialDay;
+    }
     if (IsHoliday(Year, Month, Day))
         kinds |= dkHoliday;
     const int32_t j = DateToJulius(Year, Month, Day);
@@ -270,8 +360,12 @@ std::string TDayClassifier::GetDayNames(int32_t Year, uint8_t Month, uint8_t Day
     static const std::string furikae = Sjis(u8"振替休日");
     static const std::string kokumin = Sjis(u8"国民の休日");
     std::vector<std::string> names;
-    for (const auto& item : SpecialDayItems)
-        if (item.Match(Year, Month, Day)) names.push_back(item.Name);
+    if (SpecialDayIndex) {
+        SpecialDayIndex->AppendNames(Year, Month, Day, names);
+    } else {
+        for (const auto& item : SpecialDayItems)
+            if (item.Match(Year, Month, Day)) names.push_back(item.Name);
+    }
     bool holiday = false;
     for (const auto& item : HolidayItems)
         if (item.Match(Year, Month, Day)) {

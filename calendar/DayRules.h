@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/StringList.h"
@@ -32,6 +34,11 @@ struct TBinaryDayListItem {
 
 using TDayList = std::vector<TBinaryDayListItem>;
 
+// Reads one line's fields (CommaTextSplit) into Item: false when the line has
+// fewer than 3 or more than 7 fields and is no rule. A bad numeric field
+// raises EConvertError with Item holding what was read before it.
+bool ReadDayRule(const std::vector<std::string>& Fields, TBinaryDayListItem& Item);
+
 // Rebuilds Items from Lines. A bad numeric field raises EConvertError; the
 // lines before it are items, the bad line's item is in with what was read.
 void ParseDayList(const std::vector<std::string>& Lines, TDayList& Items);
@@ -45,6 +52,34 @@ enum TDayKind : uint8_t {
     dkSpecialDay = 16,
 };
 using TDayKinds = uint8_t;  // a set of TDayKind bits
+
+// Rules looked up by date: a rule for one day of one year sits in a table
+// keyed by that date, any other rule in a short list tried on every date, so
+// a day's lookup costs the rules of that day, not all of them. Each rule has
+// a key that orders it (its line); names come out in key order. Rules are
+// held by address: their owner keeps them in place while they are in here.
+class TDayRuleIndex {
+public:
+    void Clear();
+    void Add(uint64_t Key, const TBinaryDayListItem& Item);
+    void Remove(uint64_t Key, const TBinaryDayListItem& Item);
+    // Rules with a larger key do not match (the lines after an unreadable one).
+    void SetLimit(uint64_t Key) { FLimit = Key; }
+    uint64_t Limit() const { return FLimit; }
+
+    bool Matches(int32_t Year, uint8_t Month, uint8_t Day) const;
+    // Appends the names of the matching rules, in key order.
+    void AppendNames(int32_t Year, uint8_t Month, uint8_t Day, std::vector<std::string>& Names) const;
+
+private:
+    using TKeyed = std::pair<uint64_t, const TBinaryDayListItem*>;
+    static bool OneDay(const TBinaryDayListItem& Item);
+    static int64_t DateKey(int32_t Year, uint32_t Month, uint32_t Day);
+
+    std::unordered_map<int64_t, std::vector<TKeyed>> FByDate;
+    std::vector<TKeyed> FOther;  // in key order
+    uint64_t FLimit = UINT64_MAX;
+};
 
 // The classification over a holiday and a special-day rule list; the calendar
 // controls derive from it. With AutoEquinox the equinox days are holidays;
@@ -63,6 +98,8 @@ public:
 
     TDayList HolidayItems;
     TDayList SpecialDayItems;
+    // When set, the special days come from this index instead of SpecialDayItems.
+    const TDayRuleIndex* SpecialDayIndex = nullptr;
     bool FAutoEquinox = true;
     bool FAutoFurikae = true;
 

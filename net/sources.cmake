@@ -2,5 +2,5 @@
 list(APPEND KURALO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Messages.cpp)
 
-# The server link's handlers on the main window (layer 2).
-list(APPEND KURALO_UI_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Link.cpp)
+# The client side of the server link (layer 2).
+list(APPEND KURALO_UI_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServerLink.cpp)

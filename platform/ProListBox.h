@@ -1,26 +1,46 @@
 #pragma once
-// The sorted list box: holds each line as code page 932 bytes, keeps them in
-// ascending CompareText order and shows them converted.
-#include <QListWidget>
+// The sorted list box: shows lines of code page 932 bytes in ascending
+// CompareText order, converted as they come on screen. The lines are its own
+// (Add, Delete, Clear) or held elsewhere (SetLines), in which case their
+// owner reports each change; either way nothing is built for the lines that
+// are not shown.
+#include <QListView>
+#include <memory>
 #include <string>
 #include <vector>
 
-class TProListBox : public QListWidget {
+#include "platform/SortedLines.h"
+
+class TSortedLinesModel;
+
+class TProListBox : public QListView {
     Q_OBJECT
 public:
     explicit TProListBox(QWidget* parent = nullptr, const QString& name = {});
+    ~TProListBox() override;
 
-    int Count() const { return static_cast<int>(FLines.size()); }
-    const std::string& Strings(int index) const { return FLines.at(index); }
-    const std::vector<std::string>& Lines() const { return FLines; }
-    // Inserts at the sorted place (after equal lines); returns the position.
+    int Count() const;
+    const std::string& Strings(int index) const;
+    std::vector<std::string> Lines() const;
+    // Own lines: inserts at the sorted place (after equal lines); returns the position.
     int Add(const std::string& line);
-    // Deleting the selected line leaves none selected.
+    // Own lines. Deleting the selected line leaves none selected.
     void Delete(int index);
     void Clear();
+
+    // Shows lines held elsewhere; nullptr goes back to the own lines.
+    void SetLines(const TSortedLines* lines);
+    // What the owner of the lines reports, after the change.
+    void LineInserted(int position);
+    // Removing the selected line leaves none selected.
+    void LineRemoved(int position);
+    void LinesReset();
+
     // The selected position, or -1.
-    int ItemIndex() const { return currentRow(); }
-    void SetItemIndex(int index) { setCurrentRow(index); }
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    // Where line `index` is drawn, in viewport coordinates.
+    QRect LineRect(int index) const;
 
 signals:
     // A typed character (27 for Escape, 13 for Enter), as a key press reports it.
@@ -36,6 +56,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    std::vector<std::string> FLines;
+    class TOwnLines : public TSortedLines {
+    public:
+        int SortedCount() const override { return static_cast<int>(Lines.size()); }
+        const std::string& SortedLine(int position) const override { return Lines.at(position); }
+        std::vector<std::string> Lines;
+    };
+
+    TOwnLines FOwn;
+    const TSortedLines* FLines = &FOwn;
+    TSortedLinesModel* FModel;
     bool FDoubleClicking = false;  // between a double click and its release
 };

@@ -92,3 +92,21 @@ int CompareText(std::string_view a, std::string_view b) {
         return -1;
     return 0;
 }
+
+TTextKey CompareTextKey(std::string_view s) {
+    unsigned char bytes[16] = {};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size() && n < sizeof bytes;) {
+        const std::size_t len = CharLength(s, i);
+        unsigned code = len == 2 ? (static_cast<unsigned char>(s[i]) << 8) | static_cast<unsigned char>(s[i + 1])
+                                 : static_cast<unsigned char>(s[i]);
+        code = Fold(code);
+        if (len == 2) bytes[n++] = static_cast<unsigned char>(code >> 8);
+        if (n < sizeof bytes) bytes[n++] = static_cast<unsigned char>(code & 0xFF);
+        i += len;
+    }
+    TTextKey key;
+    for (int k = 0; k < 8; ++k) key.High = key.High << 8 | bytes[k];
+    for (int k = 8; k < 16; ++k) key.Low = key.Low << 8 | bytes[k];
+    return key;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Code page 932 text. Program data is held as bytes of code page 932 in
 // std::string; conversion to and from UTF-8 happens only at the edges.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,3 +27,12 @@ std::string SjisToUtf8(std::string_view sjis);
 // letters fold, everything else compares by byte. <0, 0, >0.
 int CompareText(std::string_view a, std::string_view b);
 inline bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+// The first 16 bytes of a text with its letters folded as CompareText folds
+// them, big-endian in two numbers and zero-padded: texts whose keys differ
+// compare (CompareText) in the order of their keys, as CompareText orders
+// texts by their folded bytes. For sorting many texts fast.
+struct TTextKey {
+    uint64_t High = 0, Low = 0;
+    auto operator<=>(const TTextKey&) const = default;
+};
+TTextKey CompareTextKey(std::string_view s);

@@ -41,7 +41,14 @@ std::optional<std::string> ListLineOf(std::string_view storeLine) {
     const auto f = CommaTextSplit(storeLine);
     if (f.size() < 7)
         return std::nullopt;
-    return f[0] + Nen() + f[2] + Gatsu() + f[3] + Nichi() + f[6];
+    return ListLineOfFields(f);
+}
+
+std::string ListLineOfFields(const std::vector<std::string>& f) {
+    std::string line;
+    line.reserve(f[0].size() + f[2].size() + f[3].size() + f[6].size() + 6);
+    line.append(f[0]).append(Nen()).append(f[2]).append(Gatsu()).append(f[3]).append(Nichi()).append(f[6]);
+    return line;
 }
 
 std::vector<std::string> ListLinesOf(const std::vector<std::string>& storeLines) {

@@ -19,6 +19,8 @@ std::string MakeEntryLine(int32_t year, int month, int day, std::string_view tex
 // field1年field3月field4日field7 of a store line; nothing for a line of fewer than
 // seven fields (an empty line or a shorter day rule), which has no list line.
 std::optional<std::string> ListLineOf(std::string_view storeLine);
+// The same from a line's fields (CommaTextSplit), seven or more.
+std::string ListLineOfFields(const std::vector<std::string>& fields);
 // The list lines of the store lines that have one, in store order (unsorted).
 std::vector<std::string> ListLinesOf(const std::vector<std::string>& storeLines);
 

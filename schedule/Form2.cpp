@@ -7,9 +7,6 @@
 #include <QLineEdit>
 #include <QMenu>
 
-#include "app/Form1.h"
-#include "app/Program.h"
-#include "net/Messages.h"
 #include "platform/BuiltinImages.h"
 #include "platform/Controls.h"
 #include "platform/DatePicker.h"
@@ -18,9 +15,7 @@
 #include "platform/RgnBtn.h"
 #include "platform/SjisQt.h"
 #include "platform/StringList.h"
-#include "platform/TCPClient.h"
 #include "schedule/EntryLine.h"
-#include "settings/Form5.h"
 
 namespace {
 
@@ -38,7 +33,7 @@ TLabel* MakeCaption(QWidget* parent, const char* name, const char* caption, int 
 
 }  // namespace
 
-TForm2::TForm2(TProgram& program) : FProgram(program) {
+TForm2::TForm2(TEntryDialogHost& host) : FHost(host) {
     setObjectName(QStringLiteral("Form2"));
     SetupFixedDialog(*this, QStringLiteral("予定入力"), 340, 130);
 
@@ -115,7 +110,7 @@ std::vector<std::string> TForm2::PersonList() const {
 
 void TForm2::LoadPersonList() {
     TStringList lines;
-    lines.LoadFromFile(FProgram.FileName(kPersonFile));
+    lines.LoadFromFile(FHost.FileName(kPersonFile));
     const QString text = ComboBox1->currentText();
     ComboBox1->clear();
     for (const std::string& name : lines.Lines()) ComboBox1->addItem(SjisToQString(name), NameBytes(name));
@@ -126,7 +121,7 @@ void TForm2::LoadPersonList() {
 void TForm2::SavePersonList() const {
     TStringList lines;
     lines.Assign(PersonList());
-    lines.SaveToFile(FProgram.FileName(kPersonFile));
+    lines.SaveToFile(FHost.FileName(kPersonFile));
 }
 
 QString TForm2::FirstPerson() const { return ComboBox1->count() > 0 ? ComboBox1->itemText(0) : QString(); }
@@ -153,6 +148,22 @@ bool TForm2::ModifyMode() const { return !Button2->isEnabled(); }
 double TForm2::PickedDate() const { return DatePickerValue(*DateTimePicker1); }
 
 void TForm2::SetPickedDate(double value) { SetDatePickerValue(*DateTimePicker1, value); }
+
+// ---- the skin ----
+
+void TForm2::PutSkinPushButtons(const TSkin& skin) {
+    PutPush(Button1, skin, false);
+    PutPush(Button2, skin, true);
+}
+
+void TForm2::PutSkin(const TSkin& skin) {
+    MDIWallpaper1->SetPicture(skin.Wall);
+    PutSkinPushButtons(skin);
+}
+
+void TForm2::PutSkinColours(TColor, TColor caption) {
+    for (TLabel* label : {Label3, Label4}) label->SetFontColor(ColorToQColor(caption));
+}
 
 // ---- handlers ----
 
@@ -191,15 +202,14 @@ void TForm2::Button1Click() {
     }
     const QDate date = DateTimePicker1->date();
     const std::string line = MakeEntryLine(date.year(), date.month(), date.day(), text);
-    TForm1& main = FProgram.Form1();
-    if (main.LocalMode()) {
-        main.AddEntryLine(line);
+    if (FHost.LocalMode()) {
+        FHost.AddEntryLine(line);
         // Closed before the save: should the file fail, the entry is in the
         // store all the same and a second apply would only add it twice.
         accept();
-        main.SaveSchedule();
+        FHost.SaveSchedule();
     } else {
-        main.TCPClient1->SendText(AddMessage(line));
+        FHost.SendAdd(line);
         accept();
     }
 }
@@ -251,10 +261,7 @@ void TForm2::RgnBtnClick(int n) {
 }
 
 QString TForm2::ShortcutText(int n) const {
-    const TForm5& settings = FProgram.Form5();
-    QLineEdit* const edits[] = {settings.Edit4, settings.Edit5, settings.Edit6,
-                                settings.Edit7, settings.Edit8, settings.Edit9};
-    return edits[n - 1]->text();
+    return SjisToQString(FHost.ShortcutText(n));
 }
 
 TRgnBtn* TForm2::ShortcutButton(int n) const {

@@ -10,7 +10,10 @@
 // ignored: the entry being modified is already out of the store, so apply is
 // the only way out).
 #include <QDialog>
+
+#include "platform/Skin.h"
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -20,15 +23,34 @@ class QLineEdit;
 class QMenu;
 class TLabel;
 class TMDIWallpaper;
-class TProgram;
 class TRgnBtn;
 
-class TForm2 : public QDialog {
+// What the entry dialog needs of the program: its files, the mode of work,
+// where a new entry goes, and the shortcut texts of the settings.
+class TEntryDialogHost {
+public:
+    virtual ~TEntryDialogHost() = default;
+    // A file of the program folder (User.dat).
+    virtual std::string FileName(std::string_view name) const = 0;
+    // Local work: the entry goes into the store and the file here; otherwise
+    // it goes to the server, whose echo brings it into the store.
+    virtual bool LocalMode() const = 0;
+    virtual void AddEntryLine(const std::string& entryLine) = 0;
+    virtual void SaveSchedule() = 0;
+    virtual void SendAdd(const std::string& entryLine) = 0;
+    // Shortcut text n (1 … 6), code page 932.
+    virtual std::string ShortcutText(int n) const = 0;
+};
+
+class TForm2 : public QDialog, public TSkinnedWindow {
     Q_OBJECT
 public:
-    explicit TForm2(TProgram& program);
+    explicit TForm2(TEntryDialogHost& host);
 
-    TProgram& Program() const { return FProgram; }
+    // ---- the skin: the background, 反映 and 終了 (with its disabled image), the captions ----
+    void PutSkinPushButtons(const TSkin& skin) override;
+    void PutSkin(const TSkin& skin) override;
+    void PutSkinColours(TColor title, TColor caption) override;
 
     // ---- controls ----
     TLabel* Label5;            // 人
@@ -112,5 +134,5 @@ private:
     QString ShortcutText(int n) const;
     TRgnBtn* ShortcutButton(int n) const;
 
-    TProgram& FProgram;
+    TEntryDialogHost& FHost;
 };

@@ -1,9 +1,9 @@
 # Schedule store rules (layer 1).
 list(APPEND KURALO_CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/EntryLine.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/EntryLine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScheduleStore.cpp)
 
 # The Form2 window.
 list(APPEND KURALO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Form2.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ListCommands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Store.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ListCommands.cpp)

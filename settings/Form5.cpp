@@ -5,9 +5,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "app/Form1.h"
-#include "app/Program.h"
-#include "calendar/CalEx.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/MDIWallpaper.h"
@@ -40,18 +37,18 @@ TLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QS
 
 }  // namespace
 
-TForm5::TForm5(TProgram& program) : FProgram(program) {
+TForm5::TForm5(TSettingsHost& host) : FHost(host) {
     setObjectName(QStringLiteral("Form5"));
     SetupFixedDialog(*this, QStringLiteral("設定"), 385, 199);
     MDIWallpaper1 = new TMDIWallpaper(this, QStringLiteral("MDIWallpaper1"));
 
     Label1 = MakeLabel(this, "Label1", 9, 8, QStringLiteral("サーバーの場所"));
-    Edit1 = MakeEdit(this, "Edit1", 104, 4, 121, QStringLiteral("127.0.0.1"));
+    Edit1 = MakeEdit(this, "Edit1", 104, 4, 121, QString());
     Label2 = MakeLabel(this, "Label2", 9, 32, QStringLiteral("ポート番号"));
-    Edit2 = MakeEdit(this, "Edit2", 104, 28, 121, QStringLiteral("901"));
-    CheckBox2 = MakeCheck(this, "CheckBox2", 8, 58, true);
+    Edit2 = MakeEdit(this, "Edit2", 104, 28, 121, QString());
+    CheckBox2 = MakeCheck(this, "CheckBox2", 8, 58, false);
     Label4 = MakeLabel(this, "Label4", 27, 59, QStringLiteral("時計、運勢を表示する"));
-    CheckBox3 = MakeCheck(this, "CheckBox3", 8, 82, true);
+    CheckBox3 = MakeCheck(this, "CheckBox3", 8, 82, false);
     Label7 = MakeLabel(this, "Label7", 27, 83, QStringLiteral("六曜を表示する。"));
     CheckBox1 = MakeCheck(this, "CheckBox1", 8, 106, false);
     Label3 = MakeLabel(this, "Label3", 27, 107, QStringLiteral("ローカルで使用する"));
@@ -73,18 +70,18 @@ TForm5::TForm5(TProgram& program) : FProgram(program) {
                                QStringLiteral("４．"), QStringLiteral("５．"), QStringLiteral("６．")};
     TLabel** labels[] = {&Label10, &Label11, &Label12, &Label13, &Label14, &Label15};
     const char* const editNames[] = {"Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"};
-    const QString texts[] = {QStringLiteral("年休"), QStringLiteral("午前半休"), QStringLiteral("午後半休"),
-                             QStringLiteral("出張"), QStringLiteral("午前出張"), QStringLiteral("午後出張")};
     QLineEdit** edits[] = {&Edit4, &Edit5, &Edit6, &Edit7, &Edit8, &Edit9};
     for (int k = 0; k < 6; ++k) {
         *labels[k] = MakeLabel(GroupBox1, labelNames[k], 9, 19 + 24 * k, numbers[k]);
-        *edits[k] = MakeEdit(GroupBox1, editNames[k], 32, 16 + 24 * k, 97, texts[k]);
+        *edits[k] = MakeEdit(GroupBox1, editNames[k], 32, 16 + 24 * k, 97, QString());
     }
 
     RgnBtn1 = MakePushButton(this, QStringLiteral("RgnBtn1"), 256, 176, Label5, QStringLiteral("Label5"),
                              QStringLiteral("反映"), &captionFont);
     RgnBtn2 = MakePushButton(this, QStringLiteral("RgnBtn2"), 320, 175, Label6, QStringLiteral("Label6"),
                              QStringLiteral("終了"), &captionFont);
+    // The initial values live in one place: TSettingsValues.
+    SetSettings(TSettingsValues());
     EnableFolderControls(false);
 
     // Tab order: the local switch comes before the clock and rokuyo switches.
@@ -129,6 +126,30 @@ void TForm5::SetSettings(const TSettingsValues& v) {
     for (std::size_t i = 0; i < v.Tansyuku.size(); ++i) edits[i]->setText(SjisToQString(v.Tansyuku[i]));
 }
 
+void TForm5::PutSkinPushButtons(const TSkin& skin) {
+    PutPush(RgnBtn1, skin, false);
+    PutPush(RgnBtn2, skin, false);
+}
+
+void TForm5::PutSkin(const TSkin& skin) {
+    MDIWallpaper1->SetPicture(skin.Wall);
+    MDIWallpaper2->SetPicture(skin.Wall);
+    PutSkinPushButtons(skin);
+    PutPush(RgnBtn3, skin, true);
+}
+
+void TForm5::PutSkinColours(TColor, TColor caption) {
+    for (TLabel* label : {Label5, Label6}) label->SetFontColor(ColorToQColor(caption));
+}
+
+TSettingsValues TForm5::Values() const {
+    TSettingsValues v;
+    GetSettings(v);
+    return v;
+}
+
+std::string TForm5::LocalSkinFolder() const { return Edit3->text().toStdString(); }
+
 void TForm5::EnableFolderControls(bool on) {
     Edit3->setEnabled(on);
     RgnBtn3->setEnabled(on);
@@ -162,10 +183,8 @@ void TForm5::RgnBtn1Click() {
     TSettingsValues v;
     GetSettings(v);
     // A failed write ends here: the dialog stays open and nothing is reapplied.
-    SaveDialogSettings(FProgram.Form1().IniGT1, v);
-    TForm1& main = FProgram.Form1();
-    main.Panel6->setVisible(CheckBox2->isChecked());
-    main.MonthlyCalendar1->SetShowRokuyo(CheckBox3->isChecked());
+    SaveDialogSettings(FHost.SettingsFile(), v);
+    FHost.SettingsApplied(v);
     accept();
 }
 

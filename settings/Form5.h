@@ -1,24 +1,37 @@
 #pragma once
 // The settings dialog. Created once at start-up by the program and shown
-// modally, as the same object, as often as needed. Its controls are the live
-// settings: the rest of the program reads them straight from here.
+// modally, as the same object, as often as needed. Its controls hold the live
+// settings; the rest of the program reads them by name, through Values().
 #include <QDialog>
+
+#include "platform/Skin.h"
+#include "settings/Settings.h"
 
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class TLabel;
 class TMDIWallpaper;
-class TProgram;
 class TRgnBtn;
-struct TSettingsValues;
 
-class TForm5 : public QDialog {
+// What the settings dialog needs of the program: the settings file, and the
+// windows to take the applied settings at once.
+class TSettingsHost {
+public:
+    virtual ~TSettingsHost() = default;
+    virtual TIniGT& SettingsFile() = 0;
+    virtual void SettingsApplied(const TSettingsValues& values) = 0;
+};
+
+class TForm5 : public QDialog, public TSkinnedWindow {
     Q_OBJECT
 public:
-    explicit TForm5(TProgram& program);
+    explicit TForm5(TSettingsHost& host);
 
-    TProgram& Program() const { return FProgram; }
+    // ---- the skin: the two backgrounds, 反映, 終了 and 選択 (with its disabled image), the captions ----
+    void PutSkinPushButtons(const TSkin& skin) override;
+    void PutSkin(const TSkin& skin) override;
+    void PutSkinColours(TColor title, TColor caption) override;
 
     TMDIWallpaper* MDIWallpaper1;  // the dialog's background tile
     TLabel* Label1;        // サーバーの場所
@@ -60,6 +73,10 @@ public:
     void GetSettings(TSettingsValues& v) const;
     // The same settings from `v` into the controls, in the order they are read.
     void SetSettings(const TSettingsValues& v);
+    // The settings the controls hold (skin name and window position at their defaults).
+    TSettingsValues Values() const;
+    // The local skin folder as a file-system path (Values() has it as code page 932 text).
+    std::string LocalSkinFolder() const;
 
     // ---- handlers ----
     // Each showing: the folder controls follow CheckBox4.
@@ -88,5 +105,5 @@ protected:
 private:
     void EnableFolderControls(bool on);
 
-    TProgram& FProgram;
+    TSettingsHost& FHost;
 };

@@ -8,9 +8,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
-#include "app/Form1.h"
-#include "app/Form3.h"
-#include "app/Program.h"
 #include "platform/Bitmap.h"
 #include "platform/BuiltinImages.h"
 #include "platform/Clock.h"
@@ -21,34 +18,18 @@
 #include "platform/MDIWallpaper.h"
 #include "platform/RgnBtn.h"
 #include "platform/SjisQt.h"
-#include "schedule/Form2.h"
 #include "settings/Form5.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "skins/SkinDat.h"
+#include "platform/Skin.h"
+#include "skins/SkinParts.h"
 
 namespace {
 
 // A skin name as a piece of a file-system path, and back.
 std::string PathPiece(const QString& name) { return name.toStdString(); }
 QString FromPathPiece(const std::string& piece) { return QString::fromStdString(piece); }
-
-QImage SkinImage(const std::string& folder, std::string_view file) {
-    return LoadBitmapFile(folder + std::string(file));
-}
-
-// Loads the push-button images of a skin into one button (the disabled image
-// too when asked) and then rebuilds its outline.
-void LoadPush(TRgnBtn* button, const std::string& folder, bool withDisabled) {
-    button->SetGlyph(1, SkinImage(folder, "push1.bmp"));
-    button->SetGlyph(2, SkinImage(folder, "push1b.bmp"));
-    if (withDisabled) button->SetGlyph(3, SkinImage(folder, "push1c.bmp"));
-    button->RefreshRgn();
-}
-
-void SetWall(TMDIWallpaper* wallpaper, const std::string& folder) { wallpaper->SetPicture(SkinImage(folder, "wall.bmp")); }
-
-void SetCaptionColour(TLabel* label, TColor color) { label->SetFontColor(ColorToQColor(color)); }
 
 // A push button of this dialog, its caption label in the 11-pixel face at
 // its own place.
@@ -79,7 +60,25 @@ int KeyCode(const QKeyEvent* e) {
 
 }  // namespace
 
-TForm4::TForm4(TProgram& program) : FProgram(program) {
+TSkin LoadSkin(const std::string& folder) {
+    auto picture = [&](std::string_view file) { return LoadBitmapFile(folder + std::string(file)); };
+    TSkin skin;
+    skin.Caption = picture("caption.bmp");
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i + 1);
+        skin.Title[i] = picture("button" + n + ".bmp");
+        skin.TitleDown[i] = picture("button" + n + "b.bmp");
+    }
+    skin.Push = picture("push1.bmp");
+    skin.PushDown = picture("push1b.bmp");
+    skin.PushDisabled = picture("push1c.bmp");
+    skin.Wall = picture("wall.bmp");
+    return skin;
+}
+
+void SetCaptionColour(TLabel* label, TColor color) { label->SetFontColor(ColorToQColor(color)); }
+
+TForm4::TForm4(TSkinHost& host) : FHost(host) {
     setObjectName(QStringLiteral("Form4"));
     SetupFixedDialog(*this, QStringLiteral("スキン設定"), 640, 165);
     CreateControls();
@@ -184,8 +183,8 @@ void TForm4::ConnectHandlers() {
 // ---- skin folders ----
 
 std::string TForm4::CurrentSkinRoot() const {
-    const TForm5& settings = FProgram.Form5();
-    return SkinRoot(FProgram.ProgramFolder(), settings.CheckBox4->isChecked(), PathPiece(settings.Edit3->text()));
+    const TForm5& settings = FHost.SettingsDialog();
+    return SkinRoot(FHost.ProgramFolder(), settings.Values().LocalSkin, settings.LocalSkinFolder());
 }
 
 std::string TForm4::CurrentSkinFolder() const {
@@ -244,7 +243,7 @@ void TForm4::ReadSkinDatIntoDialog(const std::string& path) {
 // ---- start-up ----
 
 void TForm4::ApplySavedSkinAtStart() {
-    const TIniGT ini(FProgram.IniFileName());
+    const TIniGT ini(FHost.IniFileName());
     TSettingsValues values;
     values.SkinName = QStringToSjis(ComboBox1->currentText());
     LoadSkinName(ini, values);
@@ -252,20 +251,15 @@ void TForm4::ApplySavedSkinAtStart() {
     // At start-up the skin is looked for under the program folder only,
     // whatever the local-skin settings say.
     const std::string dat =
-        SkinDatPath(IncludeTrailingPathDelimiter(FProgram.ProgramFolder()), PathPiece(ComboBox1->currentText()));
+        SkinDatPath(IncludeTrailingPathDelimiter(FHost.ProgramFolder()), PathPiece(ComboBox1->currentText()));
     if (!FileExists(dat)) return;
     ReadSkinDatIntoDialog(dat);
     RgnBtn4Click();
 }
 
 void TForm4::ApplyColours() {
-    SetCaptionColour(FProgram.Form1().Label1, TitleColor);
-    TForm2& entry = FProgram.Form2();
-    TForm3& jump = FProgram.Form3();
-    TForm5& settings = FProgram.Form5();
-    for (TLabel* label : {entry.Label3, entry.Label4, jump.Label2, jump.Label3,
-                          settings.Label5, settings.Label6, Label1, Label2, Label3, Label5, Label6})
-        SetCaptionColour(label, CaptionColor);
+    for (TSkinnedWindow* window : FHost.SkinnedWindows()) window->PutSkinColours(TitleColor, CaptionColor);
+    for (TLabel* label : {Label1, Label2, Label3, Label5, Label6}) SetCaptionColour(label, CaptionColor);
 }
 
 // ---- activation ----
@@ -292,7 +286,7 @@ void TForm4::hideEvent(QHideEvent* event) {
 }
 
 bool TForm4::ActivatePass() {
-    Label4->SetFontColor(FProgram.Form1().Label1->FontColor());
+    Label4->SetFontColor(FHost.TitleTextColour());
     Label4->move(width() / 2 - Label4->width() / 2, Image1->height() / 2 - (Label4->height() / 10) * 7);
 
     FActivatedOnce = true;
@@ -310,46 +304,36 @@ void TForm4::FormActivate() {
     // settings there (or the folder has appeared meanwhile); otherwise asking
     // again would never end. Then the dialog stays open to pick another skin
     // from its list, or closes when the skin root holds none.
-    TForm5& settings = FProgram.Form5();
+    TForm5& settings = FHost.SettingsDialog();
     while (!ActivatePass()) {
         ShowMessage(QStringLiteral("スキン用のパスが正しく設定されていません。"));
-        const bool localBefore = settings.CheckBox4->isChecked();
-        const QString pathBefore = settings.Edit3->text();
+        const bool localBefore = settings.Values().LocalSkin;
+        const std::string pathBefore = settings.LocalSkinFolder();
         ShowModal(settings);
-        const bool changed = settings.CheckBox4->isChecked() != localBefore || settings.Edit3->text() != pathBefore;
+        const bool changed = settings.Values().LocalSkin != localBefore || settings.LocalSkinFolder() != pathBefore;
         if (changed || DirectoryExists(CurrentSkinFolder())) continue;
         if (ComboBox1->count() == 0) Close();
         return;
     }
-    LoadPreview(CurrentSkinFolder());
+    LoadPreview(LoadSkin(CurrentSkinFolder()));
 }
 
 // ---- load and apply ----
 
-void TForm4::LoadPreview(const std::string& folder) {
-    Image1->SetPicture(SkinImage(folder, "caption.bmp"));
+void TForm4::LoadPreview(const TSkin& skin) {
+    Image1->SetPicture(skin.Caption);
     TRgnBtn* previews[] = {RgnBtn1, RgnBtn2, RgnBtn3};
-    for (int i = 0; i < 3; ++i) {
-        const std::string n = std::to_string(i + 1);
-        previews[i]->SetGlyph(1, SkinImage(folder, "button" + n + ".bmp"));
-        previews[i]->SetGlyph(2, SkinImage(folder, "button" + n + "b.bmp"));
+    for (std::size_t i = 0; i < 3; ++i) {
+        previews[i]->SetGlyph(1, skin.Title[i]);
+        previews[i]->SetGlyph(2, skin.TitleDown[i]);
     }
     for (TMDIWallpaper* wall : {MDIWallpaper1, MDIWallpaper2, MDIWallpaper3, MDIWallpaper4, MDIWallpaper5, MDIWallpaper6})
-        SetWall(wall, folder);
+        wall->SetPicture(skin.Wall);
     for (TRgnBtn* preview : previews) preview->RefreshRgn();
 }
 
-void TForm4::LoadPushButtons(const std::string& folder) {
-    TForm2& entry = FProgram.Form2();
-    TForm3& jump = FProgram.Form3();
-    TForm5& settings = FProgram.Form5();
-    LoadPush(entry.Button1, folder, false);
-    LoadPush(entry.Button2, folder, true);
-    LoadPush(jump.Button1, folder, false);
-    LoadPush(jump.Button2, folder, false);
-    for (TRgnBtn* own : {RgnBtn4, RgnBtn5, RgnBtn6, RgnBtn7, RgnBtn8}) LoadPush(own, folder, false);
-    LoadPush(settings.RgnBtn1, folder, false);
-    LoadPush(settings.RgnBtn2, folder, false);
+void TForm4::PutOwnPushButtons(const TSkin& skin) {
+    for (TRgnBtn* own : {RgnBtn4, RgnBtn5, RgnBtn6, RgnBtn7, RgnBtn8}) PutPush(own, skin, false);
 }
 
 void TForm4::RgnBtn6Click() {
@@ -362,8 +346,12 @@ void TForm4::RgnBtn6Click() {
         ComboBox1->lineEdit()->selectAll();
         return;
     }
-    LoadPreview(folder);
-    LoadPushButtons(folder);
+    // Every picture is read before any window changes: a missing or bad file
+    // leaves all as it was.
+    const TSkin skin = LoadSkin(folder);
+    LoadPreview(skin);
+    for (TSkinnedWindow* window : FHost.SkinnedWindows()) window->PutSkinPushButtons(skin);
+    PutOwnPushButtons(skin);
     const std::string dat = folder + "skin.dat";
     if (FileExists(dat)) {
         ReadSkinDatIntoDialog(dat);
@@ -388,36 +376,11 @@ void TForm4::RgnBtn4Click() {
     // colours come first. The images below still come from `folder`.
     if (name != FRememberedName) RgnBtn6Click();
 
-    TForm1& main = FProgram.Form1();
-    main.Rgn1->SetRgnBitmap(SkinImage(folder, "caption.bmp"));
-    TRgnBtn* titleButtons[] = {main.RgnBtn1, main.RgnBtn2, main.RgnBtn3};
-    TRgnBtn* previews[] = {RgnBtn1, RgnBtn2, RgnBtn3};
-    for (int i = 0; i < 3; ++i) {
-        titleButtons[i]->move(titleButtons[i]->x(), previews[i]->y());
-        titleButtons[i]->move(previews[i]->x(), titleButtons[i]->y());
-        const std::string n = std::to_string(i + 1);
-        titleButtons[i]->SetGlyph(1, SkinImage(folder, "button" + n + ".bmp"));
-        titleButtons[i]->SetGlyph(2, SkinImage(folder, "button" + n + "b.bmp"));
-    }
-
-    main.Clock1->SetBack(SkinImage(folder, "wall.bmp"));
-    TForm5& settings = FProgram.Form5();
-    SetWall(FProgram.Form2().MDIWallpaper1, folder);
-    SetWall(FProgram.Form3().MDIWallpaper1, folder);
-    SetWall(settings.MDIWallpaper1, folder);
-    SetWall(settings.MDIWallpaper2, folder);
-
-    LoadPushButtons(folder);
-    LoadPush(settings.RgnBtn3, folder, true);
-
+    TSkin skin = LoadSkin(folder);
+    skin.TitlePlaces = {RgnBtn1->pos(), RgnBtn2->pos(), RgnBtn3->pos()};
+    for (TSkinnedWindow* window : FHost.SkinnedWindows()) window->PutSkin(skin);
+    PutOwnPushButtons(skin);
     ApplyColours();
-
-    // The strip's window takes the outline prepared before this step; the
-    // outline for the new image is prepared for the next one.
-    main.Rgn1->ApplyRgn();
-    main.Rgn1->SetTransparent(false);
-    main.Rgn1->PrepareRgn();
-    for (TRgnBtn* b : titleButtons) b->RefreshRgn();
 
     WriteSkinDat(folder + "skin.dat", DialogSkinDat());
     Close();

@@ -6,6 +6,7 @@
 // (RgnBtn6Click) and the apply step (RgnBtn4Click).
 #include <QDialog>
 #include <QPointer>
+#include <vector>
 #include <string>
 
 #include "platform/Colors.h"
@@ -16,17 +17,32 @@ class QGroupBox;
 class TButton;
 class TImage;
 class TLabel;
+class TForm5;
 class TMDIWallpaper;
-class TProgram;
+struct TSkin;
 struct TSkinDat;
+class TSkinnedWindow;
+
+// What the skin dialog needs of the program: its folder and settings file,
+// the settings dialog (where the skin root is set), and every other window,
+// each of which puts a skin on itself.
+class TSkinHost {
+public:
+    virtual ~TSkinHost() = default;
+    virtual const std::string& ProgramFolder() const = 0;
+    virtual std::string IniFileName() const = 0;
+    virtual TForm5& SettingsDialog() = 0;
+    // The main window's title text colour, which the preview title copies.
+    virtual QColor TitleTextColour() const = 0;
+    // The other windows, in the order they take a skin.
+    virtual std::vector<TSkinnedWindow*> SkinnedWindows() = 0;
+};
 
 class TForm4 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm4(TProgram& program);
+    explicit TForm4(TSkinHost& host);
     ~TForm4() override;
-
-    TProgram& Program() const { return FProgram; }
 
     // The preview strip: caption.bmp unscaled at its top-left corner; the
     // preview buttons are dropped on it.
@@ -156,9 +172,9 @@ private:
     bool ActivatePass();
     // The preview strip, the preview buttons and the six backgrounds from a
     // skin folder, then the preview buttons' outlines.
-    void LoadPreview(const std::string& folder);
-    // The push-button images of the dialogs, as the load step gives them.
-    void LoadPushButtons(const std::string& folder);
+    void LoadPreview(const TSkin& skin);
+    // This dialog's own push buttons.
+    void PutOwnPushButtons(const TSkin& skin);
     // skin.dat into the dialog; what was read before a failing line stays.
     void ReadSkinDatIntoDialog(const std::string& path);
     TSkinDat DialogSkinDat() const;
@@ -170,7 +186,7 @@ private:
     void DragTo(const QPoint& dialogPoint, bool drop);
     void EndDrag();
 
-    TProgram& FProgram;
+    TSkinHost& FHost;
     QString FRememberedName;
     bool FActivatedOnce = false;
     bool FActivationQueued = false;

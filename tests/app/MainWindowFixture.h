@@ -18,20 +18,17 @@
 #include "platform/ProListBox.h"
 #include "platform/RgnBtn.h"
 #include "platform/Toolbar97.h"
+#include "tests/ProgramHarness.h"
 #include "tests/TestUtil.h"
 
-struct MainWindowFixture : ::testing::Test {
+struct MainWindowFixture : ProgramHarness {
     MainWindowFixture() {
-        using namespace std::chrono;
-        SetClock([] { return system_clock::time_point(sys_days(year(2001) / 4 / 11) + hours(12)); });
-        WriteFileAtomic(tmp.File("Kuralo.ini"), "[NetWork]\r\nLocal=1\r\n");
-        program = std::make_unique<TProgram>(tmp.Path());
-        form = &program->Form1();
+        WriteFile("Kuralo.ini", "[NetWork]\r\nLocal=1\r\n");
+        Create();
         form->FormActivate();
     }
     ~MainWindowFixture() override {
         program.reset();
-        SetClock({});
         TIconTray::SetAvailableForTesting({});
     }
 
@@ -44,9 +41,4 @@ struct MainWindowFixture : ::testing::Test {
     }
     static std::string Same(const std::string& ymd) { return ymd + " " + ymd + " " + ymd; }
     QString Caption() const { return form->Panel5->Caption(); }
-
-    TempFolder tmp;
-    TDialogScript script;
-    std::unique_ptr<TProgram> program;
-    TForm1* form = nullptr;
 };

@@ -27,40 +27,32 @@
 #include "settings/IniFile.h"
 #include "skins/Form4.h"
 #include "tests/NetTestUtil.h"
+#include "tests/ProgramHarness.h"
 #include "tests/TestUtil.h"
 
 namespace {
 
 const char* const kLocalIni = "[NetWork]\r\nLocal=1\r\n";
 
-struct Sequences : ::testing::Test {
-    Sequences() {
-        using namespace std::chrono;
-        SetClock([] { return system_clock::time_point(sys_days(year(2001) / 4 / 11) + hours(12) + milliseconds(4321)); });
-    }
+struct Sequences : ProgramHarness {
+    Sequences() : ProgramHarness(HarnessNoon(std::chrono::milliseconds(4321))) {}
     ~Sequences() override {
         program.reset();
-        SetClock({});
-        EXPECT_TRUE(script.UnscriptedTexts.isEmpty()) << script.UnscriptedTexts.join('|').toStdString();
+        ExpectNoUnscriptedTexts();
     }
     // A program in `folder` (the test's own by default), created, not yet activated.
     void Create(const TempFolder* folder = nullptr) {
-        program = std::make_unique<TProgram>((folder ? folder : &tmp)->Path());
-        form = &program->Form1();
+        ProgramHarness::Create(folder);
         closed = 0;
         QObject::connect(form, &TForm1::Closed, [this] { ++closed; });
     }
     void CreateWithIni(const std::string& ini) {
-        WriteFileAtomic(tmp.File("Kuralo.ini"), ini);
+        WriteFile("Kuralo.ini", ini);
         Create();
     }
     std::string Ini(const TempFolder& folder) const { return ReadWholeFile(folder.File("Kuralo.ini")); }
     TForm5& Settings() const { return program->Form5(); }
 
-    TempFolder tmp;
-    TDialogScript script;
-    std::unique_ptr<TProgram> program;
-    TForm1* form = nullptr;
     int closed = 0;
 };
 
@@ -241,9 +233,13 @@ TEST_F(Sequences, AScheduleLineThatDoesNotReadIsReportedAndNeverLost) {
     EXPECT_TRUE(script.Texts()[0].startsWith("yotei.dat の 2 行目を読めません（'xx' は整数ではありません）"))
         << script.Texts()[0].toStdString();
     auto views = [&] {
-        return std::vector<std::string>{form->MonthlyCalendar1->SpecialDayList().Text(),
-                                        form->WeeklyCalendar1->SpecialDayList().Text(),
-                                        form->DailyCalendar1->SpecialDayList().Text()};
+        // What each calendar reads: the store's text when it reads the store's rules.
+        std::vector<std::string> views;
+        for (TCustomCalendarEx* c : std::initializer_list<TCustomCalendarEx*>{
+                 form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1})
+            views.push_back(c->SpecialDayIndex == &form->Store().Rules() ? form->Store().Text()
+                                                                         : "own list: " + c->SpecialDayList().Text());
+        return views;
     };
     EXPECT_EQ(views(), std::vector<std::string>(3, a + "\r\n" + bad + "\r\n" + b + "\r\n"));
     EXPECT_EQ(form->ListBox1->Count(), 3);

@@ -24,6 +24,7 @@
 #include "settings/Form5.h"
 #include "settings/IniFile.h"
 #include "tests/NetTestUtil.h"
+#include "tests/ProgramHarness.h"
 #include "tests/TestUtil.h"
 #include "tests/server/ServerProcess.h"
 
@@ -66,7 +67,7 @@ struct ClientProgram {
     }
     QString Status() const { return form->StatusBar1->PanelText(0); }
     std::string File() const { return ReadWholeFile(tmp.File("yotei.dat")); }
-    std::string Store() const { return form->MonthlyCalendar1->SpecialDayList().Text(); }
+    std::string Store() const { return form->Store().Text(); }
     int Count() const { return form->ListBox1->Count(); }
     void Send(const std::string& message) { form->TCPClient1->SendText(message); }
 
@@ -77,15 +78,10 @@ struct ClientProgram {
     int received = 0;
 };
 
-struct LinkFixture : ::testing::Test {
-    LinkFixture() {
-        using namespace std::chrono;
-        SetClock([] { return system_clock::time_point(sys_days(year(2001) / 4 / 11) + hours(12)); });
-    }
-    ~LinkFixture() override {
-        EXPECT_TRUE(script.UnscriptedTexts.isEmpty()) << script.UnscriptedTexts.join('|').toStdString();
-        SetClock({});
-    }
+// The harness's clock and dialog script; its programs are two clients, each
+// in a folder of its own.
+struct LinkFixture : ProgramHarness {
+    ~LinkFixture() override { ExpectNoUnscriptedTexts(); }
     // The server and two programs logged in to it.
     void StartBoth(const std::string& yoteiB = {}) {
         ASSERT_TRUE(server.Start({"--gap-ms", "20"}));
@@ -101,7 +97,6 @@ struct LinkFixture : ::testing::Test {
         ASSERT_TRUE(WaitUntil([&] { return a->received > before[0] && b->received > before[1]; }));
     }
 
-    TDialogScript script;
     ServerProcess server;
     std::unique_ptr<ClientProgram> a, b;
 };
@@ -143,7 +138,8 @@ TEST_F(LinkFixture, ADeleteByPositionRemovesTheSameEntryEverywhere) {
     const std::string expected = entries[1] + "\r\n" + entries[2] + "\r\n";
     for (ClientProgram* c : {a.get(), b.get()}) {
         EXPECT_EQ(c->File(), expected);
-        EXPECT_EQ(c->form->DailyCalendar1->SpecialDayList().Text(), expected);
+        EXPECT_EQ(c->Store(), expected);
+        EXPECT_EQ(c->form->DailyCalendar1->SpecialDayIndex, &c->form->Store().Rules());
         EXPECT_EQ(c->form->ListBox1->Lines(),
                   (std::vector<std::string>{S(u8"2001年04月05日[山田年休]"), S(u8"2001年04月20日[鈴木午前半休]")}));
     }
@@ -196,7 +192,7 @@ TEST_F(LinkFixture, ConcurrentAddsArriveCompleteAndInOneOrder) {
     EXPECT_EQ(a->File(), b->File());
     EXPECT_EQ(a->File(), a->Store());
     // Each sender's adds kept their order.
-    const auto lines = a->form->MonthlyCalendar1->SpecialDayList().Lines();
+    const auto lines = a->form->Store().Lines();
     int next[2] = {0, 0};
     for (const std::string& line : lines) {
         const int who = line.find("[A") != std::string::npos ? 0 : 1;
@@ -222,7 +218,7 @@ TEST_F(LinkFixture, ABurstFromTwoSendersLeavesEveryEntryWhole) {
     }
     ASSERT_TRUE(WaitUntil([&] { return a->Count() == 40 && b->Count() == 40; }, 20000))
         << a->Count() << " " << b->Count();
-    std::vector<std::string> stored = a->form->MonthlyCalendar1->SpecialDayList().Lines();
+    std::vector<std::string> stored = a->form->Store().Lines();
     EXPECT_EQ(b->File(), a->File());
     EXPECT_EQ(a->File(), a->Store());
     std::sort(stored.begin(), stored.end());

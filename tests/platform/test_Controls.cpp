@@ -1,4 +1,5 @@
 // Docking, the sorted list, the tiled background and the clock.
+#include <QApplication>
 #include <QTest>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -57,11 +58,31 @@ TEST(ProListBox, KeepsLinesSortedCaseInsensitivelyAsBytes) {
                                                S(u8"2001年04月05日[Ａ出張]"), S(u8"2001年04月05日[ａ出張]"),
                                                S(u8"2001年04月05日[山田年休]")};
     EXPECT_EQ(list.Lines(), expected);
-    EXPECT_EQ(list.item(4)->text(), QString::fromUtf8("2001年04月05日[山田年休]"));
+    EXPECT_EQ(list.model()->index(4, 0).data().toString(), QString::fromUtf8("2001年04月05日[山田年休]"));
     list.Delete(0);
     EXPECT_EQ(list.Count(), 4);
     EXPECT_EQ(list.Strings(0), S(u8"2000年12月01日[b]"));
-    EXPECT_EQ(list.count(), 4);
+    EXPECT_EQ(list.model()->rowCount(), 4);
+}
+
+// Typing selects the next line that begins with the typed text, letters of
+// either case; lines of double-byte text too.
+TEST(ProListBox, TypingSelectsTheNextLineBeginningWithTheText) {
+    TProListBox list;
+    for (const char8_t* s : {u8"2001年04月05日[x]", u8"abc", u8"ABD", u8"年5月1日メーデー", u8"ｂ"}) list.Add(S(s));
+    auto selected = [&] { return list.ItemIndex() < 0 ? std::string() : list.Strings(list.ItemIndex()); };
+    // Each search on its own, not run together with the one before.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(1);
+    list.keyboardSearch(QStringLiteral("A"));
+    EXPECT_EQ(selected(), "abc");
+    QTest::qWait(10);
+    list.keyboardSearch(QStringLiteral("年5"));
+    EXPECT_EQ(selected(), S(u8"年5月1日メーデー"));
+    QTest::qWait(10);
+    list.keyboardSearch(QStringLiteral("z"));
+    EXPECT_EQ(selected(), S(u8"年5月1日メーデー"));
+    QApplication::setKeyboardInputInterval(interval);
 }
 
 TEST(ProListBox, ReportsEscapeAsCharacter27) {

@@ -25,36 +25,30 @@
 #include "platform/Toolbar97.h"
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
+#include "tests/ProgramHarness.h"
 #include "tests/TestUtil.h"
 
 inline const char* const kLocalIni = "[NetWork]\r\nLocal=1\r\n";
 
-struct ScheduleFixture : ::testing::Test {
+struct ScheduleFixture : ProgramHarness {
     // Writes the files (yotei.dat only when given) and starts the program.
     void Start(const std::string& yotei, const std::string& users, const std::string& ini = kLocalIni) {
-        using namespace std::chrono;
-        SetClock([] { return system_clock::time_point(sys_days(year(2001) / 4 / 11) + hours(12)); });
-        if (!yotei.empty()) WriteFileAtomic(tmp.File("yotei.dat"), yotei);
-        WriteFileAtomic(tmp.File("User.dat"), users);
-        WriteFileAtomic(tmp.File("Kuralo.ini"), ini);
-        program = std::make_unique<TProgram>(tmp.Path());
-        form = &program->Form1();
+        if (!yotei.empty()) WriteFile("yotei.dat", yotei);
+        WriteFile("User.dat", users);
+        WriteFile("Kuralo.ini", ini);
+        Create();
         entry = &program->Form2();
         form->FormActivate();  // reads the settings; in network mode, connects
     }
-    ~ScheduleFixture() override {
-        program.reset();
-        SetClock({});
-    }
-    void TearDown() override { EXPECT_TRUE(script.UnscriptedTexts.isEmpty()) << script.UnscriptedTexts.join('|').toStdString(); }
-
-    std::string File(const char* name) const { return ReadWholeFile(tmp.File(name)); }
-    const std::vector<std::string>& List() const { return form->ListBox1->Lines(); }
-    std::string Store() const { return form->MonthlyCalendar1->SpecialDayList().Text(); }
-    // The three views' lists, equal after every operation.
+    void TearDown() override { ExpectNoUnscriptedTexts(); }
+    std::vector<std::string> List() const { return form->ListBox1->Lines(); }
+    std::string Store() const { return form->Store().Text(); }
+    // The three views read the store's rules, and the list shows its list lines.
     void ExpectViewsEqual() const {
-        EXPECT_EQ(form->WeeklyCalendar1->SpecialDayList().Text(), Store());
-        EXPECT_EQ(form->DailyCalendar1->SpecialDayList().Text(), Store());
+        EXPECT_EQ(form->MonthlyCalendar1->SpecialDayIndex, &form->Store().Rules());
+        EXPECT_EQ(form->WeeklyCalendar1->SpecialDayIndex, &form->Store().Rules());
+        EXPECT_EQ(form->DailyCalendar1->SpecialDayIndex, &form->Store().Rules());
+        EXPECT_EQ(List(), form->Store().ListLines());
     }
     QString Picked() const { return entry->DateTimePicker1->date().toString(Qt::ISODate); }
 
@@ -71,9 +65,5 @@ struct ScheduleFixture : ::testing::Test {
     }
     void Apply() { QTest::mouseClick(entry->Button1, Qt::LeftButton, {}, QPoint(30, 10)); }
 
-    TempFolder tmp;
-    TDialogScript script;
-    std::unique_ptr<TProgram> program;
-    TForm1* form = nullptr;
     TForm2* entry = nullptr;
 };

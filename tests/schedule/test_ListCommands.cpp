@@ -49,7 +49,7 @@ QPoint LinePoint(TProListBox* list, int row) {
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     }
-    return list->visualItemRect(list->item(row)).center();
+    return list->LineRect(row).center();
 }
 
 TEST_F(ListCommands, DeleteLocallyRewritesTheFile) {

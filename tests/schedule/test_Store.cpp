@@ -2,32 +2,26 @@
 #include "platform/Files.h"
 #include "schedule/EntryLine.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/ProgramHarness.h"
 
 namespace {
 
-struct StoreFixture : ::testing::Test {
+struct StoreFixture : ProgramHarness {
     // A program whose folder holds `yotei` as its yotei.dat before creation.
     void Start(const std::string& yotei) {
-        using namespace std::chrono;
-        SetClock([] { return system_clock::time_point(sys_days(year(2001) / 4 / 11) + hours(12)); });
-        WriteFileAtomic(tmp.File("yotei.dat"), yotei);
-        program = std::make_unique<TProgram>(tmp.Path());
-        form = &program->Form1();
+        WriteFile("yotei.dat", yotei);
+        Create();
     }
-    ~StoreFixture() override {
-        program.reset();
-        SetClock({});
-    }
-    std::string File() const { return ReadWholeFile(tmp.File("yotei.dat")); }
+    std::string File() const { return ProgramHarness::File("yotei.dat"); }
+    // What each calendar reads: the store's text when it reads the store's rules.
     std::vector<std::string> Views() const {
-        return {form->MonthlyCalendar1->SpecialDayList().Text(), form->WeeklyCalendar1->SpecialDayList().Text(),
-                form->DailyCalendar1->SpecialDayList().Text()};
+        std::vector<std::string> views;
+        for (TCustomCalendarEx* c : std::initializer_list<TCustomCalendarEx*>{
+                 form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1})
+            views.push_back(c->SpecialDayIndex == &form->Store().Rules() ? form->Store().Text()
+                                                                         : "own list: " + c->SpecialDayList().Text());
+        return views;
     }
-
-    TempFolder tmp;
-    TDialogScript script;
-    std::unique_ptr<TProgram> program;
-    TForm1* form = nullptr;
 };
 
 }  // namespace
@@ -69,7 +63,7 @@ TEST_F(StoreFixture, AddRemoveAndSaveAreByteExact) {
 
     // Deleting every entry leaves an empty file.
     while (form->ListBox1->Count() > 1) form->RemoveByListLine(form->ListBox1->Strings(0), 0);
-    form->MonthlyCalendar1->SpecialDayList().Clear();
+    EXPECT_TRUE(form->RemoveEntryLine(S(u8",,5,1,,,メーデー")));
     form->SaveSchedule();
     EXPECT_EQ(File(), "");
 }
@@ -78,5 +72,6 @@ TEST_F(StoreFixture, CaseOnlyDifferencesRemoveTheFirstStoreLine) {
     Start("2001,2001,04,05,,,[abc]\r\n2001,2001,04,05,,,[ABC]\r\n");
     const int pos = 1;
     EXPECT_TRUE(form->RemoveByListLine(form->ListBox1->Strings(pos), pos));
-    EXPECT_EQ(form->MonthlyCalendar1->SpecialDayList().Text(), "2001,2001,04,05,,,[ABC]\r\n");
+    EXPECT_EQ(form->Store().Text(), "2001,2001,04,05,,,[ABC]\r\n");
+    EXPECT_EQ(form->ListBox1->Lines(), std::vector<std::string>{S(u8"2001年04月05日[ABC]")});
 }

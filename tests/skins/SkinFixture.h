@@ -17,6 +17,7 @@
 #include "platform/Files.h"
 #include "skins/Form4.h"
 #include "skins/SkinDat.h"
+#include "tests/ProgramHarness.h"
 #include "tests/TestUtil.h"
 
 // The files of a skin, in a fixed order; each gets a colour of its own.
@@ -37,21 +38,9 @@ inline QRgb SkinColour(int tint, const std::string& file) {
 // The colour key of button images: magenta, in the bottom row.
 constexpr QRgb kSkinKey = qRgb(255, 0, 255);
 
-struct SkinFixture : ::testing::Test {
-    SkinFixture() {
-        using namespace std::chrono;
-        SetClock([] { return system_clock::time_point(sys_days(year(2001) / 4 / 11) + hours(12)); });
-    }
-    ~SkinFixture() override {
-        program.reset();
-        SetClock({});
-    }
-
+struct SkinFixture : ProgramHarness {
     // Creates the program (after the skins and settings a test wants are on disk).
-    TForm4& Start() {
-        program = std::make_unique<TProgram>(tmp.Path());
-        return program->Form4();
-    }
+    TForm4& Start() { return Create().Form4(); }
 
     static QSize SizeOf(const std::string& file) {
         if (file == "caption.bmp") return {640, 23};
@@ -91,7 +80,4 @@ struct SkinFixture : ::testing::Test {
         return {};
     }
 
-    TempFolder tmp;
-    TDialogScript script;
-    std::unique_ptr<TProgram> program;
 };

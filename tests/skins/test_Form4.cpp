@@ -256,13 +256,19 @@ TEST_F(SkinDialog, ASkinDatNamingAnotherSkin) {
     EXPECT_FALSE(FileExists(tmp.File("skin/Other/skin.dat")));
 }
 
-TEST_F(SkinDialog, AMissingFileStopsTheStepWhereItIsNeeded) {
+// A skin is read whole before any window takes it: a missing picture names
+// itself and leaves every window as it was.
+TEST_F(SkinDialog, AMissingFileStopsTheStepBeforeAnyWindowChanges) {
     WriteSkin("Default", 0);
     const std::string spring = WriteSkin("Spring", 1, {"push1b.bmp"});
     TForm4& f = Start();
+    TForm1& main = program->Form1();
     TForm2& entry = program->Form2();
     TForm3& jump = program->Form3();
-    const QImage pressedBefore = entry.Button1->Glyph2();
+    const QImage captionBefore = main.Rgn1->RgnBitmap();
+    const QImage titleBefore = main.RgnBtn3->Glyph2();
+    const QImage wallBefore = jump.MDIWallpaper1->Picture();
+    const QImage pushBefore = entry.Button1->Glyph1();
     const QImage jumpBefore = jump.Button1->Glyph1();
     f.ComboBox1->setEditText("Spring");
     script.Act([&](QDialog&) {  // opened with Spring: 反映 goes straight to the windows
@@ -270,29 +276,29 @@ TEST_F(SkinDialog, AMissingFileStopsTheStepWhereItIsNeeded) {
         EXPECT_TRUE(f.isVisible());
     });
     ShowModal(f);
-    // The main window and the backgrounds came before the push buttons.
-    EXPECT_EQ(At(program->Form1().Rgn1->RgnBitmap()), SkinColour(1, "caption.bmp"));
-    EXPECT_EQ(At(program->Form1().RgnBtn3->Glyph2()), SkinColour(1, "button3b.bmp"));
-    EXPECT_EQ(At(jump.MDIWallpaper1->Picture()), SkinColour(1, "wall.bmp"));
-    EXPECT_EQ(At(entry.Button1->Glyph1()), SkinColour(1, "push1.bmp"));
-    EXPECT_EQ(entry.Button1->Glyph2(), pressedBefore);
+    EXPECT_EQ(main.Rgn1->RgnBitmap(), captionBefore);
+    EXPECT_EQ(main.RgnBtn3->Glyph2(), titleBefore);
+    EXPECT_EQ(jump.MDIWallpaper1->Picture(), wallBefore);
+    EXPECT_EQ(entry.Button1->Glyph1(), pushBefore);
     EXPECT_EQ(jump.Button1->Glyph1(), jumpBefore);
-    EXPECT_TRUE(program->Form1().Rgn1->Transparent());
+    EXPECT_TRUE(main.Rgn1->Transparent());
     EXPECT_FALSE(FileExists(spring + "skin.dat"));
 }
 
-TEST_F(SkinDialog, AMissingDisabledImageStopsAtTheEntryDialogsCloseButton) {
+TEST_F(SkinDialog, AMissingDisabledImageStopsTheLoadBeforeAnyButtonChanges) {
     WriteSkin("Default", 0);
     const std::string spring = WriteSkin("Spring", 1, {"push1c.bmp"});
     TForm4& f = Start();
     TRgnBtn* entryClose = program->Form2().Button2;
-    const QImage disabledBefore = entryClose->Glyph3();
+    const QImage glyphsBefore[] = {entryClose->Glyph1(), entryClose->Glyph2(), entryClose->Glyph3()};
+    const QImage previewBefore = f.Image1->Picture();
     f.ComboBox1->setEditText("Spring");
     // The path as formed: the program folder's separator doubles.
     EXPECT_EQ(ErrorOf([&] { f.RgnBtn6Click(); }), "ﾌｧｲﾙ " + tmp.Path() + "//skin/Spring/push1c.bmp は開けません");
-    EXPECT_EQ(At(entryClose->Glyph1()), SkinColour(1, "push1.bmp"));
-    EXPECT_EQ(At(entryClose->Glyph2()), SkinColour(1, "push1b.bmp"));
-    EXPECT_EQ(entryClose->Glyph3(), disabledBefore);
+    EXPECT_EQ(entryClose->Glyph1(), glyphsBefore[0]);
+    EXPECT_EQ(entryClose->Glyph2(), glyphsBefore[1]);
+    EXPECT_EQ(entryClose->Glyph3(), glyphsBefore[2]);
+    EXPECT_EQ(f.Image1->Picture(), previewBefore);
     EXPECT_NE(At(program->Form3().Button1->Glyph1()), SkinColour(1, "push1.bmp"));
     EXPECT_EQ(ErrorOf([&] { f.RgnBtn4Click(); }), "ﾌｧｲﾙ " + f.CurrentSkinFolder() + "push1c.bmp は開けません");
     EXPECT_FALSE(FileExists(spring + "skin.dat"));

@@ -1,0 +1,154 @@
+// The main window's schedule: its store (read by the three calendars, shown
+// by ListBox1), the list commands' handlers and the server link's handlers.
+#include <QCheckBox>
+#include <exception>
+
+#include "app/Form1.h"
+#include "app/Program.h"
+#include "calendar/CalEx.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "platform/ProListBox.h"
+#include "platform/TCPClient.h"
+#include "platform/Toolbar97.h"
+#include "schedule/EntryLine.h"
+#include "schedule/Form2.h"
+#include "settings/Form5.h"
+
+namespace {
+
+const char* const kScheduleFile = "yotei.dat";
+
+}  // namespace
+
+void TForm1::ConnectStore() {
+    for (TCustomCalendarEx* c : {static_cast<TCustomCalendarEx*>(MonthlyCalendar1),
+                                 static_cast<TCustomCalendarEx*>(WeeklyCalendar1),
+                                 static_cast<TCustomCalendarEx*>(DailyCalendar1)})
+        c->SetSharedSpecialDays(&FStore.Rules());
+    ListBox1->SetLines(&FStore);
+    FStore.OnChange = [this](const TScheduleChange& change) { ScheduleChanged(change); };
+}
+
+void TForm1::ScheduleChanged(const TScheduleChange& change) {
+    MonthlyCalendar1->SpecialDaysChanged();
+    WeeklyCalendar1->SpecialDaysChanged();
+    DailyCalendar1->SpecialDaysChanged();
+    switch (change.Kind) {
+    case TScheduleChange::Reset:
+        ListBox1->LinesReset();
+        break;
+    case TScheduleChange::ListInserted:
+        ListBox1->LineInserted(change.ListPosition);
+        break;
+    case TScheduleChange::ListRemoved:
+        ListBox1->LineRemoved(change.ListPosition);
+        break;
+    case TScheduleChange::RulesOnly:
+        break;
+    }
+}
+
+void TForm1::LoadSchedule() {
+    try {
+        // This runs while the window is being made: an error waits for its activation.
+        if (auto bad = FStore.LoadFromFile(Program().FileName(kScheduleFile)))
+            FLoadError = QString::fromStdString(UnreadableLineText(*bad));
+    } catch (const Exception& e) {
+        FLoadError = QString::fromStdString(e.Message());
+    }
+}
+
+void TForm1::AddEntryLine(const std::string& entryLine) { FStore.Add(entryLine); }
+
+bool TForm1::RemoveByListLine(const std::string& listLine, int) { return FStore.RemoveListLine(listLine); }
+
+bool TForm1::RemoveEntryLine(const std::string& entryLine) { return FStore.RemoveEntryLine(entryLine); }
+
+void TForm1::SaveSchedule() { FStore.SaveToFile(Program().FileName(kScheduleFile)); }
+
+bool TForm1::LocalMode() const { return Program().Form5().Values().Local; }
+
+void TForm1::SettingsApplied(const TSettingsValues& values) {
+    Panel6->setVisible(values.Tokei);
+    MonthlyCalendar1->SetShowRokuyo(values.Rokuyou);
+}
+
+// ---- the list commands ----
+
+TListCommands& TForm1::ListCommands() {
+    // The entry dialog is made after this window.
+    if (!FListCommands) FListCommands = std::make_unique<TListCommands>(FStore, *this, Program().Form2());
+    return *FListCommands;
+}
+
+void TForm1::ConnectListCommands() {
+    MonthlyCalendar1->OnDblClick = [this](QObject*) { MonthlyCalendar1DblClick(); };
+    WeeklyCalendar1->OnDblClick = [this](QObject*) { MonthlyCalendar1DblClick(); };
+    connect(ListBox1, &TProListBox::lineClicked, this, &TForm1::N1Click);
+    connect(ListBox1, &QAbstractItemView::doubleClicked, this, &TForm1::U1Click);
+    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
+    connect(Delete1, &QAction::triggered, this, &TForm1::Delete1Click);
+    connect(U1, &QAction::triggered, this, &TForm1::U1Click);
+    connect(Panel4, &TPanel::doubleClicked, this, &TForm1::Panel4DblClick);
+    connect(ToolbarButton974, &QToolButton::clicked, this, &TForm1::ToolbarButton974Click);
+    connect(ToolbarButton975, &QToolButton::clicked, this, &TForm1::ToolbarButton975Click);
+    connect(ToolbarButton976, &QToolButton::clicked, this, &TForm1::ToolbarButton976Click);
+}
+
+void TForm1::MonthlyCalendar1DblClick() { ListCommands().NewEntry(); }
+void TForm1::U1Click() { ListCommands().Modify(); }
+void TForm1::Delete1Click() { ListCommands().Delete(); }
+void TForm1::N1Click() { ListCommands().JumpToSelected(); }
+
+void TForm1::Panel4DblClick() {
+    if (!Panel1->isHidden()) {
+        Panel1->hide();
+        Panel2->hide();
+        Panel6->hide();
+    } else {
+        Panel1->show();
+        Panel2->show();
+        Panel6->setVisible(Program().Form5().Values().Tokei);
+    }
+}
+
+int TForm1::SelectedLine() const { return ListBox1->ItemIndex(); }
+int32_t TForm1::ShownDay() const { return MonthlyCalendar1->JuliusDay(); }
+
+void TForm1::ShowDay(int32_t julius) {
+    MonthlyCalendar1->SetJuliusDay(julius);
+    FollowMonthView();
+}
+
+void TForm1::SendDelete(int position, const std::string& entryLine) { FServerLink.SendDelete(position, entryLine); }
+
+// ---- the server link ----
+
+void TForm1::ShowStatus(const std::string& text) { StatusBar1->SetPanelText(0, QString::fromStdString(text)); }
+
+void TForm1::TCPClient1Connect() { FServerLink.Connected(); }
+
+void TForm1::TCPClient1Data(const std::string& data) { FServerLink.Received(data); }
+
+void TForm1::TCPClient1Error(int) {
+    // The new settings take effect at the next start.
+    MessageDlg(QStringLiteral("接続が確立されませんでした"), TMsgDlgType::mtError, mbOK);
+    ShowModal(FProgram.Form5());
+    ShowMessage(QStringLiteral("設定反映のために一度終了します。"));
+    close();
+}
+
+void TForm1::TCPClient1Close() {
+    // What the server sent last is applied first; its failure is told after the close.
+    std::exception_ptr failure;
+    try {
+        FServerLink.Closed();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    MessageDlg(QStringLiteral("サーバーエラーです。クローズします"), TMsgDlgType::mtError, mbOK);
+    TCPClient1->Close();
+    close();
+    if (failure) std::rethrow_exception(failure);
+}

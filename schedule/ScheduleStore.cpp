@@ -1,0 +1,286 @@
+#include "schedule/ScheduleStore.h"
+
+#include <algorithm>
+
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/Sjis.h"
+
+struct TScheduleStore::TEntry {
+    uint64_t Id = 0;  // grows with the file order; never reused
+    std::string Line;
+    std::string ListLine;
+    TTextKey ListKey;  // orders list lines that differ in their first bytes
+    bool HasListLine = false;
+    bool IsRule = false;
+    TBinaryDayListItem Rule;
+};
+
+namespace {
+
+// The bytes before a line's fourth comma when they are only digits, signs and
+// commas; SameText compares those byte for byte, so equal lines share them.
+// Empty for any other line.
+std::string_view DatePrefix(std::string_view line) {
+    int commas = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ',') {
+            if (++commas == 4) return line.substr(0, i);
+        } else if (!((c >= '0' && c <= '9') || c == '-' || c == '+')) {
+            return {};
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+TScheduleStore::TScheduleStore() = default;
+TScheduleStore::~TScheduleStore() = default;
+
+std::unique_ptr<TScheduleStore::TEntry> TScheduleStore::MakeEntry(std::string line, uint64_t id) {
+    auto entry = std::make_unique<TEntry>();
+    entry->Id = id;
+    const auto fields = CommaTextSplit(line);
+    if (fields.size() >= 7) {
+        entry->HasListLine = true;
+        entry->ListLine = ListLineOfFields(fields);
+        entry->ListKey = CompareTextKey(entry->ListLine);
+    }
+    try {
+        entry->IsRule = ReadDayRule(fields, entry->Rule);
+    } catch (const EConvertError& e) {
+        // Kept with what was read, as the calendars read such a line.
+        entry->IsRule = true;
+        auto at = std::lower_bound(FUnreadable.begin(), FUnreadable.end(), id,
+                                   [](const auto& item, uint64_t key) { return item.first < key; });
+        FUnreadable.emplace(at, id, e.Message());
+    }
+    entry->Line = std::move(line);
+    return entry;
+}
+
+void TScheduleStore::Enter(TEntry& entry) {
+    if (entry.IsRule) FRules.Add(entry.Id, entry.Rule);
+    FTextSize += entry.Line.size() + 2;
+}
+
+void TScheduleStore::Leave(TEntry& entry) {
+    if (entry.IsRule) FRules.Remove(entry.Id, entry.Rule);
+    FTextSize -= entry.Line.size() + 2;
+    auto bad = std::lower_bound(FUnreadable.begin(), FUnreadable.end(), entry.Id,
+                                [](const auto& item, uint64_t id) { return item.first < id; });
+    if (bad != FUnreadable.end() && bad->first == entry.Id) FUnreadable.erase(bad);
+}
+
+namespace {
+
+// The list order: CompareText, then the file order.
+struct TListOrder {
+    template <class E>
+    bool operator()(const E* a, const E* b) const {
+        if (a->ListKey != b->ListKey) return a->ListKey < b->ListKey;
+        const int c = a->ListLine == b->ListLine ? 0 : CompareText(a->ListLine, b->ListLine);
+        return c != 0 ? c < 0 : a->Id < b->Id;
+    }
+};
+
+}  // namespace
+
+int TScheduleStore::SortedInsert(TEntry& entry) {
+    auto at = std::upper_bound(FSorted.begin(), FSorted.end(), &entry, TListOrder());
+    const int position = static_cast<int>(at - FSorted.begin());
+    FSorted.insert(at, &entry);
+    return position;
+}
+
+int TScheduleStore::SortedErase(const TEntry& entry) {
+    auto at = std::lower_bound(FSorted.begin(), FSorted.end(), &entry, TListOrder());
+    if (at == FSorted.end() || *at != &entry) return -1;
+    const int position = static_cast<int>(at - FSorted.begin());
+    FSorted.erase(at);
+    return position;
+}
+
+void TScheduleStore::UpdateLimit() { FRules.SetLimit(FUnreadable.empty() ? UINT64_MAX : FUnreadable.front().first); }
+
+void TScheduleStore::Notify(TScheduleChange change) {
+    if (OnChange) OnChange(change);
+}
+
+std::optional<TUnreadableLine> TScheduleStore::Assign(std::vector<std::string> lines) {
+    FRules.Clear();
+    FTextSize = 0;
+    FSorted.clear();
+    FUnreadable.clear();
+    FEntries.clear();
+    FEntries.reserve(lines.size());
+    for (auto& line : lines) {
+        FEntries.push_back(MakeEntry(std::move(line), FNextId++));
+        Enter(*FEntries.back());
+    }
+    // Sorted by the keys alone, side by side, so that no line is read; the
+    // sorts are stable, so equal lines keep the file order. Then each run of
+    // equal keys by its whole lines, unless they are all the same.
+    std::vector<std::pair<TTextKey, TEntry*>> keyed;
+    keyed.reserve(FEntries.size());
+    for (const auto& e : FEntries)
+        if (e->HasListLine) keyed.emplace_back(e->ListKey, e.get());
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto run = keyed.begin(); run != keyed.end();) {
+        auto end = run + 1;
+        bool same = true;
+        for (; end != keyed.end() && end->first == run->first; ++end)
+            same = same && end->second->ListLine == run->second->ListLine;
+        if (!same)
+            std::stable_sort(run, end, [](const auto& a, const auto& b) {
+                return CompareText(a.second->ListLine, b.second->ListLine) < 0;
+            });
+        run = end;
+    }
+    FSorted.reserve(keyed.size());
+    for (const auto& k : keyed) FSorted.push_back(k.second);
+    UpdateLimit();
+    Notify({TScheduleChange::Reset, -1});
+    return FirstUnreadable();
+}
+
+std::optional<TUnreadableLine> TScheduleStore::LoadFromFile(const std::string& path) {
+    if (!FileExists(path)) return Assign({});
+    std::vector<std::string> lines;
+    try {
+        lines = SplitLines(ReadWholeFile(path));  // the whole text goes before the lines are parsed
+    } catch (...) {
+        Assign({});
+        throw;
+    }
+    return Assign(std::move(lines));
+}
+
+void TScheduleStore::SaveToFile(const std::string& path) const { WriteFileAtomic(path, Text()); }
+
+std::string TScheduleStore::Text() const {
+    std::string text(FTextSize, '\0');
+    char* out = text.data();
+    const std::size_t n = FEntries.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // The entries and their lines lie all over the heap: ask for them ahead.
+        if (i + 64 < n) __builtin_prefetch(FEntries[i + 64].get());
+        if (i + 32 < n) __builtin_prefetch(FEntries[i + 32]->Line.data());
+        const std::string& line = FEntries[i]->Line;
+        out = std::copy(line.begin(), line.end(), out);
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    return text;
+}
+
+const std::string& TScheduleStore::Strings(int index) const { return FEntries.at(index)->Line; }
+
+std::vector<std::string> TScheduleStore::Lines() const {
+    std::vector<std::string> lines;
+    lines.reserve(FEntries.size());
+    for (const auto& e : FEntries) lines.push_back(e->Line);
+    return lines;
+}
+
+int TScheduleStore::IndexOf(std::string_view entryLine) const {
+    // A line equal to entryLine splits into the same fields, letters aside, so
+    // its list line compares equal to entryLine's: the equal lines are among
+    // the list lines equal to that one, found by halving.
+    const auto fields = CommaTextSplit(entryLine);
+    if (fields.size() >= 7) {
+        TEntry probe;
+        probe.ListLine = ListLineOfFields(fields);
+        probe.ListKey = CompareTextKey(probe.ListLine);
+        auto lineLess = [](const TEntry* a, const TEntry* b) {
+            if (a->ListKey != b->ListKey) return a->ListKey < b->ListKey;
+            return CompareText(a->ListLine, b->ListLine) < 0;
+        };
+        const auto [from, to] = std::equal_range(FSorted.begin(), FSorted.end(), &probe, lineLess);
+        const TEntry* first = nullptr;
+        for (auto at = from; at != to; ++at)
+            if ((!first || (*at)->Id < first->Id) && SameText((*at)->Line, entryLine)) first = *at;
+        if (!first) return -1;
+        auto at = std::lower_bound(FEntries.begin(), FEntries.end(), first->Id,
+                                   [](const std::unique_ptr<TEntry>& e, uint64_t id) { return e->Id < id; });
+        return static_cast<int>(at - FEntries.begin());
+    }
+    // An equal line has as many bytes (letters fold to letters of their own
+    // width) and the same date fields byte for byte: those are compared first, and fast.
+    const std::string_view prefix = DatePrefix(entryLine);
+    const std::size_t n = FEntries.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 16 < n) __builtin_prefetch(FEntries[i + 16].get());
+        if (i + 8 < n) __builtin_prefetch(FEntries[i + 8]->Line.data());
+        const std::string& line = FEntries[i]->Line;
+        if (line.size() != entryLine.size() || line.compare(0, prefix.size(), prefix) != 0) continue;
+        if (SameText(line, entryLine)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::optional<TUnreadableLine> TScheduleStore::FirstUnreadable() const {
+    if (FUnreadable.empty()) return std::nullopt;
+    const auto& [id, message] = FUnreadable.front();
+    auto at = std::lower_bound(FEntries.begin(), FEntries.end(), id,
+                               [](const std::unique_ptr<TEntry>& e, uint64_t key) { return e->Id < key; });
+    return TUnreadableLine{static_cast<int>(at - FEntries.begin()), message};
+}
+
+const std::string& TScheduleStore::ListLine(int position) const { return FSorted.at(position)->ListLine; }
+
+std::vector<std::string> TScheduleStore::ListLines() const {
+    std::vector<std::string> lines;
+    lines.reserve(FSorted.size());
+    for (const TEntry* e : FSorted) lines.push_back(e->ListLine);
+    return lines;
+}
+
+int TScheduleStore::Add(std::string line) {
+    FEntries.push_back(MakeEntry(std::move(line), FNextId++));
+    TEntry& entry = *FEntries.back();
+    Enter(entry);
+    UpdateLimit();
+    const int position = entry.HasListLine ? SortedInsert(entry) : -1;
+    Notify({position >= 0 ? TScheduleChange::ListInserted : TScheduleChange::RulesOnly, position});
+    return position;
+}
+
+bool TScheduleStore::Delete(int index) {
+    if (index < 0 || index >= Count()) return false;
+    std::unique_ptr<TEntry> entry = std::move(FEntries[index]);
+    FEntries.erase(FEntries.begin() + index);
+    const int position = entry->HasListLine ? SortedErase(*entry) : -1;
+    Leave(*entry);
+    UpdateLimit();
+    Notify({position >= 0 ? TScheduleChange::ListRemoved : TScheduleChange::RulesOnly, position});
+    return true;
+}
+
+bool TScheduleStore::RemoveListLine(std::string_view listLine) {
+    return Delete(IndexOf(EntryLineOfListLine(listLine)));
+}
+
+bool TScheduleStore::RemoveListPosition(int position) {
+    if (position < 0 || position >= ListCount()) return false;
+    // A copy: the removal may free the line.
+    return RemoveListLine(std::string(ListLine(position)));
+}
+
+bool TScheduleStore::RemoveEntryLine(std::string_view entryLine) { return Delete(IndexOf(entryLine)); }
+
+bool TScheduleStore::Replace(int index, std::string line) {
+    if (index < 0 || index >= Count()) return false;
+    std::unique_ptr<TEntry>& slot = FEntries[index];
+    if (slot->HasListLine) SortedErase(*slot);
+    Leave(*slot);
+    // The place in the file, and so the id, stay.
+    slot = MakeEntry(std::move(line), slot->Id);
+    Enter(*slot);
+    if (slot->HasListLine) SortedInsert(*slot);
+    UpdateLimit();
+    Notify({TScheduleChange::Reset, -1});
+    return true;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The schedule: the entry lines of yotei.dat, owned in one place.
+//
+// Lines are code page 932 bytes in file order; every line is kept, also one
+// that does not read as a day rule, so a load and a save give back the file.
+// Each line is split once, when it enters: into its day rule (for the
+// calendars, through Rules()) and its list line (for the list, through the
+// sorted positions). The list order is CompareText, lines that compare equal
+// in file order; an add or a remove moves one place in it, nothing is rebuilt.
+//
+// The calendars read the rules as they would read the lines in order: a line
+// whose numbers do not read stops them there (its rule is kept with what was
+// read before the bad field), while the list and the file keep every line.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calendar/DayRules.h"
+#include "platform/SortedLines.h"
+#include "schedule/EntryLine.h"
+
+// What one change did to the list, for a view that shows it.
+struct TScheduleChange {
+    enum TKind {
+        Reset,         // any number of lines: show everything again
+        ListInserted,  // one list line came in at ListPosition
+        ListRemoved,   // the list line at ListPosition went
+        RulesOnly,     // a line without a list line: only the calendars change
+    };
+    TKind Kind = Reset;
+    int ListPosition = -1;
+};
+
+class TScheduleStore : public TSortedLines {
+public:
+    TScheduleStore();
+    ~TScheduleStore() override;
+    TScheduleStore(const TScheduleStore&) = delete;
+    TScheduleStore& operator=(const TScheduleStore&) = delete;
+
+    // ---- whole schedule ----
+    // Replaces every line; answers the first line the calendars cannot read.
+    std::optional<TUnreadableLine> Assign(std::vector<std::string> lines);
+    // Reads a file whole (split at CR, LF or CR LF). A missing file is an
+    // empty schedule; a file that exists but cannot be read raises EFOpenError
+    // and leaves the store empty.
+    std::optional<TUnreadableLine> LoadFromFile(const std::string& path);
+    // Every line followed by CR LF, written atomically (EFCreateError).
+    void SaveToFile(const std::string& path) const;
+    std::string Text() const;
+
+    // ---- the lines in file order ----
+    int Count() const { return static_cast<int>(FEntries.size()); }
+    const std::string& Strings(int index) const;
+    std::vector<std::string> Lines() const;
+    // Index of the first line equal to entryLine compared like SameText, or -1.
+    int IndexOf(std::string_view entryLine) const;
+    // The first line the calendars cannot read, or nothing.
+    std::optional<TUnreadableLine> FirstUnreadable() const;
+
+    // ---- the list lines, sorted ----
+    int ListCount() const { return static_cast<int>(FSorted.size()); }
+    const std::string& ListLine(int position) const;
+    std::vector<std::string> ListLines() const;
+    int SortedCount() const override { return ListCount(); }
+    const std::string& SortedLine(int position) const override { return ListLine(position); }
+
+    // ---- the rules for the calendars ----
+    const TDayRuleIndex& Rules() const { return FRules; }
+
+    // ---- changes; each notifies once ----
+    // Appends a line; answers its list position, or -1 when it has no list line.
+    int Add(std::string line);
+    // Removes line `index`; false (and nothing changes) when out of range.
+    bool Delete(int index);
+    // Removes the line a list line stands for: the first store line equal
+    // (SameText) to its entry line. False when there is none.
+    bool RemoveListLine(std::string_view listLine);
+    // RemoveListLine of the list line at `position`; false when out of range.
+    bool RemoveListPosition(int position);
+    // Removes the first line equal (SameText) to entryLine; false when none.
+    bool RemoveEntryLine(std::string_view entryLine);
+    // Puts `line` in place of line `index`, keeping its place in the file.
+    bool Replace(int index, std::string line);
+
+    std::function<void(const TScheduleChange&)> OnChange;
+
+private:
+    struct TEntry;
+    std::unique_ptr<TEntry> MakeEntry(std::string line, uint64_t id);
+    void Enter(TEntry& entry);   // into the indexes (not the file order)
+    void Leave(TEntry& entry);   // out of them
+    int SortedInsert(TEntry& entry);
+    int SortedErase(const TEntry& entry);
+    void UpdateLimit();
+    void Notify(TScheduleChange change);
+
+    std::vector<std::unique_ptr<TEntry>> FEntries;  // file order, ids ascending
+    std::vector<TEntry*> FSorted;                    // the list order
+    TDayRuleIndex FRules;
+    uint64_t FNextId = 0;
+    std::size_t FTextSize = 0;  // bytes of Text(): every line and its CR LF
+    // Lines the calendars cannot read, by id, with the conversion error.
+    std::vector<std::pair<uint64_t, std::string>> FUnreadable;  // ids ascending
+};

@@ -1,0 +1,52 @@
+#pragma once
+// One whole program for a test: its own temporary program folder with the
+// files it should find, the clock fixed (2001-04-11 12:00 unless told), and a
+// dialog script in force. The program is made when the test asks, once its
+// files are written, and goes before the clock is given back.
+#include <QStringList>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+#include "app/Form1.h"
+#include "app/Program.h"
+#include "platform/DateTime.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "tests/TestUtil.h"
+
+inline std::chrono::system_clock::time_point HarnessNoon(std::chrono::milliseconds past = {}) {
+    using namespace std::chrono;
+    return system_clock::time_point(sys_days(year(2001) / 4 / 11) + hours(12) + past);
+}
+
+struct ProgramHarness : ::testing::Test {
+    explicit ProgramHarness(std::chrono::system_clock::time_point now = HarnessNoon()) {
+        SetClock([now] { return now; });
+    }
+    ~ProgramHarness() override {
+        program.reset();
+        SetClock({});
+    }
+
+    // The program in the test's folder (or another one), not yet activated.
+    TProgram& Create(const TempFolder* folder = nullptr) {
+        program = std::make_unique<TProgram>((folder ? folder : &tmp)->Path());
+        form = &program->Form1();
+        return *program;
+    }
+
+    // A file of the test's folder, written whole (atomically) or read whole.
+    void WriteFile(const std::string& name, const std::string& bytes) const { WriteFileAtomic(tmp.File(name), bytes); }
+    std::string File(const std::string& name) const { return ReadWholeFile(tmp.File(name)); }
+    // Every text a dialog showed that no step of the script expected.
+    void ExpectNoUnscriptedTexts() const {
+        EXPECT_TRUE(script.UnscriptedTexts.isEmpty()) << script.UnscriptedTexts.join('|').toStdString();
+    }
+
+    TempFolder tmp;
+    TDialogScript script;
+    std::unique_ptr<TProgram> program;
+    TForm1* form = nullptr;
+};

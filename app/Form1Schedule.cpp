@@ -8,6 +8,7 @@
 #include "calendar/CalEx.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/Files.h"
 #include "platform/ProListBox.h"
 #include "platform/TCPClient.h"
 #include "platform/Toolbar97.h"
@@ -49,14 +50,41 @@ void TForm1::ScheduleChanged(const TScheduleChange& change) {
     }
 }
 
+namespace {
+
+// A NUL byte in a line is damage (a text editor or a disk fault): the line
+// is kept byte for byte, and the user is told where it is.
+QString NulLineText(const char* file, const std::vector<std::string>& lines) {
+    const int at = FirstLineWithNul(lines);
+    if (at < 0) return {};
+    return QStringLiteral("%1 の %2 行目に NUL 文字があります（ファイルが壊れているかもしれません）。"
+                          "行はそのまま残します。")
+        .arg(QString::fromLatin1(file))
+        .arg(at + 1);
+}
+
+}  // namespace
+
 void TForm1::LoadSchedule() {
+    // This runs while the window is being made: what went wrong waits for its activation.
+    QStringList problems;
     try {
-        // This runs while the window is being made: an error waits for its activation.
         if (auto bad = FStore.LoadFromFile(Program().FileName(kScheduleFile)))
-            FLoadError = QString::fromStdString(UnreadableLineText(*bad));
+            problems << QString::fromStdString(UnreadableLineText(*bad));
+        problems << NulLineText(kScheduleFile, FStore.Lines());
     } catch (const Exception& e) {
-        FLoadError = QString::fromStdString(e.Message());
+        problems << QString::fromStdString(e.Message());
     }
+    const std::string persons = Program().FileName("User.dat");
+    if (FileExists(persons)) {
+        try {
+            problems << NulLineText("User.dat", SplitLines(ReadWholeFile(persons)));
+        } catch (const Exception&) {
+            // The entry dialog reports a person list it cannot read.
+        }
+    }
+    problems.removeAll(QString());
+    FLoadError = problems.join(QStringLiteral("\n\n"));
 }
 
 void TForm1::AddEntryLine(const std::string& entryLine) { FStore.Add(entryLine); }

@@ -16,6 +16,10 @@
 #include "skins/Form4.h"
 
 TProgram::TProgram(std::string programFolder) : FProgramFolder(std::move(programFolder)) {
+    // What a save cut off by a crash or a power cut may have left behind.
+    RemoveStaleTemporaries(FProgramFolder, {"yotei.dat", "User.dat", ExtractFileName(IniFileName())});
+    const std::string skins = FileName("skin");
+    for (const std::string& skin : ListSubfolders(skins)) RemoveStaleTemporaries(PathJoin(skins, skin), {"skin.dat"});
     FForm1 = std::make_unique<TForm1>(*this);
     FForm2 = std::make_unique<TForm2>(*this);
     FForm3 = std::make_unique<TForm3>(*this);

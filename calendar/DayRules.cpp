@@ -196,7 +196,6 @@ int64_t TDayRuleIndex::DateKey(int32_t year, uint32_t month, uint32_t day) {
 void TDayRuleIndex::Clear() {
     FByDate.clear();
     FOther.clear();
-    FLimit = UINT64_MAX;
 }
 
 void TDayRuleIndex::Add(uint64_t key, const TBinaryDayListItem& item) {
@@ -226,11 +225,9 @@ void TDayRuleIndex::Remove(uint64_t key, const TBinaryDayListItem& item) {
 
 bool TDayRuleIndex::Matches(int32_t year, uint8_t month, uint8_t day) const {
     if (auto bucket = FByDate.find(DateKey(year, month, day)); bucket != FByDate.end())
-        if (!bucket->second.empty() && bucket->second.front().first <= FLimit) return true;
-    for (const auto& [key, item] : FOther) {
-        if (key > FLimit) break;
+        if (!bucket->second.empty()) return true;
+    for (const auto& [key, item] : FOther)
         if (item->Match(year, month, day)) return true;
-    }
     return false;
 }
 
@@ -242,9 +239,9 @@ void TDayRuleIndex::AppendNames(int32_t year, uint8_t month, uint8_t day, std::v
     auto d = dated.begin();
     auto o = FOther.begin();
     for (;;) {
-        while (o != FOther.end() && o->first <= FLimit && !o->second->Match(year, month, day)) ++o;
-        const bool haveDated = d != dated.end() && d->first <= FLimit;
-        const bool haveOther = o != FOther.end() && o->first <= FLimit;
+        while (o != FOther.end() && !o->second->Match(year, month, day)) ++o;
+        const bool haveDated = d != dated.end();
+        const bool haveOther = o != FOther.end();
         if (!haveDated && !haveOther) break;
         if (haveDated && (!haveOther || d->first < o->first)) {
             names.push_back(d->second->Name);

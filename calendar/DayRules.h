@@ -63,9 +63,6 @@ public:
     void Clear();
     void Add(uint64_t Key, const TBinaryDayListItem& Item);
     void Remove(uint64_t Key, const TBinaryDayListItem& Item);
-    // Rules with a larger key do not match (the lines after an unreadable one).
-    void SetLimit(uint64_t Key) { FLimit = Key; }
-    uint64_t Limit() const { return FLimit; }
 
     bool Matches(int32_t Year, uint8_t Month, uint8_t Day) const;
     // Appends the names of the matching rules, in key order.
@@ -78,7 +75,6 @@ private:
 
     std::unordered_map<int64_t, std::vector<TKeyed>> FByDate;
     std::vector<TKeyed> FOther;  // in key order
-    uint64_t FLimit = UINT64_MAX;
 };
 
 // The classification over a holiday and a special-day rule list; the calendar

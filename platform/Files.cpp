@@ -31,6 +31,11 @@ std::string ExtractFileDir(std::string_view path) {
     return std::string(path.substr(0, pos == 0 ? 1 : pos));
 }
 
+std::string ExtractFileName(std::string_view path) {
+    const auto pos = path.rfind(PathDelim);
+    return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
+}
+
 bool FileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

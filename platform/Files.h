@@ -13,6 +13,8 @@ constexpr char PathDelim = '/';
 std::string PathJoin(std::string_view folder, std::string_view name);
 std::string IncludeTrailingPathDelimiter(std::string_view folder);
 std::string ExtractFileDir(std::string_view path);
+// The last part of a path: what follows its last separator.
+std::string ExtractFileName(std::string_view path);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -111,5 +111,5 @@ std::optional<TUnreadableLine> FirstUnreadableLine(const std::vector<std::string
 
 std::string UnreadableLineText(const TUnreadableLine& bad) {
     return "yotei.dat の " + IntToStr(bad.Index + 1) + " 行目を読めません（" + bad.Message +
-           "）。\nカレンダーにはこの行より前の予定だけが表示されます。予定一覧とファイルには全ての行が残ります。";
+           "）。\nこの行はカレンダーに表示されません。ほかの予定はすべて表示され、予定一覧とファイルには全ての行が残ります。";
 }

@@ -51,8 +51,9 @@ std::unique_ptr<TScheduleStore::TEntry> TScheduleStore::MakeEntry(std::string li
     try {
         entry->IsRule = ReadDayRule(fields, entry->Rule);
     } catch (const EConvertError& e) {
-        // Kept with what was read, as the calendars read such a line.
-        entry->IsRule = true;
+        // Each line is read on its own: one that does not read is left out of
+        // the calendars (and reported), the lines after it all count.
+        entry->IsRule = false;
         auto at = std::lower_bound(FUnreadable.begin(), FUnreadable.end(), id,
                                    [](const auto& item, uint64_t key) { return item.first < key; });
         FUnreadable.emplace(at, id, e.Message());
@@ -103,7 +104,6 @@ int TScheduleStore::SortedErase(const TEntry& entry) {
     return position;
 }
 
-void TScheduleStore::UpdateLimit() { FRules.SetLimit(FUnreadable.empty() ? UINT64_MAX : FUnreadable.front().first); }
 
 void TScheduleStore::Notify(TScheduleChange change) {
     if (OnChange) OnChange(change);
@@ -141,7 +141,6 @@ std::optional<TUnreadableLine> TScheduleStore::Assign(std::vector<std::string> l
     }
     FSorted.reserve(keyed.size());
     for (const auto& k : keyed) FSorted.push_back(k.second);
-    UpdateLimit();
     Notify({TScheduleChange::Reset, -1});
     return FirstUnreadable();
 }
@@ -242,7 +241,6 @@ int TScheduleStore::Add(std::string line) {
     FEntries.push_back(MakeEntry(std::move(line), FNextId++));
     TEntry& entry = *FEntries.back();
     Enter(entry);
-    UpdateLimit();
     const int position = entry.HasListLine ? SortedInsert(entry) : -1;
     Notify({position >= 0 ? TScheduleChange::ListInserted : TScheduleChange::RulesOnly, position});
     return position;
@@ -254,7 +252,6 @@ bool TScheduleStore::Delete(int index) {
     FEntries.erase(FEntries.begin() + index);
     const int position = entry->HasListLine ? SortedErase(*entry) : -1;
     Leave(*entry);
-    UpdateLimit();
     Notify({position >= 0 ? TScheduleChange::ListRemoved : TScheduleChange::RulesOnly, position});
     return true;
 }
@@ -280,7 +277,6 @@ bool TScheduleStore::Replace(int index, std::string line) {
     slot = MakeEntry(std::move(line), slot->Id);
     Enter(*slot);
     if (slot->HasListLine) SortedInsert(*slot);
-    UpdateLimit();
     Notify({TScheduleChange::Reset, -1});
     return true;
 }

@@ -8,9 +8,9 @@
 // sorted positions). The list order is CompareText, lines that compare equal
 // in file order; an add or a remove moves one place in it, nothing is rebuilt.
 //
-// The calendars read the rules as they would read the lines in order: a line
-// whose numbers do not read stops them there (its rule is kept with what was
-// read before the bad field), while the list and the file keep every line.
+// Each line is read on its own: one whose numbers do not read is left out of
+// the calendars (FirstUnreadable reports it), every other line counts, and
+// the list and the file keep every line.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -96,7 +96,6 @@ private:
     void Leave(TEntry& entry);   // out of them
     int SortedInsert(TEntry& entry);
     int SortedErase(const TEntry& entry);
-    void UpdateLimit();
     void Notify(TScheduleChange change);
 
     std::vector<std::unique_ptr<TEntry>> FEntries;  // file order, ids ascending

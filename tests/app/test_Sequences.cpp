@@ -243,10 +243,12 @@ TEST_F(Sequences, AScheduleLineThatDoesNotReadIsReportedAndNeverLost) {
     };
     EXPECT_EQ(views(), std::vector<std::string>(3, a + "\r\n" + bad + "\r\n" + b + "\r\n"));
     EXPECT_EQ(form->ListBox1->Count(), 3);
-    // The calendars show what comes before the line they stop at, all three of them.
+    // The calendars show every line but the bad one, all three of them.
     for (TCustomCalendarEx* view : std::initializer_list<TCustomCalendarEx*>{
-             form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1})
+             form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1}) {
         EXPECT_TRUE(view->GetDayKinds(2001, 4, 5) & dkSpecialDay) << view->objectName().toStdString();
+        EXPECT_TRUE(view->GetDayKinds(2001, 4, 20) & dkSpecialDay) << view->objectName().toStdString();
+    }
 
     // Later changes keep every line, in the views, the list and the file.
     form->AddEntryLine(c);

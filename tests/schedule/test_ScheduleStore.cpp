@@ -47,13 +47,19 @@ std::vector<std::string> ListOfLines(const std::vector<std::string>& lines) {
     return list;
 }
 
-// What a calendar classified when it parsed the lines itself.
+// What a calendar classifies when it parses each line on its own, leaving
+// out the ones that do not read.
 struct ParsedCalendar : TDayClassifier {
     explicit ParsedCalendar(const std::vector<std::string>& lines) {
         FAutoEquinox = FAutoFurikae = false;
-        try {
-            ParseDayList(lines, SpecialDayItems);
-        } catch (const EConvertError&) {
+        for (const std::string& line : lines) {
+            TDayList one;
+            try {
+                ParseDayList(std::vector<std::string>{line}, one);
+            } catch (const EConvertError&) {
+                continue;
+            }
+            SpecialDayItems.insert(SpecialDayItems.end(), one.begin(), one.end());
         }
     }
 };
@@ -118,26 +124,32 @@ TEST(ScheduleStore, LoadKeepsEveryLineSortsTheListAndSavesByteExact) {
     EXPECT_EQ(store.Text(), "");
 }
 
-TEST(ScheduleStore, AnUnreadableLineStopsTheCalendarsButStaysInListAndFile) {
+// Each line is read on its own: a bad one is left out of the calendars and
+// reported, every line after it still counts, and list and file keep all.
+TEST(ScheduleStore, AnUnreadableLineIsLeftOutOfTheCalendarsAlone) {
     TScheduleStore store;
     const std::vector<std::string> lines = {"2001,2001,04,05,,,[a]", "2001,x,04,06,,,[bad]", "2001,2001,04,07,,,[c]",
-                                            "2001,y,04,08,,,[bad2]"};
+                                            "2001,y,04,08,,,[bad2]", "2001,2001,04,08,,,[d]"};
     const auto bad = store.Assign(lines);
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->Index, 1);
     EXPECT_EQ(bad->Message, FirstUnreadableLine(lines)->Message);
-    ExpectStoreReads(store, lines);
-    auto namesOn7th = [&] { return StoreCalendar(store).GetDayNames(2001, 4, 7); };
-    EXPECT_EQ(namesOn7th().find("[c]"), std::string::npos);
-    EXPECT_EQ(store.ListCount(), 4);
+    EXPECT_EQ(store.ListCount(), 5);
+    EXPECT_EQ(store.Text(), lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n" + lines[3] + "\r\n" + lines[4] +
+                                "\r\n");
+    auto names = [&](int day) { return StoreCalendar(store).GetDayNames(2001, 4, static_cast<uint8_t>(day)); };
+    EXPECT_EQ(names(5), "[a]");
+    EXPECT_EQ(names(6), "") << "the bad line shows nowhere, not even with what it read";
+    EXPECT_EQ(names(7), "[c]") << "a line after a bad one counts";
+    EXPECT_EQ(names(8), "[d]");
 
-    // Out goes the first bad line: the calendars read on to the second.
+    // Out goes the first bad line: the second is the one reported.
     EXPECT_TRUE(store.Delete(1));
     EXPECT_EQ(store.FirstUnreadable()->Index, 2);
-    EXPECT_NE(namesOn7th().find("[c]"), std::string::npos);
-    ExpectStoreReads(store, {lines[0], lines[2], lines[3]});
+    EXPECT_EQ(names(7), "[c]");
     EXPECT_TRUE(store.RemoveEntryLine(lines[3]));
     EXPECT_FALSE(store.FirstUnreadable());
+    EXPECT_EQ(names(8), "[d]");
 }
 
 TEST(ScheduleStore, AddAndRemovalsMoveOneListLineAndNotifyIt) {

@@ -1,0 +1,61 @@
+// What the start finds in the program folder after bad luck: damaged files
+// and what interrupted saves left behind.
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "app/Form1.h"
+#include "app/Program.h"
+#include "platform/Files.h"
+#include "platform/ProListBox.h"
+#include "schedule/EntryLine.h"
+#include "tests/ProgramHarness.h"
+
+namespace {
+
+using StartFiles = ProgramHarness;
+
+const char* const kLocal = "[NetWork]\r\nLocal=1\r\n";
+
+// A NUL byte in a line is damage: every line stays, the file is written back
+// byte for byte, and the start says which line holds it.
+TEST_F(StartFiles, ANulByteIsReportedByLineAndNothingIsLost) {
+    std::string yotei;
+    for (int day = 1; day <= 10; ++day) yotei += MakeEntryLine(2001, 4, day, "e" + std::to_string(day)) + "\r\n";
+    yotei.insert(yotei.find("[e5]") + 2, std::string(1, '\0'));  // inside line 5
+    WriteFile("yotei.dat", yotei);
+    WriteFile("User.dat", S(u8"山田\r\n佐藤") + std::string(1, '\0') + "x\r\n" + S(u8"鈴木\r\n"));
+    WriteFile("Kuralo.ini", kLocal);
+    Create();
+    script.Press();
+    form->FormActivate();
+    ASSERT_EQ(script.Texts().size(), 1);
+    EXPECT_TRUE(script.Texts()[0].contains(QStringLiteral("yotei.dat の 5 行目に NUL 文字があります")))
+        << script.Texts()[0].toStdString();
+    EXPECT_TRUE(script.Texts()[0].contains(QStringLiteral("User.dat の 2 行目に NUL 文字があります")));
+    EXPECT_EQ(form->ListBox1->Count(), 10);
+    // A change saves every line, the damaged one included.
+    form->AddEntryLine(MakeEntryLine(2001, 4, 11, "e11"));
+    form->SaveSchedule();
+    EXPECT_EQ(File("yotei.dat"), yotei + MakeEntryLine(2001, 4, 11, "e11") + "\r\n");
+    ExpectNoUnscriptedTexts();
+}
+
+// Temporary files that saves cut off by a crash left are removed at the
+// start: in the program folder and in the skin folders, and only those.
+TEST_F(StartFiles, StaleTemporariesOfInterruptedSavesAreRemoved) {
+    ASSERT_TRUE(ForceDirectories(tmp.File("skin/Mine")));
+    const std::vector<std::string> stale = {"yotei.dat.tmpA1b2C3", "User.dat.tmpQwErTy", "Kuralo.ini.tmp0a0a0a",
+                                            "skin/Mine/skin.dat.tmpXyZ123"};
+    const std::vector<std::string> kept = {"yotei.dat.bak", "notes.txt.tmpA1b2C3"};
+    for (const std::string& f : stale) WriteFile(f, "half");
+    for (const std::string& f : kept) WriteFile(f, "mine");
+    const utimbuf old{::time(nullptr) - 3600, ::time(nullptr) - 3600};
+    for (const std::string& f : stale) ::utime(tmp.File(f).c_str(), &old);
+    for (const std::string& f : kept) ::utime(tmp.File(f).c_str(), &old);
+    WriteFile("Kuralo.ini", kLocal);
+    Create();
+    for (const std::string& f : stale) EXPECT_FALSE(FileExists(tmp.File(f))) << f;
+    for (const std::string& f : kept) EXPECT_TRUE(FileExists(tmp.File(f))) << f;
+}
+
+}  // namespace

@@ -44,8 +44,10 @@ void TServerLink::Closed() {
 }
 
 void TServerLink::Quiet() {
-    // Not inside another message's handling (an error box of it may be open).
-    if (FApplying) {
+    // Not inside another message's handling (an error box of it may be open),
+    // nor while more bytes wait to be delivered: a busy program is not a
+    // quiet line.
+    if (FApplying || (FClient && FClient->DataWaiting())) {
         FQuiet->start(kReceiveQuietMs);
         return;
     }

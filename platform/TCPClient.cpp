@@ -1,5 +1,7 @@
 #include "platform/TCPClient.h"
 
+#include <sys/ioctl.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTcpSocket>
@@ -155,7 +157,11 @@ void TTCPClient::Take() {
 }
 
 bool TTCPClient::DataWaiting() const {
-    return !Arrived.empty() || (Socket && Socket->bytesAvailable() > 0);
+    if (!Arrived.empty() || (Socket && Socket->bytesAvailable() > 0)) return true;
+    // What the system holds for the socket, not yet read by the event loop.
+    int pending = 0;
+    return Socket && Socket->socketDescriptor() >= 0 &&
+           ::ioctl(static_cast<int>(Socket->socketDescriptor()), FIONREAD, &pending) == 0 && pending > 0;
 }
 
 void TTCPClient::Post() {

@@ -87,6 +87,10 @@ public:
     std::string PeerAddress() const;
     int LocalPort() const;
 
+    // Bytes have arrived (in the system or here) that OnData has not yet
+    // delivered.
+    bool DataWaiting() const;
+
     // A port text as a number: decimal 1 to 65535 or a known service name.
     // -1 when it is neither.
     static int ResolvePort(const std::string& port);
@@ -97,7 +101,6 @@ protected:
 private:
     void Detach(bool graceful);
     void Take();
-    bool DataWaiting() const;
     void Post();
     void Deliver();
 

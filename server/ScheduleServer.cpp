@@ -163,6 +163,13 @@ void TScheduleServer::Read(TClient& client) {
 }
 
 void TScheduleServer::QuietAfterRead(TClient& client) {
+    // Bytes that came while the server was busy are no quiet line: read them first.
+    int pending = 0;
+    if (client.Socket->bytesAvailable() > 0 ||
+        (::ioctl(static_cast<int>(client.Socket->socketDescriptor()), FIONREAD, &pending) == 0 && pending > 0)) {
+        client.Quiet->start(kQuietMs);
+        return;
+    }
     client.Discarding = false;
     if (client.Received.HeldSize() == 0) return;
     if (client.Received.HeldIsWhole()) {

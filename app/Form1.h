@@ -218,6 +218,7 @@ public:
     void ShowDay(int32_t julius) override;
     void SendDelete(int position, const std::string& entryLine) override;
     void ShowStatus(const std::string& text) override;
+    void ReceiveFailed(const std::string& message) override;
 
     // ---- the skin: the title strip and its buttons, the clock's face, the title text ----
     void PutSkinPushButtons(const TSkin&) override {}
@@ -267,4 +268,8 @@ private:
     bool FDragArmed = false;
     bool FDragManual = false;
     QPoint FDragFrom;
+    // A box about received data is open or on its way; failures meanwhile
+    // are counted here, not shown.
+    bool FReceiveFailureShown = false;
+    int FReceiveFailuresMore = 0;
 };

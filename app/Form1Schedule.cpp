@@ -1,7 +1,7 @@
 // The main window's schedule: its store (read by the three calendars, shown
 // by ListBox1), the list commands' handlers and the server link's handlers.
 #include <QCheckBox>
-#include <exception>
+#include <QTimer>
 
 #include "app/Form1.h"
 #include "app/Program.h"
@@ -155,6 +155,25 @@ void TForm1::SendDelete(int position, const std::string& entryLine) { FServerLin
 
 void TForm1::ShowStatus(const std::string& text) { StatusBar1->SetPanelText(0, QString::fromStdString(text)); }
 
+// One box at a time: it opens from the event loop, not inside the socket's
+// handler, so the link goes on reading while it is open, and what fails
+// meanwhile is counted in the status text instead of opening a box each.
+void TForm1::ReceiveFailed(const std::string& message) {
+    if (FReceiveFailureShown) {
+        ++FReceiveFailuresMore;
+        ShowStatus("受信した予定の処理に失敗しました（ほかに " + std::to_string(FReceiveFailuresMore) + " 件）");
+        return;
+    }
+    FReceiveFailureShown = true;
+    QTimer::singleShot(0, this, [this, text = QString::fromStdString(message)] {
+        ShowErrorBox(text);
+        if (FReceiveFailuresMore > 0)
+            ShowStatus("受信した予定のうち、ほかに " + std::to_string(FReceiveFailuresMore) + " 件も処理できませんでした。");
+        FReceiveFailuresMore = 0;
+        FReceiveFailureShown = false;
+    });
+}
+
 void TForm1::TCPClient1Connect() { FServerLink.Connected(); }
 
 void TForm1::TCPClient1Data(const std::string& data) { FServerLink.Received(data); }
@@ -168,15 +187,9 @@ void TForm1::TCPClient1Error(int) {
 }
 
 void TForm1::TCPClient1Close() {
-    // What the server sent last is applied first; its failure is told after the close.
-    std::exception_ptr failure;
-    try {
-        FServerLink.Closed();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // What the server sent last is applied first.
+    FServerLink.Closed();
     MessageDlg(QStringLiteral("サーバーエラーです。クローズします"), TMsgDlgType::mtError, mbOK);
     TCPClient1->Close();
     close();
-    if (failure) std::rethrow_exception(failure);
 }

@@ -55,17 +55,17 @@ void TServerLink::Quiet() {
 }
 
 void TServerLink::ApplyReceived(const std::vector<std::string>& messages) {
-    std::exception_ptr failure;
     FApplying = true;
     for (const std::string& message : messages) {
         try {
             ApplyMessage(message);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
+        } catch (const Exception& e) {
+            FWindow.ReceiveFailed(e.Message());
+        } catch (const std::exception& e) {
+            FWindow.ReceiveFailed(e.what());
         }
     }
     FApplying = false;
-    if (failure) std::rethrow_exception(failure);
 }
 
 void TServerLink::ApplyMessage(const std::string& data) {

@@ -19,6 +19,9 @@ public:
     // The status bar's text (UTF-8).
     virtual void ShowStatus(const std::string& text) = 0;
     virtual void SaveSchedule() = 0;
+    // A received message could not be applied or saved (UTF-8 message). The
+    // link goes on reading; the window tells the user, one box at a time.
+    virtual void ReceiveFailed(const std::string& message) = 0;
 };
 
 class TServerLink {
@@ -34,7 +37,7 @@ public:
     // One read from the server: each data message it holds is applied to the
     // store, a notice names who changed the schedule; each is saved and shown
     // in the status. Every message is applied even when one before it fails;
-    // the first failure is raised once all are. The start of a message cut
+    // each failure goes to the window's ReceiveFailed. The start of a message cut
     // off at the end of the read waits for the next read, or for a quiet
     // moment, and is then taken as it is.
     void Received(const std::string& data);

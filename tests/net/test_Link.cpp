@@ -321,11 +321,66 @@ TEST_F(LinkFixture, NoticesShortMessagesAndUnreadableEntries) {
     // An entry the calendars cannot read is kept and saved, and reported.
     script.Press();
     send("1,1,,2001,2001,04,xx,,,[bad]");
-    ASSERT_TRUE(WaitUntil([&] { return c.Count() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return c.Count() == 1 && !script.Texts().isEmpty(); }));
     EXPECT_EQ(c.File(), "2001,2001,04,xx,,,[bad]\r\n");
     EXPECT_EQ(c.Status(), Added("2001,2001,04,xx,,,[bad]"));
     ASSERT_EQ(script.Texts().size(), 1);
     EXPECT_TRUE(script.Texts()[0].contains("'xx' は整数ではありません")) << script.Texts()[0].toStdString();
+}
+
+// Received data that cannot be saved (a read-only yotei.dat) opens one box;
+// what fails while it is open is counted, and the socket is still read.
+TEST_F(LinkFixture, FailuresOfReceivedDataShowOneBoxAtATime) {
+    QTcpServer fake;
+    ASSERT_TRUE(fake.listen(QHostAddress::LocalHost, 0));
+    ClientProgram c(fake.serverPort(), MakeEntryLine(2001, 4, 1, "old") + "\r\n");
+    ::chmod(c.tmp.File("yotei.dat").c_str(), 0444);
+    ASSERT_TRUE(WaitUntil([&] { return fake.hasPendingConnections(); }));
+    QTcpSocket* peer = fake.nextPendingConnection();
+    ASSERT_TRUE(c.WaitLoggedIn());
+    const int adds = 50;
+    int countWhileOpen = -1;
+    script.Then(TDialogKind::Message, [&](TDialogRequest&) {
+        // The box stays open until every add has come in.
+        WaitUntil([&] { return c.Count() == 1 + adds; });
+        countWhileOpen = c.Count();
+        return mrOk;
+    });
+    for (int i = 0; i < adds; ++i) {
+        const std::string echo = DataMessage(AddMessage(MakeEntryLine(2001, 5, 1 + i % 28, "n" + IntToStr(i))));
+        peer->write(echo.data(), static_cast<qint64>(echo.size()));
+        peer->flush();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !script.Texts().isEmpty() && c.Count() == 1 + adds; }));
+    WaitUntil([] { return false; }, 100);  // time for a second box, were there one
+    ASSERT_EQ(script.Texts().size(), 1) << script.Texts().join('|').toStdString();
+    EXPECT_TRUE(script.Texts()[0].contains(QStringLiteral("を作成できません"))) << script.Texts()[0].toStdString();
+    EXPECT_EQ(countWhileOpen, 1 + adds) << "read on while the box was open";
+    EXPECT_EQ(c.Status(), QStringLiteral("受信した予定のうち、ほかに %1 件も処理できませんでした。").arg(adds - 1));
+    EXPECT_EQ(c.File(), MakeEntryLine(2001, 4, 1, "old") + "\r\n") << "the read-only file is left as it was";
+}
+
+// An office's ten years: a client with 100,000 lines takes every add that
+// comes in at a person's pace, at the server's own pacing.
+TEST_F(LinkFixture, AClientWithAHundredThousandLinesMissesNoAdd) {
+    std::string yotei;
+    yotei.reserve(100000 * 34);
+    for (int i = 0; i < 100000; ++i)
+        yotei += MakeEntryLine(2016 + i % 10, 1 + i % 12, 1 + i % 28, "p" + IntToStr(i % 20) + "x" + IntToStr(i)) + "\r\n";
+    ASSERT_TRUE(server.Start({}));  // the default pacing
+    ClientProgram big(server.Port, yotei);
+    ASSERT_TRUE(big.WaitLoggedIn());
+    ASSERT_EQ(big.Count(), 100000);
+    Client sender(server.Port);
+    std::string expected = yotei;
+    for (int i = 0; i < 10; ++i) {
+        const std::string entry = MakeEntryLine(2026, 12, 1 + i, S(u8"山田年休") + IntToStr(i));
+        expected += entry + "\r\n";
+        sender.Send(AddMessage(entry));
+        WaitUntil([] { return false; }, 50);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return big.Count() == 100010; }, 20000)) << big.Count();
+    EXPECT_EQ(big.File(), expected);
 }
 
 }  // namespace

@@ -191,6 +191,14 @@ std::string TForm4::CurrentSkinFolder() const {
     return SkinFolder(CurrentSkinRoot(), PathPiece(ComboBox1->currentText()));
 }
 
+bool TForm4::RefusedSkinName(const QString& name) {
+    const std::string why = SkinNameProblem(PathPiece(name));
+    if (why.empty()) return false;
+    ShowMessage(QStringLiteral("「%1」はスキン名に使えません（%2）。スキン名は skin フォルダの中のフォルダ名です。")
+                    .arg(name, QString::fromStdString(why)));
+    return true;
+}
+
 void TForm4::RefillSkinList() {
     const QString text = ComboBox1->currentText();
     const QSignalBlocker block(ComboBox1);
@@ -248,6 +256,8 @@ void TForm4::ApplySavedSkinAtStart() {
     values.SkinName = QStringToSjis(ComboBox1->currentText());
     LoadSkinName(ini, values);
     ComboBox1->setEditText(SjisToQString(values.SkinName));
+    // A name from the file is a folder's name too: never a way out of skin/.
+    if (RefusedSkinName(ComboBox1->currentText())) ComboBox1->setEditText(QStringLiteral("Default"));
     // At start-up the skin is looked for under the program folder only,
     // whatever the local-skin settings say.
     const std::string dat =
@@ -292,7 +302,8 @@ bool TForm4::ActivatePass() {
     FActivatedOnce = true;
     FRememberedName = ComboBox1->currentText();
     ComboBox1->lineEdit()->selectAll();
-    if (ComboBox1->currentText().isEmpty()) ComboBox1->setEditText(QStringLiteral("Default"));
+    if (ComboBox1->currentText().isEmpty() || RefusedSkinName(ComboBox1->currentText()))
+        ComboBox1->setEditText(QStringLiteral("Default"));
 
     RefillSkinList();
     return DirectoryExists(CurrentSkinFolder());
@@ -339,6 +350,11 @@ void TForm4::PutOwnPushButtons(const TSkin& skin) {
 void TForm4::RgnBtn6Click() {
     const QString name = ComboBox1->currentText();
     if (name.isEmpty()) return;
+    if (RefusedSkinName(name)) {
+        ComboBox1->setEditText(FRememberedName);
+        ComboBox1->lineEdit()->selectAll();
+        return;
+    }
     const std::string folder = CurrentSkinFolder();
     if (!DirectoryExists(folder)) {
         ShowMessage(name + QStringLiteral("は存在しないスキンフォルダです。"));
@@ -363,6 +379,10 @@ void TForm4::RgnBtn6Click() {
 void TForm4::RgnBtn4Click() {
     const QString name = ComboBox1->currentText();
     if (name.isEmpty()) return;
+    if (RefusedSkinName(name)) {
+        if (FActivatedOnce) ComboBox1->setEditText(FRememberedName);
+        return;
+    }
     const std::string folder = CurrentSkinFolder();
     if (!DirectoryExists(folder)) {
         ShowMessage(name + QStringLiteral("は存在しないスキンフォルダです。"));

@@ -121,6 +121,8 @@ public:
     // settings dialog's controls give them now (file-system paths).
     std::string CurrentSkinRoot() const;
     std::string CurrentSkinFolder() const;
+    // A name that is not one folder's name is refused with a message: true.
+    static bool RefusedSkinName(const QString& name);
 
     // Handlers.
     void FormActivate();

@@ -38,6 +38,14 @@ std::string SkinFolder(std::string_view root, std::string_view name) {
 
 std::string SkinDatPath(std::string_view root, std::string_view name) { return SkinFolder(root, name) + "skin.dat"; }
 
+std::string SkinNameProblem(std::string_view name) {
+    if (name.find_first_of("/\\") != std::string_view::npos) return "フォルダの区切り（/ や \\）は使えません";
+    if (name == "." || name == "..") return "「.」や「..」は使えません";
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20) return "制御文字は使えません";
+    return {};
+}
+
 std::vector<std::string> ListSkins(std::string_view root) { return ListSubfolders(SkinsFolder(root)); }
 
 void ReadSkinDat(const std::string& path, TSkinDat& dat) {

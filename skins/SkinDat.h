@@ -26,6 +26,11 @@ std::string SkinRoot(std::string_view programFolder, bool localSkins, std::strin
 std::string SkinsFolder(std::string_view root);
 // <root>/skin/<name>/
 std::string SkinFolder(std::string_view root, std::string_view name);
+// Why `name` cannot name a skin, or empty when it can (UTF-8). A skin name is
+// the name of one folder under skin/, never a path: no separator (/ or \),
+// not "." or "..", no control character, so no skin.dat outside the skin
+// folders is ever read or written through it.
+std::string SkinNameProblem(std::string_view name);
 // <root>/skin/<name>/skin.dat
 std::string SkinDatPath(std::string_view root, std::string_view name);
 // Names of the folders in the skins folder, in the file system's order; files skipped; none if it is missing.

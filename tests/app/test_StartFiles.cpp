@@ -58,4 +58,29 @@ TEST_F(StartFiles, StaleTemporariesOfInterruptedSavesAreRemoved) {
     for (const std::string& f : kept) EXPECT_TRUE(FileExists(tmp.File(f))) << f;
 }
 
+// A skin name in Kuralo.ini is one folder's name under skin/: a path that
+// leads out of it is refused, and nothing outside is read or written.
+TEST_F(StartFiles, ASkinNameLeadingOutOfTheSkinFolderIsRefused) {
+    TempFolder outer;
+    const std::string folder = outer.File("prog");
+    ASSERT_TRUE(ForceDirectories(PathJoin(folder, "skin")));
+    ASSERT_TRUE(ForceDirectories(outer.File("elsewhere")));
+    const std::string outside = outer.File("elsewhere/skin.dat");
+    const std::string bytes = "elsewhere\r\n1\r\n2\r\n1\r\n30\r\n1\r\n53\r\n255\r\n0\r\n";
+    WriteFileAtomic(outside, bytes);
+    for (const char* name : {"../../elsewhere", "../elsewhere", "/etc", "..", "a\\b"}) {
+        SCOPED_TRACE(name);
+        WriteFileAtomic(PathJoin(folder, "Kuralo.ini"),
+                        std::string("[NetWork]\r\nLocal=1\r\n[Skin]\r\nPath=") + name + "\r\n");
+        const int before = static_cast<int>(script.Texts().size());
+        script.Press();
+        TProgram p(folder);
+        p.Form1().FormActivate();
+        ASSERT_GT(script.Texts().size(), before);
+        EXPECT_TRUE(script.Texts()[before].contains(QStringLiteral("はスキン名に使えません")))
+            << script.Texts()[before].toStdString();
+        EXPECT_EQ(ReadWholeFile(outside), bytes) << "nothing outside the skin folders is written";
+    }
+}
+
 }  // namespace

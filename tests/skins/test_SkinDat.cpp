@@ -142,4 +142,11 @@ TEST(SkinDat, WriteProtectedFileIsRefusedAndKept) {
     EXPECT_THROW(WriteSkinDat(dir.File("no/such/skin.dat"), changed), EFCreateError);
 }
 
+TEST(SkinDat, ASkinNameIsOneFolderNameNeverAPath) {
+    for (const char* good : {"Default", "Spring", "\xE6\x98\xA5\xE3\x81\xAE\xE7\xA9\xBA", "my skin", ".hidden", "a..b"})
+        EXPECT_EQ(SkinNameProblem(good), "") << good;
+    for (const char* bad : {"../x", "..", ".", "/etc", "a/b", "a\\b", "x\t"})
+        EXPECT_NE(SkinNameProblem(bad), "") << bad;
+}
+
 }  // namespace

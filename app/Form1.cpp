@@ -349,6 +349,7 @@ void TForm1::FormCreate() {
     SetMonthCaption();
 
     LoadSchedule();
+    ScrollListToShownDay();
 }
 
 void TForm1::PlaceControls() {
@@ -372,6 +373,9 @@ void TForm1::showEvent(QShowEvent* event) {
     // The activation runs once, after the first show has been processed.
     if (!FActivationPosted) {
         FActivationPosted = true;
+        // Placed before the first paint: nothing is seen half-laid-out
+        // behind a box the activation may open.
+        PlaceTitleAndButtons();
         QTimer::singleShot(0, this, &TForm1::FormActivate);
     }
 }
@@ -493,6 +497,7 @@ void TForm1::FollowMonthView() {
     WeeklyCalendar1->SetJuliusDay(MonthlyCalendar1->JuliusDay());
     DailyCalendar1->SetJuliusDay(MonthlyCalendar1->JuliusDay());
     SetMonthCaption();
+    ScrollListToShownDay();
 }
 
 void TForm1::MonthlyCalendar1DayChange(int32_t, uint8_t, uint8_t) { FollowMonthView(); }

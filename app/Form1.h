@@ -112,6 +112,12 @@ public:
     // Centres the title text, places the navigation buttons and makes the
     // clock square. Run once by the activation sequence.
     void PlaceControls();
+    // The placement step and the title buttons shown: the window as the user
+    // first sees it.
+    void PlaceTitleAndButtons();
+    // The list scrolled so that the shown day's first line (or the next
+    // line after the day) is at its top.
+    void ScrollListToShownDay();
     // The month view's year and month as the caption of Panel5.
     void SetMonthCaption();
     // Activation: runs once, right after the window is first shown: User.dat,
@@ -257,6 +263,7 @@ private:
     TServerLink FServerLink{FStore, *this};
     std::unique_ptr<TListCommands> FListCommands;
     bool FActivated = false;
+    bool FKeepListScroll = false;  // a jump from a list line: the list stays
     bool FActivationPosted = false;
     // What went wrong loading yotei.dat, shown when the window first activates.
     QString FLoadError;

@@ -10,6 +10,7 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/ProListBox.h"
+#include "platform/Sjis.h"
 #include "platform/TCPClient.h"
 #include "platform/Toolbar97.h"
 #include "schedule/EntryLine.h"
@@ -145,8 +146,30 @@ int TForm1::SelectedLine() const { return ListBox1->ItemIndex(); }
 int32_t TForm1::ShownDay() const { return MonthlyCalendar1->JuliusDay(); }
 
 void TForm1::ShowDay(int32_t julius) {
+    // From a line of the list: the list stays where the user picked it.
+    FKeepListScroll = true;
     MonthlyCalendar1->SetJuliusDay(julius);
     FollowMonthView();
+    FKeepListScroll = false;
+}
+
+void TForm1::ScrollListToShownDay() {
+    if (FKeepListScroll) return;
+    // The first list line of the day or after it: list lines begin with
+    // their date, and the list is in CompareText order.
+    std::string day =
+        ListLineOf(MakeEntryLine(MonthlyCalendar1->Year(), MonthlyCalendar1->Month(), MonthlyCalendar1->Day(), ""))
+            .value_or(std::string("[]"));
+    day.resize(day.size() - 2);  // the date alone, without the empty text's brackets
+    int low = 0, high = FStore.ListCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (CompareText(FStore.ListLine(middle), day) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    ListBox1->ScrollToTop(low);
 }
 
 void TForm1::SendDelete(int position, const std::string& entryLine) { FServerLink.SendDelete(position, entryLine); }

@@ -19,10 +19,39 @@
 #include "settings/Settings.h"
 #include "skins/Form4.h"
 
+namespace {
+
+// One step of the activation: its error is shown and the next step still
+// runs, so that one bad file never leaves the window without its buttons or
+// the program without its settings and server link.
+template <class Step>
+void RunStep(Step&& step) {
+    try {
+        step();
+    } catch (const Exception& e) {
+        ShowErrorBox(QString::fromStdString(e.Message()));
+    } catch (const std::exception& e) {
+        ShowErrorBox(QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace
+
+void TForm1::PlaceTitleAndButtons() {
+    PlaceControls();
+    RgnBtn1->show();
+    RgnBtn2->show();
+    RgnBtn3->show();
+}
+
 void TForm1::FormActivate() {
     if (FActivated) return;
     FActivated = true;
     TForm5& settings = FProgram.Form5();
+
+    // Whole before any box of the activation opens over the window (the
+    // first show has normally placed it already).
+    PlaceTitleAndButtons();
 
     // A schedule file the calendars could not wholly read was loaded all the
     // same; say so now that the window is there.
@@ -30,41 +59,47 @@ void TForm1::FormActivate() {
     if (!FHolidayError.isEmpty()) ShowErrorBox(FHolidayError);
 
     // 1. The person list's file: the entry dialog's list is still empty here.
-    if (!FileExists(FProgram.FileName("User.dat"))) FProgram.Form2().SavePersonList();
+    RunStep([&] {
+        if (!FileExists(FProgram.FileName("User.dat"))) FProgram.Form2().SavePersonList();
+    });
 
     // 2. The settings, or the settings dialog when there is no file yet.
-    if (FileExists(IniGT1.FileName())) {
-        TSettingsValues v;
-        settings.GetSettings(v);
-        v.Left = x();
-        v.Top = y();
-        LoadSettings(IniGT1, v);
-        move(v.Left, v.Top);
-        settings.SetSettings(v);
-        MonthlyCalendar1->SetShowRokuyo(v.Rokuyou);
-        FProgram.Form4().ApplyColours();
-    } else {
-        ShowModal(settings);
-    }
+    RunStep([&] {
+        if (FileExists(IniGT1.FileName())) {
+            TSettingsValues v;
+            settings.GetSettings(v);
+            v.Left = x();
+            v.Top = y();
+            LoadSettings(IniGT1, v);
+            move(v.Left, v.Top);
+            settings.SetSettings(v);
+            MonthlyCalendar1->SetShowRokuyo(v.Rokuyou);
+            FProgram.Form4().ApplyColours();
+        } else {
+            ShowModal(settings);
+        }
+    });
 
     // 3. Local work, or the server link (the status text follows at connect).
-    if (LocalMode()) {
-        StatusBar1->SetPanelText(0, QStringLiteral("ローカルで利用します。"));
-    } else {
-        const TSettingsValues v = settings.Values();
-        TCPClient1->Host = v.Server;
-        TCPClient1->Port = v.Port;
-        TCPClient1->Open();
-    }
+    RunStep([&] {
+        if (LocalMode()) {
+            StatusBar1->SetPanelText(0, QStringLiteral("ローカルで利用します。"));
+        } else {
+            const TSettingsValues v = settings.Values();
+            TCPClient1->Host = v.Server;
+            TCPClient1->Port = v.Port;
+            TCPClient1->Open();
+        }
+    });
 
     // 4. to 8.
     PlaceControls();
-    Panel9->SetCaption(QString::fromStdString(Fortune1.DrawWord()));
-    FProgram.Form4().ApplySavedSkinAtStart();
+    RunStep([&] { Panel9->SetCaption(QString::fromStdString(Fortune1.DrawWord())); });
+    RunStep([&] { FProgram.Form4().ApplySavedSkinAtStart(); });
     Panel6->setVisible(settings.Values().Tokei);
-    RgnBtn1->show();
-    RgnBtn2->show();
-    RgnBtn3->show();
+    PlaceTitleAndButtons();
+    // The list opens at the day shown, now that it has its size.
+    ScrollListToShownDay();
 }
 
 bool TForm1::WriteExitSettings() {

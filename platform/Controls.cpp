@@ -242,11 +242,16 @@ void TLabel::SetCaption(const QString& caption) {
 
 void TLabel::SetFontColor(const QColor& color) {
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Active, QPalette::WindowText, color);
+    pal.setColor(QPalette::Inactive, QPalette::WindowText, color);
+    // A disabled caption is grey whatever its colour, so that it reads as off.
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, DisabledTextColor());
     setPalette(pal);
 }
 
-QColor TLabel::FontColor() const { return palette().color(QPalette::WindowText); }
+QColor TLabel::FontColor() const { return palette().color(QPalette::Active, QPalette::WindowText); }
+
+QColor TLabel::DisabledTextColor() { return QColor(0x9A, 0x9A, 0x9A); }
 
 void TLabel::mousePressEvent(QMouseEvent* event) {
     FPressed = event->button() == Qt::LeftButton;
@@ -324,4 +329,65 @@ void TStatusBar::paintEvent(QPaintEvent*) {
         x += w;
         if (last) break;
     }
+}
+
+// ---- TCheckBox ----
+
+TCheckBox::TCheckBox(QWidget* parent, const QString& name) : QCheckBox(parent) { setObjectName(name); }
+
+bool TCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+
+void TCheckBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const bool on = isEnabled();
+    const int side = std::min(width(), height());
+    const QRect box(0, (height() - side) / 2, side, side);
+    p.fillRect(box, on ? (isDown() ? QColor(0xE0, 0xE0, 0xE0) : QColor(Qt::white)) : QColor(0xF0, 0xF0, 0xF0));
+    p.setPen(on ? QColor(0x40, 0x40, 0x40) : QColor(0xA0, 0xA0, 0xA0));
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    if (hasFocus()) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        p.drawRect(box.adjusted(1, 1, -2, -2));
+    }
+    if (!isChecked()) return;
+    // The mark: a short stroke down and a long one up, two pixels wide.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(on ? QColor(Qt::black) : QColor(0x90, 0x90, 0x90), side >= 10 ? 2.0 : 1.0, Qt::SolidLine,
+                  Qt::SquareCap, Qt::MiterJoin));
+    const qreal s = side, x = box.x(), y = box.y();
+    const QPointF mark[] = {{x + s * 0.25, y + s * 0.5}, {x + s * 0.42, y + s * 0.68}, {x + s * 0.75, y + s * 0.3}};
+    p.drawPolyline(mark, 3);
+}
+
+// ---- TGroupBox ----
+
+TGroupBox::TGroupBox(const QString& title, QWidget* parent, const QString& name) : QGroupBox(title, parent) {
+    setObjectName(name);
+}
+
+QRect TGroupBox::FrameRect() const {
+    const int top = fontMetrics().height() / 2;
+    return QRect(0, top, width(), height() - top);
+}
+
+void TGroupBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect frame = FrameRect();
+    const QFontMetrics fm = fontMetrics();
+    const int titleLeft = 8, titleWidth = title().isEmpty() ? 0 : fm.horizontalAdvance(title()) + 4;
+    // Etched: a dark line with a light one one pixel right and below; the
+    // top line leaves a gap for the title.
+    auto etch = [&](const QColor& colour, int d) {
+        p.setPen(colour);
+        const QRect r = frame.adjusted(d, d, d - 2, d - 2);
+        p.drawLine(r.left(), r.top(), titleLeft - 2, r.top());
+        p.drawLine(titleLeft + titleWidth, r.top(), r.right(), r.top());
+        p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+        p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    };
+    etch(QColor(0xA0, 0xA0, 0xA0), 0);
+    etch(QColor(Qt::white), 1);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(QRect(titleLeft, 0, titleWidth, fm.height()), Qt::AlignCenter, title());
 }

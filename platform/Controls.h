@@ -1,7 +1,9 @@
 #pragma once
 // Small general controls: docking (align) inside a container, panels with a
 // caption and bevels, clickable transparent labels and the status bar.
+#include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -102,6 +104,7 @@ public:
     void SetCaption(const QString& caption);
     void SetFontColor(const QColor& color);
     QColor FontColor() const;
+    static QColor DisabledTextColor();
 
 signals:
     void clicked();
@@ -123,6 +126,34 @@ class TButton : public QPushButton {
     Q_OBJECT
 public:
     TButton(QWidget* parent, const QString& name, const QString& caption);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A check box drawn whole at any size, however small (the settings dialog's
+// are 12 x 12, too small for a style's indicator): a white box with a dark
+// border, the check mark inside; greyed when disabled. The whole control
+// takes clicks; its caption, if any, is a label of its own.
+class TCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit TCheckBox(QWidget* parent = nullptr, const QString& name = {});
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+};
+
+// A group box framed as the dialogs were laid out for: the etched frame's
+// top line runs through the middle of the title, so controls placed a little
+// below the title are inside the frame, whatever the style would reserve.
+class TGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    TGroupBox(const QString& title, QWidget* parent = nullptr, const QString& name = {});
+    // The frame's outer rectangle, in the box's coordinates.
+    QRect FrameRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -145,6 +145,23 @@ void TProListBox::SetItemIndex(int index) {
     setCurrentIndex(FModel->index(index));
 }
 
+void TProListBox::ScrollToTop(int index) {
+    const int count = Count();
+    if (count == 0) return;
+    // Laid out first: a list not yet shown or just reset has no line places.
+    doItemsLayout();
+    if (index >= count) {
+        scrollToBottom();
+        return;
+    }
+    scrollTo(FModel->index(std::max(index, 0)), QAbstractItemView::PositionAtTop);
+}
+
+int TProListBox::TopIndex() const {
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    return top.isValid() ? top.row() : -1;
+}
+
 QRect TProListBox::LineRect(int index) const { return visualRect(FModel->index(index)); }
 
 void TProListBox::keyPressEvent(QKeyEvent* event) {

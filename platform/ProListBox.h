@@ -39,6 +39,11 @@ public:
     // The selected position, or -1.
     int ItemIndex() const;
     void SetItemIndex(int index);
+    // Scrolls so that line `index` is the top line, as far as the lines
+    // below it allow; an index past the end shows the end.
+    void ScrollToTop(int index);
+    // The line at the top of the view, or -1 when there is none.
+    int TopIndex() const;
     // Where line `index` is drawn, in viewport coordinates.
     QRect LineRect(int index) const;
 

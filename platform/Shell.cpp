@@ -41,6 +41,13 @@ void ShellOpen(const std::string& file, std::function<void()> failed) {
         process->deleteLater();
         fail();
     });
+    // A launcher may run on in the foreground with what it started (the
+    // browser). The end of the program leaves it be: as the application's
+    // child it would be killed, and the program wait for it, at the end.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, process, [process] {
+        QObject::disconnect(process, nullptr, nullptr, nullptr);
+        process->setParent(nullptr);
+    });
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start(opener, {QString::fromStdString(file)});

@@ -22,8 +22,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int wi
 }
 
 QCheckBox* MakeCheck(QWidget* parent, const char* name, int left, int top, bool checked) {
-    auto* c = new QCheckBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
+    auto* c = new TCheckBox(parent, QString::fromLatin1(name));
     c->setGeometry(left, top, 12, 12);
     c->setChecked(checked);
     return c;

@@ -120,28 +120,41 @@ void TIniGT::ReadPosition(std::string_view section, std::string_view key, int32_
     top = ReadInteger(section, k + ".Y", top);
 }
 
-void TIniGT::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+namespace {
+
+// Sets key=value in the file's lines (see WriteString).
+void SetValue(std::vector<std::string>& lines, std::string_view section, std::string_view key, std::string_view value) {
     // A line break in a value would start a line of its own, even a section; the
     // value ends there instead, so the file keeps its shape.
     value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
+    const std::string entry = std::string(key) + "=" + std::string(value);
+    if (auto s = FindSection(lines, section)) {
+        std::size_t k = FindKey(lines, *s, key);
+        if (k != std::string_view::npos) {
+            // Keep the key as the file spells it; only the value changes.
+            lines[k] = std::string(KeyOf(lines[k], EqualsOf(lines[k]))) + "=" + std::string(value);
+        } else {
+            // After the section's last non-blank line, before blank lines that part it from the next.
+            std::size_t at = s->end;
+            while (at > s->header + 1 && Trim(lines[at - 1]).empty()) --at;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+        }
+    } else {
+        lines.push_back("[" + std::string(section) + "]");
+        lines.push_back(entry);
+    }
+}
+
+}  // namespace
+
+void TIniGT::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    WriteStrings({{std::string(section), std::string(key), std::string(value)}});
+}
+
+void TIniGT::WriteStrings(const std::vector<TIniValue>& values) {
     try {
         std::vector<std::string> lines = LoadLines(FFileName);
-        const std::string entry = std::string(key) + "=" + std::string(value);
-        if (auto s = FindSection(lines, section)) {
-            std::size_t k = FindKey(lines, *s, key);
-            if (k != std::string_view::npos) {
-                // Keep the key as the file spells it; only the value changes.
-                lines[k] = std::string(KeyOf(lines[k], EqualsOf(lines[k]))) + "=" + std::string(value);
-            } else {
-                // After the section's last non-blank line, before blank lines that part it from the next.
-                std::size_t at = s->end;
-                while (at > s->header + 1 && Trim(lines[at - 1]).empty()) --at;
-                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
-            }
-        } else {
-            lines.push_back("[" + std::string(section) + "]");
-            lines.push_back(entry);
-        }
+        for (const TIniValue& v : values) SetValue(lines, v.Section, v.Key, v.Value);
         std::string text;
         for (const auto& line : lines) {
             text += line;

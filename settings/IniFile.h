@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// One key's value for TIniGT::WriteStrings.
+struct TIniValue {
+    std::string Section, Key, Value;
+};
 
 // Longest value a read returns, in bytes.
 constexpr std::size_t IniMaxValueBytes = 1023;
@@ -32,6 +38,9 @@ public:
     // A value ends at its first CR, LF or NUL, so it cannot break the file's lines.
     // Raises EIniFileException "<path> に書き込めません" when the file cannot be written.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // Sets each key as WriteString does, in order, and rewrites the file once:
+    // all of them or, when the file cannot be written, none.
+    void WriteStrings(const std::vector<TIniValue>& values);
     // Writes the decimal form, "-" for negative values.
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     // Writes "1" or "0".

@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include "platform/Sjis.h"
+#include "platform/SysUtils.h"
 
 using namespace IniNames;
 
@@ -37,6 +38,10 @@ void SaveDialogSettings(TIniGT& ini, const TSettingsValues& v) {
 void LoadSkinName(const TIniGT& ini, TSettingsValues& v) { v.SkinName = ini.ReadString(SkinSection, Path, v.SkinName); }
 
 void SaveExitSettings(TIniGT& ini, const TSettingsValues& v) {
-    ini.WriteString(SkinSection, Path, v.SkinName);
-    ini.WritePosition(Window, Pos, v.Left, v.Top);
+    // One rewrite of the file for all three: each rewrite waits for the disk,
+    // and the program ends only after them.
+    const std::string pos(Pos);
+    ini.WriteStrings({{std::string(SkinSection), std::string(Path), v.SkinName},
+                      {std::string(Window), pos + ".X", IntToStr(v.Left)},
+                      {std::string(Window), pos + ".Y", IntToStr(v.Top)}});
 }

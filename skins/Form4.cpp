@@ -7,12 +7,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStringList>
+#include <functional>
 
 #include "platform/Bitmap.h"
 #include "platform/BuiltinImages.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
+#include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/Image.h"
 #include "platform/MDIWallpaper.h"
@@ -43,8 +46,7 @@ TRgnBtn* PushButton(QWidget* parent, const char* name, QPoint at, TLabel*& label
 }
 
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& title, QRect geometry) {
-    auto* group = new QGroupBox(title, parent);
-    group->setObjectName(QString::fromLatin1(name));
+    auto* group = new TGroupBox(title, parent, QString::fromLatin1(name));
     group->setGeometry(geometry);
     return group;
 }
@@ -73,6 +75,37 @@ TSkin LoadSkin(const std::string& folder) {
     skin.PushDown = picture("push1b.bmp");
     skin.PushDisabled = picture("push1c.bmp");
     skin.Wall = picture("wall.bmp");
+    return skin;
+}
+
+// The same, for the start-up: a picture the folder lacks, or cannot give as
+// a picture with pixels, is the built-in one (the wall stays empty), so every
+// window keeps all its buttons. Each such picture adds its problem.
+TSkin LoadSkinOrBuiltIn(const std::string& folder, QStringList& problems) {
+    auto picture = [&](const std::string& file, const QString& builtIn) {
+        const std::string path = folder + file;
+        QImage image;
+        try {
+            image = LoadBitmapFile(path);
+            if (image.isNull() && !builtIn.isEmpty()) problems << QString::fromStdString(path) + QStringLiteral(" に画像がありません");
+        } catch (const EFOpenError& e) {
+            problems << QString::fromStdString(e.Message());
+        } catch (const Exception& e) {
+            problems << QString::fromStdString(path + ": " + e.Message());
+        }
+        return image.isNull() && !builtIn.isEmpty() ? BuiltinImage(builtIn) : image;
+    };
+    TSkin skin;
+    skin.Caption = picture("caption.bmp", QStringLiteral("caption.png"));
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i + 1);
+        skin.Title[i] = picture("button" + n + ".bmp", QStringLiteral("button%1.png").arg(i + 1));
+        skin.TitleDown[i] = picture("button" + n + "b.bmp", QStringLiteral("button%1b.png").arg(i + 1));
+    }
+    skin.Push = picture("push1.bmp", QStringLiteral("push1.png"));
+    skin.PushDown = picture("push1b.bmp", QStringLiteral("push1b.png"));
+    skin.PushDisabled = picture("push1c.bmp", QStringLiteral("push1c.png"));
+    skin.Wall = picture("wall.bmp", QString());
     return skin;
 }
 
@@ -263,8 +296,35 @@ void TForm4::ApplySavedSkinAtStart() {
     const std::string dat =
         SkinDatPath(IncludeTrailingPathDelimiter(FHost.ProgramFolder()), PathPiece(ComboBox1->currentText()));
     if (!FileExists(dat)) return;
-    ReadSkinDatIntoDialog(dat);
-    RgnBtn4Click();
+    // Every part of the skin that can be had is applied; what could not be
+    // is reported together afterwards.
+    QStringList problems;
+    FStartProblems = &problems;
+    StartPart([&] { ReadSkinDatIntoDialog(dat); });
+    // A skin.dat that did not read whole is not written over with what was
+    // read of it: the user mends it.
+    FStartKeepsSkinDat = !problems.isEmpty();
+    StartPart([&] { RgnBtn4Click(); });
+    FStartProblems = nullptr;
+    FStartKeepsSkinDat = false;
+    problems.removeDuplicates();
+    if (!problems.isEmpty())
+        throw Exception((QStringLiteral("スキン「%1」の一部を読み込めませんでした。\n").arg(ComboBox1->currentText()) +
+                         problems.join(QLatin1Char('\n')))
+                            .toStdString());
+}
+
+void TForm4::StartPart(const std::function<void()>& part) {
+    if (!FStartProblems) return part();
+    try {
+        part();
+    } catch (const std::exception& e) {
+        *FStartProblems << QString::fromUtf8(e.what());
+    }
+}
+
+TSkin TForm4::LoadFolderSkin(const std::string& folder) const {
+    return FStartProblems ? LoadSkinOrBuiltIn(folder, *FStartProblems) : LoadSkin(folder);
 }
 
 void TForm4::ApplyColours() {
@@ -364,13 +424,13 @@ void TForm4::RgnBtn6Click() {
     }
     // Every picture is read before any window changes: a missing or bad file
     // leaves all as it was.
-    const TSkin skin = LoadSkin(folder);
+    const TSkin skin = LoadFolderSkin(folder);
     LoadPreview(skin);
     for (TSkinnedWindow* window : FHost.SkinnedWindows()) window->PutSkinPushButtons(skin);
     PutOwnPushButtons(skin);
     const std::string dat = folder + "skin.dat";
     if (FileExists(dat)) {
-        ReadSkinDatIntoDialog(dat);
+        StartPart([&] { ReadSkinDatIntoDialog(dat); });
         Label4->SetFontColor(ColorToQColor(TitleColor));
         for (TLabel* label : {Label1, Label2, Label3, Label5, Label6}) SetCaptionColour(label, CaptionColor);
     }
@@ -396,13 +456,13 @@ void TForm4::RgnBtn4Click() {
     // colours come first. The images below still come from `folder`.
     if (name != FRememberedName) RgnBtn6Click();
 
-    TSkin skin = LoadSkin(folder);
+    TSkin skin = LoadFolderSkin(folder);
     skin.TitlePlaces = {RgnBtn1->pos(), RgnBtn2->pos(), RgnBtn3->pos()};
     for (TSkinnedWindow* window : FHost.SkinnedWindows()) window->PutSkin(skin);
     PutOwnPushButtons(skin);
     ApplyColours();
 
-    WriteSkinDat(folder + "skin.dat", DialogSkinDat());
+    if (!FStartKeepsSkinDat) StartPart([&] { WriteSkinDat(folder + "skin.dat", DialogSkinDat()); });
     Close();
 }
 

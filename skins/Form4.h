@@ -6,6 +6,8 @@
 // (RgnBtn6Click) and the apply step (RgnBtn4Click).
 #include <QDialog>
 #include <QPointer>
+#include <QStringList>
+#include <functional>
 #include <vector>
 #include <string>
 
@@ -182,6 +184,11 @@ private:
     TSkinDat DialogSkinDat() const;
     void SetDialogSkinDat(const TSkinDat& dat);
     void RefillSkinList();
+    // A part of the start-up apply: run as it is, except at start-up, where
+    // its error is noted and the next part still runs.
+    void StartPart(const std::function<void()>& part);
+    // The skin of a folder; at start-up with the built-in pictures where its own fail.
+    TSkin LoadFolderSkin(const std::string& folder) const;
     void MovePreview(TRgnBtn* button, int dx, int dy);
     // Dragging a preview button over the preview strip.
     void BeginDrag(TRgnBtn* button);
@@ -193,4 +200,7 @@ private:
     bool FActivatedOnce = false;
     bool FActivationQueued = false;
     QPointer<TRgnBtn> FDragSource;
+    // The start-up apply's problems while it runs; null otherwise.
+    QStringList* FStartProblems = nullptr;
+    bool FStartKeepsSkinDat = false;
 };

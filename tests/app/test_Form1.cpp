@@ -1,6 +1,8 @@
 // The main window's title bar, toolbar, tray and the windows it opens.
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTextBrowser>
+#include <QTimer>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,4 +174,32 @@ TEST_F(MainWindow, HelpFallsBackToAWindowOfTheProgram) {
     SetShellOpener({});
     EXPECT_TRUE(form->findChild<QDialog*>(QStringLiteral("DocumentWindow"))->findChild<QTextBrowser*>()->toPlainText()
                     .contains(QStringLiteral("が見つかりません")));
+}
+
+// A launcher still running when the program ends (one that runs the browser
+// in the foreground) is neither killed nor waited for by the end.
+TEST_F(MainWindow, AHelpLauncherStillRunningIsLeftBeAtTheEnd) {
+    ASSERT_TRUE(ForceDirectories(tmp.File("help")));
+    WriteFileAtomic(tmp.File("help/Kuralo.htm"), "<html><body>help</body></html>");
+    TempFolder bin;
+    WriteFileAtomic(bin.File("xdg-open"), "#!/bin/sh\nexec sleep 30\n");
+    ::chmod(bin.File("xdg-open").c_str(), 0755);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.Path() + ":" + path.toStdString()));
+    form->ToolbarButton978->click();
+    qputenv("PATH", path);
+    QProcess* launcher = nullptr;
+    for (QProcess* p : qApp->findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
+        if (p->program() == QString::fromStdString(bin.File("xdg-open"))) launcher = p;
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_TRUE(launcher->waitForStarted(5000));
+
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();  // the program's end, as far as the event loop goes
+    EXPECT_EQ(launcher->parent(), nullptr);
+    EXPECT_EQ(launcher->state(), QProcess::Running);
+    EXPECT_EQ(form->findChild<QDialog*>(QStringLiteral("DocumentWindow")), nullptr);
+    launcher->kill();
+    launcher->waitForFinished(5000);
+    delete launcher;
 }

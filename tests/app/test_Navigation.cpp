@@ -5,6 +5,8 @@
 #include <QTextCharFormat>
 
 #include "app/Form3.h"
+#include "calendar/Julius.h"
+#include "schedule/EntryLine.h"
 #include "schedule/Form2.h"
 #include "platform/Controls.h"
 #include "platform/RgnBtn.h"
@@ -179,4 +181,77 @@ TEST_F(JumpDialog, BothPickersMarkTheHolidaysOfTheMonthView) {
         calendar->setCurrentPage(2026, 12);
         EXPECT_FALSE(calendar->dateTextFormat().contains(QDate(2026, 12, 23)));
     }
+}
+
+namespace {
+
+// A schedule of two entries a day from January to August 2001, none on 11 to
+// 13 April (today is the 11th); the list shows a dozen of its lines.
+struct ListScroll : ProgramHarness {
+    ListScroll() {
+        std::string text;
+        for (int32_t jd = DateToJulius(2001, 1, 1); jd <= DateToJulius(2001, 8, 31); ++jd) {
+            int32_t y;
+            uint8_t m, d;
+            JuliusToDate(jd, y, m, d);
+            if (m == 4 && d >= 11 && d <= 13) continue;
+            text += MakeEntryLine(y, m, d, "B") + "\r\n" + MakeEntryLine(y, m, d, "A") + "\r\n";
+        }
+        WriteFile("yotei.dat", text);
+        WriteFile("Kuralo.ini", "[NetWork]\r\nLocal=1\r\n");
+        Create();
+        form->FormActivate();
+    }
+    // The top line of the list and the one above it.
+    std::string Top() const { return Line(form->ListBox1->TopIndex()); }
+    std::string AboveTop() const { return Line(form->ListBox1->TopIndex() - 1); }
+    std::string Line(int i) const {
+        return i >= 0 && i < form->ListBox1->Count() ? form->ListBox1->Strings(i) : "none";
+    }
+};
+
+}  // namespace
+
+TEST_F(ListScroll, TheListOpensAndFollowsAtTheShownDaysFirstLine) {
+    ASSERT_GT(form->ListBox1->Count(), 400);
+    // Nothing on the 11th: the next day's first line.
+    EXPECT_EQ(Top(), S(u8"2001年04月14日[A]"));
+    EXPECT_EQ(AboveTop(), S(u8"2001年04月10日[B]"));
+
+    QTest::mouseClick(form->Button5, Qt::LeftButton);  // >> : 11 May
+    EXPECT_EQ(Top(), S(u8"2001年05月11日[A]"));
+    EXPECT_EQ(AboveTop(), S(u8"2001年05月10日[B]"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);  // <
+    EXPECT_EQ(Top(), S(u8"2001年05月10日[A]"));
+
+    // A click in the week strip or the month view moves the month view.
+    form->WeeklyCalendar1->SetJuliusDay(DateToJulius(2001, 2, 3));
+    EXPECT_EQ(Top(), S(u8"2001年02月03日[A]"));
+    form->MonthlyCalendar1->SetDate(2001, 1, 1);
+    EXPECT_EQ(Top(), S(u8"2001年01月01日[A]"));
+    EXPECT_EQ(form->ListBox1->TopIndex(), 0);
+
+    // The jump dialog.
+    TForm3& jump = program->Form3();
+    script.Act([&](QDialog&) {
+        jump.DateTimePicker1->setDate(QDate(2001, 7, 20));
+        QTest::keyClick(jump.DateTimePicker1, Qt::Key_Return);
+    });
+    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    EXPECT_EQ(Top(), S(u8"2001年07月20日[A]"));
+
+    // After the last line: the end of the list is shown.
+    form->MonthlyCalendar1->SetDate(2001, 12, 24);
+    const int last = form->ListBox1->Count() - 1;
+    EXPECT_TRUE(form->ListBox1->viewport()->rect().contains(form->ListBox1->LineRect(last)));
+    EXPECT_GT(form->ListBox1->TopIndex(), 0);
+}
+
+TEST_F(ListScroll, AJumpFromAListLineLeavesTheListWhereItIs) {
+    form->MonthlyCalendar1->SetDate(2001, 3, 1);
+    const int top = form->ListBox1->TopIndex();
+    form->ListBox1->SetItemIndex(top + 5);  // 3 March
+    form->N1Click();
+    EXPECT_EQ(form->MonthlyCalendar1->Day(), 3);
+    EXPECT_EQ(form->ListBox1->TopIndex(), top);
 }

@@ -59,13 +59,16 @@ struct Sequences : ProgramHarness {
 TEST_F(Sequences, FirstStartShowsTheSettingsDialogAndGoesOnWithItsDefaults) {
     Create();
     struct {
-        bool Shown = false, TitleButtons = true, PersonFile = false;
+        bool Shown = false, TitleButtons = false, PersonFile = false;
+        QPoint Title;
         QString Server, Port;
         bool Local = true;
     } seen;
     script.Act([&](QDialog& d) {
         seen.Shown = &d == &Settings() && d.isVisible();
-        seen.TitleButtons = form->RgnBtn1->isVisibleTo(form);  // the activation waits for the dialog
+        // The window behind the dialog is whole: title text centred, title buttons shown.
+        seen.TitleButtons = form->RgnBtn1->isVisibleTo(form) && form->RgnBtn3->isVisibleTo(form);
+        seen.Title = form->Label1->pos();
         seen.PersonFile = FileExists(tmp.File("User.dat"));
         seen.Server = Settings().Edit1->text();
         seen.Port = Settings().Edit2->text();
@@ -77,7 +80,9 @@ TEST_F(Sequences, FirstStartShowsTheSettingsDialogAndGoesOnWithItsDefaults) {
     const TTCPClient::TState state = link->State();
     link->Close();  // before any event: nothing listens on 901 here
     EXPECT_TRUE(seen.Shown);
-    EXPECT_FALSE(seen.TitleButtons);
+    EXPECT_TRUE(seen.TitleButtons);
+    EXPECT_EQ(seen.Title, QPoint(form->Panel13->width() / 2 - form->Label1->width() / 2,
+                                 form->Panel13->height() / 2 - form->Label1->height() / 2));
     EXPECT_TRUE(seen.PersonFile);
     EXPECT_EQ(seen.Server, "127.0.0.1");
     EXPECT_EQ(seen.Port, "901");
@@ -98,6 +103,45 @@ TEST_F(Sequences, FirstStartShowsTheSettingsDialogAndGoesOnWithItsDefaults) {
     form->close();
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(Ini(tmp), "[Skin]\r\nPath=Default\r\n[Window]\r\nPos.X=70\r\nPos.Y=80\r\n");
+}
+
+TEST_F(Sequences, TheFirstShowPlacesTheWindowBeforeAnythingIsDrawn) {
+    Create();
+    const int title = form->Label1->x(), right = form->Button5->x();
+    form->show();  // no event processed yet: nothing painted, no activation
+    EXPECT_FALSE(form->Activated());
+    EXPECT_NE(form->Label1->x(), title);
+    EXPECT_EQ(form->Label1->x(), form->Panel13->width() / 2 - form->Label1->width() / 2);
+    EXPECT_NE(form->Button5->x(), right);
+    EXPECT_EQ(form->Button5->x(), form->Panel5->width() - form->Button5->width());
+    EXPECT_EQ(form->Button4->x(), form->Panel5->width() - 2 * form->Button4->width());
+    for (QWidget* b : {static_cast<QWidget*>(form->RgnBtn1), static_cast<QWidget*>(form->RgnBtn2),
+                       static_cast<QWidget*>(form->RgnBtn3)})
+        EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    form->hide();
+}
+
+// Each step of the activation stands on its own: a person list that cannot
+// be written is reported, and the settings, the server link, the fortune and
+// the title buttons all still come.
+TEST_F(Sequences, AFailingStepIsReportedAndTheNextStepsStillRun) {
+    ASSERT_TRUE(ForceDirectories(tmp.File("User.dat")));  // a folder in its place: no file can be written
+    CreateWithIni("[NetWork]\r\nServer=127.0.0.1\r\nPort=1\r\nTokei=0\r\nRokuyou=0\r\n");
+    script.Press();
+    form->FormActivate();
+    TTCPClient* link = form->TCPClient1;
+    const TTCPClient::TState state = link->State();
+    link->Close();  // before any event
+    ASSERT_EQ(script.Texts().size(), 1);
+    EXPECT_TRUE(script.Texts()[0].contains("User.dat")) << script.Texts()[0].toStdString();
+    EXPECT_FALSE(form->MonthlyCalendar1->ShowRokuyo());  // the settings were read
+    EXPECT_TRUE(form->Panel6->isHidden());
+    EXPECT_NE(state, TTCPClient::TState::Idle);  // and the link opened with them
+    EXPECT_EQ(link->Port, "1");
+    EXPECT_FALSE(form->Panel9->Caption().isEmpty());
+    EXPECT_TRUE(form->RgnBtn1->isVisibleTo(form));
+    EXPECT_TRUE(form->RgnBtn2->isVisibleTo(form));
+    EXPECT_TRUE(form->RgnBtn3->isVisibleTo(form));
 }
 
 TEST_F(Sequences, ActivationRunsOnceAfterTheFirstShow) {

@@ -131,3 +131,59 @@ TEST(Clock, ShowsTheProgramsClock) {
     EXPECT_EQ(clock.Time(), expected);
     SetClock({});
 }
+
+namespace {
+
+// The darkest grey level among a widget's drawn pixels in `area` (255 =
+// all white or nothing drawn).
+int Darkest(const QImage& drawn, const QRect& area) {
+    const QImage image = drawn.convertToFormat(QImage::Format_ARGB32);  // not premultiplied
+    int darkest = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qAlpha(image.pixel(x, y)) >= 128) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+}  // namespace
+
+// At 12 x 12 the box is drawn whole: a border in every state, the mark only
+// when ticked, everything paler when disabled; a click anywhere toggles.
+TEST(CheckBox, ASmallBoxHasItsBorderAndItsMarkInEveryState) {
+    QWidget parent;
+    parent.resize(40, 40);
+    auto* box = new TCheckBox(&parent, QStringLiteral("CheckBox1"));
+    box->setGeometry(8, 8, 12, 12);
+    auto look = [&] { return box->grab().toImage(); };
+    const QRect border(0, 0, 12, 1), inside(3, 3, 6, 6);
+
+    const QImage off = look();
+    EXPECT_LT(Darkest(off, border), 100);
+    EXPECT_LT(Darkest(off, QRect(0, 0, 1, 12)), 100);
+    EXPECT_EQ(Darkest(off, inside), 255);  // white and empty
+
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(1, 10));
+    ASSERT_TRUE(box->isChecked());
+    const QImage on = look();
+    EXPECT_LT(Darkest(on, border), 100);
+    EXPECT_LT(Darkest(on, inside), 80);  // the mark
+
+    box->setEnabled(false);
+    const QImage disabled = look();
+    EXPECT_GT(Darkest(disabled, border), 120);
+    EXPECT_GT(Darkest(disabled, inside), 100);
+    EXPECT_LT(Darkest(disabled, inside), 220);  // the mark is still there, greyed
+}
+
+// A caption given its own colour still greys when its control is disabled.
+TEST(Label, ADisabledCaptionIsGreyWhateverItsColour) {
+    TLabel label(nullptr, QStringLiteral("Label4"), QStringLiteral("終了"));
+    label.SetFontColor(Qt::black);
+    EXPECT_EQ(label.FontColor(), QColor(Qt::black));
+    const int enabled = Darkest(label.grab().toImage(), label.rect());
+    label.setEnabled(false);
+    EXPECT_EQ(label.FontColor(), QColor(Qt::black));  // the colour it was given
+    const int disabled = Darkest(label.grab().toImage(), label.rect());
+    EXPECT_LT(enabled, 60);
+    EXPECT_GT(disabled, 120);
+}

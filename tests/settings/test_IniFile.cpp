@@ -146,6 +146,28 @@ TEST_F(IniFixture, WritesReplaceInPlaceAppendAndKeepEverythingElse) {
     EXPECT_EQ(ini.ReadString("NetWork", "New", ""), S(u8"新"));
 }
 
+// Several keys at once: the same file as the writes one after another, or,
+// when it cannot be written, no change at all.
+TEST_F(IniFixture, WriteStringsIsTheSingleWritesInOneGo) {
+    const std::vector<TIniValue> values = {{"network", "SERVER", "10.0.0.1"},
+                                           {"NetWork", "New", "x"},
+                                           {"Skin", "Path", "Night"},
+                                           {"Skin", "Path", "Day"},  // later wins, as it would
+                                           {"Window", "Pos.X", "7"}};
+    TempFolder other;
+    TIniGT one(other.File("Kuralo.ini"));
+    WriteFileAtomic(one.FileName(), FixtureText());
+    for (const TIniValue& v : values) one.WriteString(v.Section, v.Key, v.Value);
+    ini.WriteStrings(values);
+    EXPECT_EQ(Bytes(), ReadWholeFile(one.FileName()));
+
+    const std::string before = Bytes();
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_THROW(ini.WriteStrings({{"Skin", "Path", "Other"}, {"Window", "Pos.Y", "1"}}), EIniFileException);
+    EXPECT_EQ(Bytes(), before);
+    ::chmod(path.c_str(), 0644);
+}
+
 TEST(IniFile, FreshFileHoldsSectionsInTheOrderOfTheirFirstWrite) {
     TempFolder dir;
     TIniGT ini(dir.File("Kuralo.ini"));

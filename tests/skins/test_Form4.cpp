@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QCheckBox>
 #include <cstdio>
+#include <sys/stat.h>
+
+#include "platform/BuiltinImages.h"
 
 #include "app/Form1.h"
 #include "app/Form3.h"
@@ -62,6 +65,15 @@ TEST_F(SkinDialog, LayoutAndStartValues) {
     EXPECT_EQ(f.Button13->parentWidget(), f.GroupBox3);
     EXPECT_EQ(f.Button13->geometry(), QRect(68, 28, 25, 25));
     EXPECT_EQ(f.Button13->focusPolicy(), Qt::ClickFocus);
+    // Every arrow lies inside its group's frame, below its title.
+    for (TButton* arrow : {f.Button2, f.Button3, f.Button4, f.Button5, f.Button6, f.Button7, f.Button8, f.Button9,
+                           f.Button10, f.Button11, f.Button12, f.Button13}) {
+        auto* group = qobject_cast<TGroupBox*>(arrow->parentWidget());
+        ASSERT_NE(group, nullptr);
+        EXPECT_TRUE(group->FrameRect().adjusted(1, 1, -1, -1).contains(arrow->geometry()))
+            << arrow->objectName().toStdString();
+        EXPECT_GE(arrow->y(), group->fontMetrics().height());
+    }
     EXPECT_EQ(f.MDIWallpaper6->Client(), f.GroupBox5);
     EXPECT_EQ(f.MDIWallpaper1->TileWidth(), 38);
     EXPECT_EQ(f.MDIWallpaper1->TileHeight(), 53);
@@ -616,6 +628,69 @@ TEST_F(SkinDialog, StartUpAppliesTheSavedSkinOfTheProgramFolder) {
     EXPECT_EQ(DatLines(spring + "skin.dat")[0], S(u8"春"));
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.RememberedName(), QString()) << "never activated";
+}
+
+// A saved skin that fails in part at start-up: every part that can be had is
+// applied, the rest is reported in one box, and the main window keeps its
+// close, shade and toolbar buttons (built-in pictures where the skin's fail).
+TEST_F(SkinDialog, StartUpAppliesWhatItCanOfABrokenSkinAndReportsTheRest) {
+    enum Fault { BadLine, NoDisabledPicture, ReadOnlyDat };
+    for (Fault fault : {BadLine, NoDisabledPicture, ReadOnlyDat}) {
+        SCOPED_TRACE(fault);
+        TempFolder folder;
+        const std::string spring =
+            WriteSkin(folder.Path(), "Spring", 1, fault == NoDisabledPicture ? std::vector<std::string>{"push1c.bmp"}
+                                                                             : std::vector<std::string>{});
+        WriteDat(spring, Dat("Spring", 3, 600, clYellow, clRed));
+        std::string datBefore = ReadWholeFile(spring + "skin.dat");
+        if (fault == BadLine) {
+            std::vector<std::string> lines = SplitLines(datBefore);
+            lines[2] = "xx";  // the close button's left
+            datBefore.clear();
+            for (const std::string& l : lines) datBefore += l + "\r\n";
+            WriteFileAtomic(spring + "skin.dat", datBefore);
+        }
+        if (fault == ReadOnlyDat) {
+            ASSERT_EQ(::chmod((spring + "skin.dat").c_str(), 0444), 0);
+        }
+        WriteFileAtomic(folder.File("Kuralo.ini"), "[NetWork]\r\nLocal=1\r\n[Skin]\r\nPath=Spring\r\n");
+        Create(&folder);
+        TForm1& main = program->Form1();
+        script.Press();
+        const qsizetype shownBefore = script.Texts().size();
+        main.FormActivate();
+
+        ASSERT_EQ(script.Texts().size(), shownBefore + 1);
+        const QString shown = script.Texts().back();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("スキン「Spring」の一部を読み込めませんでした。\n"))) << shown.toStdString();
+        const char* const problem[] = {"'xx' は整数ではありません", "push1c.bmp は開けません",
+                                       "ﾌｧｲﾙへのｱｸｾｽが拒否されました"};
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(problem[fault]))) << shown.toStdString();
+
+        for (TRgnBtn* b : {main.RgnBtn1, main.RgnBtn2, main.RgnBtn3}) {
+            EXPECT_TRUE(b->isVisibleTo(&main)) << b->objectName().toStdString();
+            EXPECT_FALSE(b->Glyph1().isNull());
+        }
+        EXPECT_EQ(At(main.Rgn1->RgnBitmap()), SkinColour(1, "caption.bmp"));
+        EXPECT_EQ(At(main.RgnBtn2->Glyph1(), 5, 5), SkinColour(1, "button2.bmp"));
+        EXPECT_EQ(main.RgnBtn1->y(), 3);
+        EXPECT_EQ(main.RgnBtn1->x(), fault == BadLine ? 8 : 600);  // the line that does not read: where it was
+        EXPECT_EQ(main.Label1->FontColor(), fault == BadLine ? QColor(Qt::white) : QColor(Qt::yellow));
+        TRgnBtn* entryClose = program->Form2().Button2;
+        EXPECT_EQ(At(entryClose->Glyph1()), SkinColour(1, "push1.bmp"));
+        if (fault == NoDisabledPicture) {
+            EXPECT_EQ(entryClose->Glyph3(), BuiltinImage(QStringLiteral("push1c.png")));
+        } else {
+            EXPECT_EQ(At(entryClose->Glyph3()), SkinColour(1, "push1c.bmp"));
+        }
+        // A skin.dat that did not read whole is left for the user to mend.
+        if (fault != NoDisabledPicture) {
+            EXPECT_EQ(ReadWholeFile(spring + "skin.dat"), datBefore);
+        }
+        EXPECT_FALSE(main.Panel9->Caption().isEmpty());
+        ::chmod((spring + "skin.dat").c_str(), 0644);
+        program.reset();
+    }
 }
 
 TEST_F(SkinDialog, StartUpWithoutSkinDatKeepsTheBuiltInLook) {

@@ -3,11 +3,14 @@
 // the main window at start and at the end of a run.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
+#include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
@@ -44,6 +47,13 @@ void TForm1::PlaceTitleAndButtons() {
     RgnBtn3->show();
 }
 
+namespace {
+// The title strip a restored window must show: its height, and how much of
+// its width is enough to take hold of it.
+constexpr int kTitleGrip = 20;
+constexpr int kTitleKeep = 100;
+}  // namespace
+
 void TForm1::FormActivate() {
     if (FActivated) return;
     FActivated = true;
@@ -71,7 +81,10 @@ void TForm1::FormActivate() {
             v.Left = x();
             v.Top = y();
             LoadSettings(IniGT1, v);
-            move(v.Left, v.Top);
+            // Back where it was, as long as its title strip can still be reached.
+            QList<QRect> screens;
+            for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
+            move(ReachablePosition(QPoint(v.Left, v.Top), size(), kTitleGrip, kTitleKeep, screens));
             settings.SetSettings(v);
             MonthlyCalendar1->SetShowRokuyo(v.Rokuyou);
             FProgram.Form4().ApplyColours();

@@ -15,6 +15,31 @@ QFont GothicFont(int pixelHeight, bool bold) {
     return font;
 }
 
+QPoint ReachablePosition(QPoint wanted, QSize size, int grip, int keep, const QList<QRect>& screens) {
+    if (screens.isEmpty()) return wanted;
+    const int w = std::max(1, size.width());
+    keep = std::min(keep, w);
+    const QRect strip(wanted, QSize(w, std::max(1, grip)));
+    for (const QRect& screen : screens) {
+        const QRect on = strip & screen;
+        if (on.width() >= keep && on.height() == strip.height()) return wanted;
+    }
+    // The screen nearest to where it was meant to be.
+    auto distance = [&](const QRect& r) {
+        const qint64 dx = std::clamp(static_cast<qint64>(wanted.x()), static_cast<qint64>(r.left()),
+                                     static_cast<qint64>(r.right())) - wanted.x();
+        const qint64 dy = std::clamp(static_cast<qint64>(wanted.y()), static_cast<qint64>(r.top()),
+                                     static_cast<qint64>(r.bottom())) - wanted.y();
+        return dx * dx + dy * dy;
+    };
+    const QRect screen = *std::min_element(screens.begin(), screens.end(),
+                                           [&](const QRect& a, const QRect& b) { return distance(a) < distance(b); });
+    const int minX = screen.left() - (w - keep), maxX = screen.left() + screen.width() - keep;
+    const int maxY = screen.top() + screen.height() - std::max(1, grip);
+    return QPoint(std::clamp(wanted.x(), minX, std::max(minX, maxX)),
+                  std::clamp(wanted.y(), screen.top(), std::max(screen.top(), maxY)));
+}
+
 void SetupFixedDialog(QDialog& dialog, const QString& caption, int clientWidth, int clientHeight) {
     dialog.setWindowTitle(caption);
     dialog.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

@@ -7,6 +7,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QPushButton>
 #include <QString>
 #include <vector>
@@ -14,6 +18,14 @@
 // The program's user-interface face, ＭＳ Ｐゴシック (or what stands in for
 // it), at a pixel height.
 QFont GothicFont(int pixelHeight, bool bold = false);
+
+// Where a window of `size` whose top `grip` pixels are its title strip may
+// be put back at `wanted`: there, when at least `keep` pixels of the strip's
+// width lie on one of the screens (available areas); otherwise moved the
+// least way onto the screen nearest to `wanted` so that they do. A position
+// saved on a screen that is gone, or a damaged one, never leaves the window
+// out of reach. No screens: `wanted` as it is.
+QPoint ReachablePosition(QPoint wanted, QSize size, int grip, int keep, const QList<QRect>& screens);
 
 // A dialog with a fixed frame: caption, client size, the program's 12-pixel
 // face; centred on the screen when shown.

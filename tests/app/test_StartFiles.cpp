@@ -1,5 +1,7 @@
 // What the start finds in the program folder after bad luck: damaged files
 // and what interrupted saves left behind.
+#include <QGuiApplication>
+#include <QScreen>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -81,6 +83,20 @@ TEST_F(StartFiles, ASkinNameLeadingOutOfTheSkinFolderIsRefused) {
             << script.Texts()[before].toStdString();
         EXPECT_EQ(ReadWholeFile(outside), bytes) << "nothing outside the skin folders is written";
     }
+}
+
+// A damaged or stale position never puts the window out of reach.
+TEST_F(StartFiles, ARestoredPositionKeepsTheTitleStripOnAScreen) {
+    WriteFile("Kuralo.ini", "[NetWork]\r\nLocal=1\r\n[Window]\r\nPos.X=2000000000\r\nPos.Y=-2000000000\r\n");
+    Create();
+    form->FormActivate();
+    const QRect title(form->pos(), QSize(form->width(), 20));
+    bool reachable = false;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect on = title & screen->availableGeometry();
+        reachable = reachable || (on.width() >= 100 && on.height() == 20);
+    }
+    EXPECT_TRUE(reachable) << form->pos().x() << "," << form->pos().y();
 }
 
 }  // namespace

@@ -187,3 +187,26 @@ TEST(Label, ADisabledCaptionIsGreyWhateverItsColour) {
     EXPECT_LT(enabled, 60);
     EXPECT_GT(disabled, 120);
 }
+
+// A restored window keeps where it was while its title strip can be taken
+// hold of; otherwise it comes the least way back onto the nearest screen.
+TEST(ReachablePosition, KeepsTheTitleStripWithinReach) {
+    const QList<QRect> one = {QRect(0, 0, 1920, 1040)};
+    const QList<QRect> two = {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 984)};
+    const QSize window(640, 423);
+    struct Case { const char* name; QPoint wanted; QList<QRect> screens; QPoint expected; };
+    const Case cases[] = {
+        {"on the screen", {100, 200}, one, {100, 200}},
+        {"partly left of it, enough shown", {-400, 33}, one, {-400, 33}},
+        {"far right", {2000000000, 100}, one, {1820, 100}},
+        {"far left", {-2000000000, 100}, one, {-540, 100}},
+        {"below", {100, 5000}, one, {100, 1020}},
+        {"above", {100, -30}, one, {100, 0}},
+        {"on the second screen", {2500, 300}, two, {2500, 300}},
+        {"the second screen is gone", {2500, 300}, one, {1820, 300}},
+        {"beyond the second screen", {9000, 2000}, two, {3100, 964}},
+        {"no screens known", {2000000000, 5}, {}, {2000000000, 5}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReachablePosition(c.wanted, window, 20, 100, c.screens), c.expected) << c.name;
+}

@@ -11,6 +11,7 @@
 
 #include "app/Form1.h"
 #include "app/Program.h"
+#include "calendar/CalEx.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -40,6 +41,16 @@ struct ProgramHarness : ::testing::Test {
     // A file of the test's folder, written whole (atomically) or read whole.
     void WriteFile(const std::string& name, const std::string& bytes) const { WriteFileAtomic(tmp.File(name), bytes); }
     std::string File(const std::string& name) const { return ReadWholeFile(tmp.File(name)); }
+    // What each calendar of the main window reads: the store's text when it
+    // reads the store's rules, else its own list.
+    std::vector<std::string> CalendarViews() const {
+        std::vector<std::string> views;
+        for (TCustomCalendarEx* c : std::initializer_list<TCustomCalendarEx*>{
+                 form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1})
+            views.push_back(c->SpecialDayIndex == &form->Store().Rules() ? form->Store().Text()
+                                                                         : "own list: " + c->SpecialDayList().Text());
+        return views;
+    }
     // Every text a dialog showed that no step of the script expected.
     void ExpectNoUnscriptedTexts() const {
         EXPECT_TRUE(script.UnscriptedTexts.isEmpty()) << script.UnscriptedTexts.join('|').toStdString();

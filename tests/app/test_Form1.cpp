@@ -146,14 +146,21 @@ TEST_F(MainWindow, TitleButtonsPressOnlyInsideTheirRoundOutline) {
     QTest::mouseRelease(close, Qt::LeftButton, {}, QPoint(9, 10));
 }
 
+// A help page in the test's folder and a desktop launcher of the test's own
+// (a shell script named xdg-open) in a folder of its own.
+static TempFolder FakeLauncher(const TempFolder& tmp, const std::string& page, const std::string& script) {
+    EXPECT_TRUE(ForceDirectories(tmp.File("help")));
+    WriteFileAtomic(tmp.File("help/Kuralo.htm"), page);
+    TempFolder bin;
+    WriteFileAtomic(bin.File("xdg-open"), "#!/bin/sh\n" + script + "\n");
+    ::chmod(bin.File("xdg-open").c_str(), 0755);
+    return bin;
+}
+
 // Where the desktop cannot open the help page (no launcher, or a launcher
 // with nothing to open it), the program shows it in a window of its own.
 TEST_F(MainWindow, HelpFallsBackToAWindowOfTheProgram) {
-    ASSERT_TRUE(ForceDirectories(tmp.File("help")));
-    WriteFileAtomic(tmp.File("help/Kuralo.htm"), "<html><body><h1>Kuralo help</h1></body></html>");
-    TempFolder bin;
-    WriteFileAtomic(bin.File("xdg-open"), "#!/bin/sh\nexit 3\n");
-    ::chmod(bin.File("xdg-open").c_str(), 0755);
+    const TempFolder bin = FakeLauncher(tmp, "<html><body><h1>Kuralo help</h1></body></html>", "exit 3");
     const QByteArray path = qgetenv("PATH");
     for (const std::string& searched : {std::string("/nonexistent"), bin.Path()}) {
         SCOPED_TRACE(searched);
@@ -179,11 +186,7 @@ TEST_F(MainWindow, HelpFallsBackToAWindowOfTheProgram) {
 // A launcher still running when the program ends (one that runs the browser
 // in the foreground) is neither killed nor waited for by the end.
 TEST_F(MainWindow, AHelpLauncherStillRunningIsLeftBeAtTheEnd) {
-    ASSERT_TRUE(ForceDirectories(tmp.File("help")));
-    WriteFileAtomic(tmp.File("help/Kuralo.htm"), "<html><body>help</body></html>");
-    TempFolder bin;
-    WriteFileAtomic(bin.File("xdg-open"), "#!/bin/sh\nexec sleep 30\n");
-    ::chmod(bin.File("xdg-open").c_str(), 0755);
+    const TempFolder bin = FakeLauncher(tmp, "<html><body>help</body></html>", "exec sleep 30");
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QByteArray::fromStdString(bin.Path() + ":" + path.toStdString()));
     form->ToolbarButton978->click();

@@ -276,15 +276,7 @@ TEST_F(Sequences, AScheduleLineThatDoesNotReadIsReportedAndNeverLost) {
     ASSERT_EQ(script.Texts().size(), 1);
     EXPECT_TRUE(script.Texts()[0].startsWith("yotei.dat の 2 行目を読めません（'xx' は整数ではありません）"))
         << script.Texts()[0].toStdString();
-    auto views = [&] {
-        // What each calendar reads: the store's text when it reads the store's rules.
-        std::vector<std::string> views;
-        for (TCustomCalendarEx* c : std::initializer_list<TCustomCalendarEx*>{
-                 form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1})
-            views.push_back(c->SpecialDayIndex == &form->Store().Rules() ? form->Store().Text()
-                                                                         : "own list: " + c->SpecialDayList().Text());
-        return views;
-    };
+    auto views = [&] { return CalendarViews(); };
     EXPECT_EQ(views(), std::vector<std::string>(3, a + "\r\n" + bad + "\r\n" + b + "\r\n"));
     EXPECT_EQ(form->ListBox1->Count(), 3);
     // The calendars show every line but the bad one, all three of them.

@@ -80,6 +80,25 @@ struct ClientProgram {
 
 // The harness's clock and dialog script; its programs are two clients, each
 // in a folder of its own.
+// A server played in process, for what kuralo-server never sends: it takes
+// the one program's connection and writes what the test gives it.
+struct PlayedServer {
+    PlayedServer() { EXPECT_TRUE(Listener.listen(QHostAddress::LocalHost, 0)); }
+    quint16 Port() const { return Listener.serverPort(); }
+    // Waits for the program to connect and log in.
+    bool Accept(ClientProgram& c) {
+        if (!WaitUntil([&] { return Listener.hasPendingConnections(); })) return false;
+        Peer = Listener.nextPendingConnection();
+        return c.WaitLoggedIn();
+    }
+    void Send(const std::string& bytes) {
+        Peer->write(bytes.data(), static_cast<qint64>(bytes.size()));
+        Peer->flush();
+    }
+    QTcpServer Listener;
+    QTcpSocket* Peer = nullptr;
+};
+
 struct LinkFixture : ProgramHarness {
     ~LinkFixture() override { ExpectNoUnscriptedTexts(); }
     // The server and two programs logged in to it.
@@ -229,16 +248,10 @@ TEST_F(LinkFixture, ABurstFromTwoSendersLeavesEveryEntryWhole) {
 // A server played in process joins and cuts its echoes as the network may:
 // the program applies every message, whole.
 TEST_F(LinkFixture, JoinedAndCutReadsApplyEveryMessage) {
-    QTcpServer fake;
-    ASSERT_TRUE(fake.listen(QHostAddress::LocalHost, 0));
-    ClientProgram c(fake.serverPort());
-    ASSERT_TRUE(WaitUntil([&] { return fake.hasPendingConnections(); }));
-    QTcpSocket* peer = fake.nextPendingConnection();
-    ASSERT_TRUE(c.WaitLoggedIn());
-    auto send = [&](const std::string& m) {
-        peer->write(m.data(), static_cast<qint64>(m.size()));
-        peer->flush();
-    };
+    PlayedServer fake;
+    ClientProgram c(fake.Port());
+    ASSERT_TRUE(fake.Accept(c));
+    auto send = [&](const std::string& m) { fake.Send(m); };
     const std::string e1 = MakeEntryLine(2001, 4, 5, S(u8"山田年休"));
     const std::string e2 = MakeEntryLine(2001, 4, 6, S(u8"表ソポ|"));
     const std::string e3 = "2001,2001,04,07,,," + S(u8"高橋3");  // no bracket, a digit last
@@ -293,17 +306,11 @@ TEST_F(LinkFixture, NoServerListeningShowsTheFailureSequenceAndEnds) {
 
 // A server played in process, for what kuralo-server never sends.
 TEST_F(LinkFixture, NoticesShortMessagesAndUnreadableEntries) {
-    QTcpServer fake;
-    ASSERT_TRUE(fake.listen(QHostAddress::LocalHost, 0));
-    ClientProgram c(fake.serverPort());
-    ASSERT_TRUE(WaitUntil([&] { return fake.hasPendingConnections(); }));
-    QTcpSocket* peer = fake.nextPendingConnection();
-    ASSERT_TRUE(c.WaitLoggedIn());
+    PlayedServer fake;
+    ClientProgram c(fake.Port());
+    ASSERT_TRUE(fake.Accept(c));
     const QString login = c.Status();
-    auto send = [&](const std::string& m) {
-        peer->write(m.data(), static_cast<qint64>(m.size()));
-        peer->flush();
-    };
+    auto send = [&](const std::string& m) { fake.Send(m); };
 
     // Too few fields: not applied, not saved, no status text. (The start of a
     // message waits a moment for its rest, so the next comes after that.)
@@ -331,13 +338,10 @@ TEST_F(LinkFixture, NoticesShortMessagesAndUnreadableEntries) {
 // Received data that cannot be saved (a read-only yotei.dat) opens one box;
 // what fails while it is open is counted, and the socket is still read.
 TEST_F(LinkFixture, FailuresOfReceivedDataShowOneBoxAtATime) {
-    QTcpServer fake;
-    ASSERT_TRUE(fake.listen(QHostAddress::LocalHost, 0));
-    ClientProgram c(fake.serverPort(), MakeEntryLine(2001, 4, 1, "old") + "\r\n");
+    PlayedServer fake;
+    ClientProgram c(fake.Port(), MakeEntryLine(2001, 4, 1, "old") + "\r\n");
     ::chmod(c.tmp.File("yotei.dat").c_str(), 0444);
-    ASSERT_TRUE(WaitUntil([&] { return fake.hasPendingConnections(); }));
-    QTcpSocket* peer = fake.nextPendingConnection();
-    ASSERT_TRUE(c.WaitLoggedIn());
+    ASSERT_TRUE(fake.Accept(c));
     const int adds = 50;
     int countWhileOpen = -1;
     script.Then(TDialogKind::Message, [&](TDialogRequest&) {
@@ -347,9 +351,7 @@ TEST_F(LinkFixture, FailuresOfReceivedDataShowOneBoxAtATime) {
         return mrOk;
     });
     for (int i = 0; i < adds; ++i) {
-        const std::string echo = DataMessage(AddMessage(MakeEntryLine(2001, 5, 1 + i % 28, "n" + IntToStr(i))));
-        peer->write(echo.data(), static_cast<qint64>(echo.size()));
-        peer->flush();
+        fake.Send(DataMessage(AddMessage(MakeEntryLine(2001, 5, 1 + i % 28, "n" + IntToStr(i)))));
     }
     ASSERT_TRUE(WaitUntil([&] { return !script.Texts().isEmpty() && c.Count() == 1 + adds; }));
     WaitUntil([] { return false; }, 100);  // time for a second box, were there one

@@ -13,15 +13,7 @@ struct StoreFixture : ProgramHarness {
         Create();
     }
     std::string File() const { return ProgramHarness::File("yotei.dat"); }
-    // What each calendar reads: the store's text when it reads the store's rules.
-    std::vector<std::string> Views() const {
-        std::vector<std::string> views;
-        for (TCustomCalendarEx* c : std::initializer_list<TCustomCalendarEx*>{
-                 form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1})
-            views.push_back(c->SpecialDayIndex == &form->Store().Rules() ? form->Store().Text()
-                                                                         : "own list: " + c->SpecialDayList().Text());
-        return views;
-    }
+    std::vector<std::string> Views() const { return CalendarViews(); }
 };
 
 }  // namespace

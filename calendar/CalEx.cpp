@@ -109,17 +109,9 @@ void TCustomCalendarEx::Redraw() {
     repaint();
 }
 
-void TCustomCalendarEx::SetMarkToday(bool Value) {
-    if (Value == FMarkToday) return;
-    FMarkToday = Value;
-    Redraw();
-}
+void TCustomCalendarEx::SetMarkToday(bool Value) { SetAndRedraw(FMarkToday, Value); }
 
-void TCustomCalendarEx::SetMarkHolidays(bool Value) {
-    if (Value == FMarkHolidays) return;
-    FMarkHolidays = Value;
-    Redraw();
-}
+void TCustomCalendarEx::SetMarkHolidays(bool Value) { SetAndRedraw(FMarkHolidays, Value); }
 
 namespace {
 const QColor kTodayFrame(0xFF, 0x8C, 0x00);  // orange: apart from every day kind's colour
@@ -436,20 +428,6 @@ void TCustomCalendarEx::keyPressEvent(QKeyEvent* event) {
 // TMonthlyCalendar
 
 TMonthlyCalendar::TMonthlyCalendar(QWidget* parent) : TCustomCalendarEx(parent) {}
-
-void TMonthlyCalendar::SetAndRedraw(bool& Field, bool Value) {
-    if (Field == Value)
-        return;
-    Field = Value;
-    Redraw();
-}
-
-void TMonthlyCalendar::SetAndRedraw(TColor& Field, TColor Value) {
-    if (Field == Value)
-        return;
-    Field = Value;
-    Redraw();
-}
 
 void TMonthlyCalendar::SetFirstDayOfWeek(TDayOfWeek Value) {
     if (Value == FFirstDayOfWeek)

@@ -183,6 +183,13 @@ protected:
     bool HasBuffer() const { return !FBuffer.isNull(); }
     // UpdateBuffer and repaint.
     void Redraw();
+    // A display property's setter: nothing for the value it has, else a redraw.
+    template <class T>
+    void SetAndRedraw(T& Field, T Value) {
+        if (Field == Value) return;
+        Field = Value;
+        Redraw();
+    }
 
     // A mouse button went down at client X, Y; fires OnMouseDown.
     virtual void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
@@ -286,8 +293,6 @@ protected:
 private:
     void DrawHeaderCell(int ACol, const QRect& Rect);
     void DrawDayCell(int ACol, int ARow, const QRect& Rect);
-    void SetAndRedraw(bool& Field, bool Value);
-    void SetAndRedraw(TColor& Field, TColor Value);
 
     TDayOfWeek FFirstDayOfWeek = dowSun;
     bool FShowNeighbor = false;

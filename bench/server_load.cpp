@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <cstdio>
 #include <memory>
@@ -60,7 +61,9 @@ TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeou
     QString log;
     QObject::connect(&process, &QProcess::readyReadStandardError, [&] { log += process.readAllStandardError(); });
     const QString limit = QString::number(clients + 10);
-    process.start(server, {"--listen", "127.0.0.1:0", "--gap-ms", QString::number(gapMs), "--max-clients", limit,
+    QTemporaryDir data;
+    process.start(server, {"--listen", "127.0.0.1:0", "--data", data.filePath(QStringLiteral("schedule.dat")),
+                           "--gap-ms", QString::number(gapMs), "--max-clients", limit,
                            "--max-per-address", limit, "--queue-limit", "1000000",
                            "--sender-burst", "1000000", "--address-burst", "1000000"});
     if (!WaitUntil([&] { return log.contains("listening on 127.0.0.1:"); }, 5000)) {

@@ -15,6 +15,7 @@
 #endif
 
 #include "net/Messages.h"
+#include "platform/Exception.h"
 
 namespace {
 
@@ -49,12 +50,14 @@ constexpr int kShutdownWaitMs = 2000;
 // How long the start of a message waits for its rest: one send cut in two by
 // the network arrives within milliseconds, or after one retransmission.
 constexpr int kQuietMs = 500;
+// Changes the journal holds before the data file is written whole again.
+constexpr int kFoldEvery = 1000;
 
 }  // namespace
 
-TScheduleServer::TScheduleServer(TServerOptions options, std::function<void(const std::string&)> log,
-                                 QObject* parent)
-    : QObject(parent), Options(std::move(options)), Log(std::move(log)) {
+TScheduleServer::TScheduleServer(TServerOptions options, TOfficeSchedule& office,
+                                 std::function<void(const std::string&)> log, QObject* parent)
+    : QObject(parent), Options(std::move(options)), Office(office), Log(std::move(log)) {
     Clock.start();
 }
 
@@ -188,6 +191,26 @@ void TScheduleServer::ReportRefused(TClient& client) {
     client.Refused = 0;
 }
 
+// The change into the office's schedule, durable, before anyone hears of it.
+// An add appends its entry; a delete removes the first line equal to the
+// entry it carries (its position indexes the sender's own list).
+bool TScheduleServer::Keep(TClient& client, const std::string& message) {
+    try {
+        if (message.rfind("1,,", 0) == 0) {
+            Office.Add(message.substr(3));
+        } else {
+            const std::size_t comma = message.find(',', 2);
+            Office.Delete(message.substr(comma + 1));
+        }
+        if (Office.ChangesSinceFold() >= kFoldEvery) Office.Fold();
+    } catch (const Exception& e) {
+        Log("refused a message from " + client.Name.toStdString() + ": the schedule cannot keep it (" + e.Message() +
+            ")");
+        return false;
+    }
+    return true;
+}
+
 bool TScheduleServer::Holds(const TClient* client) const {
     for (const auto& [id, c] : Clients)
         if (c.get() == client) return true;
@@ -220,6 +243,7 @@ bool TScheduleServer::Pass(TClient& client, const std::string& message) {
                          " waiting, --queue-limit)");
         return false;
     }
+    if (!Keep(client, message)) return true;
     const std::string echo = DataMessage(message);
     TClient* sender = &client;
     Broadcast(QByteArray(echo.data(), static_cast<qsizetype>(echo.size())));

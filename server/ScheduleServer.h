@@ -41,6 +41,7 @@
 #include <optional>
 
 #include "net/Messages.h"
+#include "server/OfficeSchedule.h"
 #include "server/ServerRules.h"
 
 class QTcpServer;
@@ -51,7 +52,9 @@ class TScheduleServer : public QObject {
     Q_OBJECT
 public:
     // Log receives one line of text (no line end) per event worth logging.
-    TScheduleServer(TServerOptions options, std::function<void(const std::string&)> log,
+    // The server passes on the changes it has made to `office` (a change that
+    // cannot be made durable there is refused).
+    TScheduleServer(TServerOptions options, TOfficeSchedule& office, std::function<void(const std::string&)> log,
                     QObject* parent = nullptr);
     ~TScheduleServer() override;
 
@@ -100,7 +103,10 @@ private:
     int CountFrom(uint32_t address) const;
     void Journal(const QByteArray& echo);
 
+    bool Keep(TClient& client, const std::string& message);
+
     TServerOptions Options;
+    TOfficeSchedule& Office;
     std::function<void(const std::string&)> Log;
     QTcpServer* Server = nullptr;
     std::map<uint64_t, std::unique_ptr<TClient>> Clients;

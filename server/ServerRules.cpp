@@ -93,7 +93,8 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
         static const char* const valued[] = {"--listen",           "--allow",         "--max-clients",
                                              "--max-per-address",  "--gap-ms",        "--queue-limit",
                                              "--write-timeout-ms", "--journal",       "--sender-burst",
-                                             "--sender-rate",      "--address-burst", "--address-rate"};
+                                             "--sender-rate",      "--address-burst", "--address-rate",
+                                             "--data",             "--import"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) return fail("unknown option '" + args[i] + "' (see --help)");
@@ -122,6 +123,9 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
         } else if (name == "--journal") {
             if (value->empty()) return fail("--journal needs a file name");
             o.Journal = *value;
+        } else if (name == "--data" || name == "--import") {
+            if (value->empty()) return fail(name + " needs a file name");
+            (name == "--data" ? o.Data : o.Import) = *value;
         } else {
             struct Limit { const char* name; long long min, max; int* target; };
             const Limit limits[] = {{"--max-clients", 1, 10000, &o.MaxClients},
@@ -167,6 +171,10 @@ std::string ServerUsage(std::string_view program) {
            "                          (default " + std::to_string(d.QueueLimit) + ")\n"
            "  --write-timeout-ms MS   a client that takes nothing for this long is disconnected\n"
            "                          (default " + std::to_string(d.WriteTimeoutMs) + ")\n"
+           "  --data FILE             the office's schedule, kept by the server, in yotei.dat's format\n"
+           "                          (default " + d.Data + " in the current folder); its changes go\n"
+           "                          to FILE.journal, synced to disk before any client hears of them\n"
+           "  --import FILE           seed an empty schedule from FILE (an office's yotei.dat)\n"
            "  --journal FILE          append every message sent to the clients to FILE, one a line\n"
            "  --sender-burst N        messages one connection may send at once (default " +
            std::to_string(d.SenderBurst) + ")\n"

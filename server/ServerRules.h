@@ -42,6 +42,10 @@ struct TServerOptions {
     int QueueLimit = 1000;        // echoes waiting for one client
     int WriteTimeoutMs = 10000;   // a client that takes nothing for this long is dropped
     std::string Journal;          // empty: no journal
+    // The office's schedule the server keeps (yotei.dat's format), and a
+    // file to seed it from when it is empty.
+    std::string Data = "schedule.dat";
+    std::string Import;
     // A person makes a change now and then: a connection may send SenderBurst
     // messages at once and then SenderPerMinute a minute; all connections
     // from one address together AddressBurst and AddressPerMinute. What a

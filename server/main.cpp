@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/Exception.h"
+#include "server/OfficeSchedule.h"
 #include "server/ScheduleServer.h"
 
 namespace {
@@ -63,7 +65,21 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
-    TScheduleServer server(o, Log);
+    // The office's schedule first: a server that cannot keep it serves no one.
+    TOfficeSchedule office(o.Data);
+    try {
+        office.Open();
+        if (!o.Import.empty()) {
+            office.Import(o.Import);
+            Log("imported " + std::to_string(office.Store().Count()) + " lines from " + o.Import);
+        }
+    } catch (const Exception& e) {
+        Log(e.Message());
+        return o.Import.empty() ? 1 : 2;
+    }
+    Log("schedule " + o.Data + ": " + std::to_string(office.Store().Count()) + " lines");
+
+    TScheduleServer server(o, office, Log);
     if (!server.Start(QCoreApplication::applicationFilePath().toStdString())) {
         Log(server.Error);
         return 1;
@@ -83,6 +99,11 @@ int main(int argc, char** argv) {
         notifier.setEnabled(false);
         Log(std::string("shutting down (") + (c == SIGINT ? "SIGINT" : "SIGTERM") + ")");
         server.Shutdown([&] {
+            try {
+                office.Fold();
+            } catch (const Exception& e) {
+                Log(e.Message() + " (the journal keeps the changes for the next start)");
+            }
             Log("stopped");
             app.quit();
         });

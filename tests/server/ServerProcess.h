@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/NetTestUtil.h"
+#include "tests/TestUtil.h"
 
 inline const char* const kServer = KURALO_PROGRAM_DIR "/kuralo-server";
 
@@ -24,7 +25,8 @@ public:
         QObject::connect(&Process, &QProcess::readyReadStandardError,
                          [this] { Log += Process.readAllStandardError(); });
         const QStringList office = {"--max-per-address", "256",        "--sender-burst",  "1000000",
-                                    "--address-burst",   "1000000"};
+                                    "--address-burst",   "1000000",    "--data",
+                                    QString::fromStdString(Folder.File("schedule.dat"))};
         Process.start(kServer, QStringList{"--listen", "127.0.0.1:0"} + office + options);
         if (!WaitForLog("listening on 127.0.0.1:")) return false;
         const int at = Log.indexOf("listening on 127.0.0.1:") + 23;
@@ -43,6 +45,7 @@ public:
     QProcess Process;
     QString Log;
     quint16 Port = 0;
+    TempFolder Folder;  // where the schedule is kept, unless the options say elsewhere
 };
 
 // A client that keeps each read of its socket as one chunk.

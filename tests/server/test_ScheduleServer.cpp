@@ -360,15 +360,67 @@ TEST(ScheduleServer, StartFailuresExplainAndExitNonZero) {
         {{"--no-such-option"}, 2, "unknown option"},
         {{"--help"}, 0, "--allow NETWORK"},
     };
+    TempFolder folder;  // the schedule of a server that starts after all
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         QProcess process;
-        process.start(kServer, c.args);
+        process.start(kServer, QStringList{"--data", QString::fromStdString(folder.File("schedule.dat"))} + c.args);
         ASSERT_TRUE(process.waitForFinished(5000));
         EXPECT_EQ(process.exitCode(), c.exitCode);
         const QString output = process.readAllStandardError() + process.readAllStandardOutput();
         EXPECT_TRUE(output.contains(c.says)) << output.toStdString();
     }
+}
+
+// The server keeps the office's schedule: an add and a delete (by the entry
+// it carries, whatever the position) reach its data file, and a kill -9
+// loses nothing that was passed on.
+TEST(ScheduleServer, KeepsTheScheduleThroughAKill) {
+    TempFolder folder;
+    const std::string data = folder.File("office.dat");
+    WriteFileAtomic(folder.File("yotei.dat"), Add("Old", 0).substr(3) + "\r\n");
+    const QStringList keep = {"--data", QString::fromStdString(data), "--gap-ms", "10"};
+    {
+        ServerProcess server;
+        ASSERT_TRUE(server.Start(keep + QStringList{"--import", QString::fromStdString(folder.File("yotei.dat"))}));
+        EXPECT_TRUE(server.Log.contains("imported 1 lines")) << server.Log.toStdString();
+        Client a(server.Port), watcher(server.Port);
+        ASSERT_TRUE(server.WaitForLog("(2 clients)"));
+        for (int i = 1; i <= 3; ++i) a.Send(Add("A", i));
+        ASSERT_TRUE(watcher.WaitForReads(3));
+        a.Send("2,99," + Add("A", 2).substr(3));  // a delete: the position is the sender's own
+        ASSERT_TRUE(WaitUntil([&] {
+            std::string all;
+            for (const std::string& r : watcher.Reads) all += r;
+            return all.find("1,2,99,") != std::string::npos;
+        }));
+        server.Process.kill();  // SIGKILL: no fold at the end
+        server.Process.waitForFinished(3000);
+    }
+    const std::string expected = Add("Old", 0).substr(3) + "\r\n" + Add("A", 1).substr(3) + "\r\n" +
+                                 Add("A", 3).substr(3) + "\r\n";
+    {
+        ServerProcess server;
+        ASSERT_TRUE(server.Start(keep));
+        EXPECT_TRUE(server.Log.contains("office.dat: 3 lines")) << server.Log.toStdString();
+        // A second server on the same schedule is refused while this one keeps it.
+        QProcess second;
+        second.start(kServer, keep + QStringList{"--listen", "127.0.0.1:0"});
+        ASSERT_TRUE(second.waitForFinished(5000));
+        EXPECT_EQ(second.exitCode(), 1);
+        EXPECT_TRUE(second.readAllStandardError().contains("another kuralo-server keeps the schedule"));
+        server.Process.terminate();
+        ASSERT_TRUE(server.Process.waitForFinished(5000));
+    }
+    EXPECT_EQ(ReadWholeFile(data), expected);
+    // Seeding a schedule that holds lines is refused.
+    QProcess again;
+    again.start(kServer, keep + QStringList{"--listen", "127.0.0.1:0", "--import",
+                                            QString::fromStdString(folder.File("yotei.dat"))});
+    ASSERT_TRUE(again.waitForFinished(5000));
+    EXPECT_EQ(again.exitCode(), 2);
+    EXPECT_TRUE(again.readAllStandardError().contains("already holds 3 lines"));
+    EXPECT_EQ(ReadWholeFile(data), expected);
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+#include "server/OfficeSchedule.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/Sjis.h"
+
+namespace {
+
+// What a journal belongs to: the data's size and FNV-1a hash.
+std::string BaseLine(const std::string& data) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : data) hash = (hash ^ c) * 1099511628211ull;
+    char text[64];
+    std::snprintf(text, sizeof text, "BASE %zu %016llx", data.size(), static_cast<unsigned long long>(hash));
+    return text;
+}
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path) {
+    throw Exception(what + " " + path + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+TOfficeSchedule::TOfficeSchedule(std::string dataFile) : FDataFile(std::move(dataFile)) {}
+
+TOfficeSchedule::~TOfficeSchedule() {
+    if (FJournal >= 0) ::close(FJournal);
+    if (FLock >= 0) ::close(FLock);
+}
+
+void TOfficeSchedule::Open() {
+    // One keeper per schedule: a second server would fold the data and the
+    // journal from under the first.
+    const std::string lock = FDataFile + ".lock";
+    FLock = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (FLock < 0) Fail("cannot open", lock);
+    if (::flock(FLock, LOCK_EX | LOCK_NB) != 0)
+        throw Exception("another kuralo-server keeps the schedule " + FDataFile + " (" + lock + " is locked)");
+    std::string data;
+    if (FileExists(FDataFile)) {
+        data = ReadWholeFile(FDataFile);
+        FStore.Assign(SplitLines(data));
+    }
+    const std::string journal = JournalFile();
+    if (FileExists(journal)) {
+        const std::string text = ReadWholeFile(journal);
+        const std::vector<std::string> lines = SplitLines(text);
+        // Only whole records: the last one may have been cut off by a crash.
+        const std::size_t whole = text.empty() || text.back() == '\n' ? lines.size() : lines.size() - 1;
+        if (!lines.empty() && lines.front() == BaseLine(data)) {
+            for (std::size_t i = 1; i < whole; ++i) {
+                const std::string& r = lines[i];
+                if (r.rfind("A ", 0) == 0) FStore.Add(r.substr(2));
+                else if (r.rfind("D ", 0) == 0) FStore.RemoveEntryLine(r.substr(2));
+                ++FChanges;
+            }
+        }
+    }
+    // What was replayed goes into the data now, and a new journal begins.
+    Fold();
+}
+
+void TOfficeSchedule::Import(const std::string& file) {
+    if (FStore.Count() > 0)
+        throw Exception("the schedule " + FDataFile + " already holds " + std::to_string(FStore.Count()) +
+                        " lines; --import only seeds an empty schedule");
+    if (!FileExists(file)) throw Exception("cannot import " + file + ": no such file");
+    FStore.Assign(SplitLines(ReadWholeFile(file)));
+    Fold();
+}
+
+void TOfficeSchedule::StartJournal() {
+    if (FJournal >= 0) ::close(FJournal);
+    FJournal = -1;
+    // The new journal replaces the old one whole: written, synced, renamed.
+    WriteFileAtomic(JournalFile(), BaseLine(FStore.Text()) + "\n");
+    FJournal = ::open(JournalFile().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (FJournal < 0) Fail("cannot open the journal", JournalFile());
+    FJournalSize = ::lseek(FJournal, 0, SEEK_END);
+    FChanges = 0;
+}
+
+void TOfficeSchedule::Fold() {
+    FStore.SaveToFile(FDataFile);
+    StartJournal();
+}
+
+void TOfficeSchedule::Append(const std::string& record) {
+    const std::string line = record + "\n";
+    const char* p = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        const ssize_t n = ::write(FJournal, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // What did reach the file is no whole record: cut it off again,
+            // so that the next record starts a line of its own.
+            const int saved = errno;
+            [[maybe_unused]] const int cut = ::ftruncate(FJournal, FJournalSize);
+            errno = saved;
+            Fail("cannot write the journal", JournalFile());
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::fdatasync(FJournal) != 0) {
+        const int saved = errno;
+        [[maybe_unused]] const int cut = ::ftruncate(FJournal, FJournalSize);
+        errno = saved;
+        Fail("cannot sync the journal", JournalFile());
+    }
+    FJournalSize += static_cast<off_t>(line.size());
+    ++FChanges;
+}
+
+void TOfficeSchedule::Add(const std::string& entryLine) {
+    Append("A " + entryLine);
+    FStore.Add(entryLine);
+}
+
+void TOfficeSchedule::Delete(const std::string& entryLine) {
+    if (FStore.IndexOf(entryLine) < 0) return;
+    Append("D " + entryLine);
+    FStore.RemoveEntryLine(entryLine);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The office's schedule as the server keeps it: a data file in yotei.dat's
+// format (code page 932, CR LF), and beside it a journal of the changes made
+// since the data file was last written.
+//
+// Every change is appended to the journal and synced to disk before it is
+// applied (and before any client hears of it), so after a kill or a power
+// cut Open() comes back with every change that was passed on. From time to
+// time, and at a clean stop, Fold() writes the data file whole (atomically)
+// and starts a new journal. The journal's first line names the data it
+// belongs to (its size and a hash): a journal left by a fold that was cut
+// off after the data was written belongs to the old data and is not replayed
+// twice. A last record cut off by a crash was never synced, never passed on,
+// and is dropped.
+#include <cstdint>
+#include <sys/types.h>
+#include <string>
+
+#include "schedule/ScheduleStore.h"
+
+class TOfficeSchedule {
+public:
+    explicit TOfficeSchedule(std::string dataFile);
+    ~TOfficeSchedule();
+    TOfficeSchedule(const TOfficeSchedule&) = delete;
+    TOfficeSchedule& operator=(const TOfficeSchedule&) = delete;
+
+    // Takes the schedule's lock (DATA.lock), loads the data file (none yet:
+    // an empty schedule) and replays its journal, then keeps the journal open
+    // for changes. Raises Exception with a message for the operator when
+    // another server keeps it, or a file cannot be read or written.
+    void Open();
+    // Seeds an empty schedule from a schedule file and folds it. Raises
+    // Exception when the schedule already holds lines, or the file cannot be read.
+    void Import(const std::string& file);
+
+    // One change, durable before it is applied. Raises Exception (nothing
+    // changes) when the journal cannot be written.
+    void Add(const std::string& entryLine);
+    // Removes the first line equal (SameText) to entryLine; a line that is
+    // not there is no change (and not journalled).
+    void Delete(const std::string& entryLine);
+
+    // Writes the data file whole and starts a new journal.
+    void Fold();
+    int ChangesSinceFold() const { return FChanges; }
+
+    const TScheduleStore& Store() const { return FStore; }
+    const std::string& DataFile() const { return FDataFile; }
+    std::string JournalFile() const { return FDataFile + ".journal"; }
+
+private:
+    void Append(const std::string& record);
+    void StartJournal();
+
+    std::string FDataFile;
+    TScheduleStore FStore;
+    int FJournal = -1;
+    int FLock = -1;          // held for the keeper's whole life
+    off_t FJournalSize = 0;  // bytes of whole records
+    int FChanges = 0;
+};

@@ -1,0 +1,98 @@
+// The office's schedule as the server keeps it: every change durable before
+// it is passed on, back after a crash, never applied twice.
+#include <gtest/gtest.h>
+
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "server/OfficeSchedule.h"
+#include "tests/TestUtil.h"
+
+namespace {
+
+std::string Text(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+const std::string kA = "2026,2026,12,24,,,[a]", kB = "2026,2026,12,25,,,[b]", kC = "2026,2026,12,26,,,[c]";
+
+TEST(OfficeSchedule, ChangesSurviveACrashAndAFoldIsNeverReplayedTwice) {
+    TempFolder tmp;
+    const std::string data = tmp.File("schedule.dat");
+    WriteFileAtomic(data, Text({kA}));
+    {
+        TOfficeSchedule office(data);
+        office.Open();
+        office.Add(kB);
+        office.Add(kC);
+        office.Delete("2026,2026,12,24,,,[A]");  // the first equal line, as SameText compares
+        office.Delete("2026,2026,12,31,,,[none]");  // no such line: no change
+        EXPECT_EQ(office.ChangesSinceFold(), 3);
+        // Gone without a fold, as by kill -9: the data file is still the old one.
+    }
+    EXPECT_EQ(ReadWholeFile(data), Text({kA}));
+    {
+        TOfficeSchedule office(data);
+        office.Open();  // replays the journal, and folds it
+        EXPECT_EQ(office.Store().Text(), Text({kB, kC}));
+    }
+    EXPECT_EQ(ReadWholeFile(data), Text({kB, kC}));
+    // A fold cut off after the data was written: the old journal belongs to
+    // the old data and is not replayed over the new one.
+    const std::string journal = tmp.File("schedule.dat.journal");
+    {
+        TOfficeSchedule office(data);
+        office.Open();
+        office.Add(kA);
+    }
+    const std::string oldJournal = ReadWholeFile(journal);
+    {
+        TOfficeSchedule office(data);
+        office.Open();
+        EXPECT_EQ(office.Store().Text(), Text({kB, kC, kA}));
+    }
+    WriteFileAtomic(journal, oldJournal);  // as if the new journal never came
+    TOfficeSchedule office(data);
+    office.Open();
+    EXPECT_EQ(office.Store().Text(), Text({kB, kC, kA})) << "no second " << kA;
+}
+
+TEST(OfficeSchedule, ARecordCutOffByACrashIsDropped) {
+    TempFolder tmp;
+    const std::string data = tmp.File("schedule.dat");
+    {
+        TOfficeSchedule office(data);
+        office.Open();
+        office.Add(kA);
+    }
+    const std::string journal = ReadWholeFile(tmp.File("schedule.dat.journal"));
+    WriteFileAtomic(tmp.File("schedule.dat.journal"), journal + "A 2026,2026,12");  // no line end: never synced
+    TOfficeSchedule office(data);
+    office.Open();
+    EXPECT_EQ(office.Store().Text(), Text({kA}));
+}
+
+TEST(OfficeSchedule, ImportSeedsOnlyAnEmptySchedule) {
+    TempFolder tmp;
+    const std::string data = tmp.File("schedule.dat");
+    WriteFileAtomic(tmp.File("yotei.dat"), Text({kA, kB}));
+    {
+        TOfficeSchedule office(data);
+        office.Open();
+        office.Import(tmp.File("yotei.dat"));
+        EXPECT_EQ(office.Store().Count(), 2);
+    }
+    EXPECT_EQ(ReadWholeFile(data), Text({kA, kB}));
+    TOfficeSchedule office(data);
+    office.Open();
+    try {
+        office.Import(tmp.File("yotei.dat"));
+        FAIL() << "imported over a schedule that holds lines";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("already holds 2 lines"), std::string::npos) << e.Message();
+    }
+    EXPECT_THROW(TOfficeSchedule(tmp.File("other.dat")).Import(tmp.File("missing.dat")), Exception);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <libical/ical.h>
 
 #include <QFile>
+#include <QProcess>
 
 #include <string>
 #include <vector>
@@ -146,4 +147,39 @@ TEST(Export, FileExportWritesOrRaises) {
     EXPECT_EQ(ReadBack(tmp.File("a.csv")), "\xEF\xBB\xBF日付,内容\r\n");
     EXPECT_THROW(ExportScheduleFile(yotei, tmp.File("no/such/folder.csv"), TExportFormat::Csv, 0),
                  EFCreateError);
+}
+
+TEST(Export, CommandLineWritesWithoutAWindowAndFailsClearly) {
+    // The program reads yotei.dat beside itself: a copy in a folder of its own.
+    TempFolder tmp;
+    const QString program = QString::fromStdString(tmp.File("kuralo"));
+    ASSERT_TRUE(QFile::copy(QString(KURALO_PROGRAM_DIR) + "/kuralo", program));
+    std::string text;
+    for (const auto& line : FixtureLines())
+        text += line + "\r\n";
+    WriteFileAtomic(tmp.File("yotei.dat"), text);
+    struct TRun {
+        int Code;
+        std::string Errors;
+    };
+    const auto run = [&](const QStringList& args) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(program, args);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return TRun{process.exitCode(), process.readAllStandardError().toStdString()};
+    };
+    const std::string csv = tmp.File("out.csv"), ics = tmp.File("out.ics");
+    EXPECT_EQ(run({"--export-csv", QString::fromStdString(csv)}).Code, 0);
+    EXPECT_EQ(ReadBack(csv), ScheduleCsv(DatedEntries(FixtureLines())));
+    EXPECT_EQ(run({"--export-ics", QString::fromStdString(ics)}).Code, 0);
+    EXPECT_EQ(ParseEvents(ReadBack(ics)), ParseEvents(ScheduleICalendar(DatedEntries(FixtureLines()), 0)));
+
+    const TRun unwritable = run({"--export-ics", QString::fromStdString(tmp.File("no/such/out.ics"))});
+    EXPECT_NE(unwritable.Code, 0);
+    EXPECT_NE(unwritable.Errors.find("no/such/out.ics"), std::string::npos) << unwritable.Errors;
+    const TRun noName = run({"--export-csv"});
+    EXPECT_NE(noName.Code, 0);
+    EXPECT_NE(noName.Errors.find("--export-csv"), std::string::npos) << noName.Errors;
 }

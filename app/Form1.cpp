@@ -195,6 +195,11 @@ void TForm1::CreateMenus() {
     Delete1->setObjectName(QStringLiteral("Delete1"));
     U1 = PopupMenu1->addAction(QStringLiteral("修正(&U)"));
     U1->setObjectName(QStringLiteral("U1"));
+    PopupMenu1->addSeparator();
+    Export1 = PopupMenu1->addAction(QStringLiteral("エクスポート (CSV)..."));
+    Export1->setObjectName(QStringLiteral("Export1"));
+    Export2 = PopupMenu1->addAction(QStringLiteral("エクスポート (iCalendar)..."));
+    Export2->setObjectName(QStringLiteral("Export2"));
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListBox1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(at)); });

@@ -99,6 +99,8 @@ public:
     QAction* N1;        //   予定日へジャンプ(&J), hidden
     QAction* Delete1;   //   削除(&D)
     QAction* U1;        //   修正(&U)
+    QAction* Export1;   //   エクスポート (CSV)...
+    QAction* Export2;   //   エクスポート (iCalendar)...
     QMenu* PopupMenu2;  // on the tray icon
     QAction* N2;        //   バージョン情報(&V)
     QAction* Exit1;     //   終了(&E)
@@ -212,6 +214,9 @@ public:
     void Delete1Click();
     // Jump to the selected entry's date (a click on a list line, N1).
     void N1Click();
+    // Writes the schedule to a file the user picks: CSV (Export1) or
+    // iCalendar (Export2).
+    void ExportClick(bool iCalendar);
     // List-only view on and off (double click on Panel4).
     void Panel4DblClick();
     void ToolbarButton974Click() { MonthlyCalendar1DblClick(); }

@@ -1,7 +1,10 @@
 // The main window's schedule: its store (read by the three calendars, shown
 // by ListBox1), the list commands' handlers and the server link's handlers.
 #include <QCheckBox>
+#include <QDir>
 #include <QTimer>
+
+#include <ctime>
 
 #include "app/Form1.h"
 #include "app/Program.h"
@@ -14,6 +17,7 @@
 #include "platform/TCPClient.h"
 #include "platform/Toolbar97.h"
 #include "schedule/EntryLine.h"
+#include "schedule/Export.h"
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
 
@@ -119,6 +123,8 @@ void TForm1::ConnectListCommands() {
     connect(N1, &QAction::triggered, this, &TForm1::N1Click);
     connect(Delete1, &QAction::triggered, this, &TForm1::Delete1Click);
     connect(U1, &QAction::triggered, this, &TForm1::U1Click);
+    connect(Export1, &QAction::triggered, this, [this] { ExportClick(false); });
+    connect(Export2, &QAction::triggered, this, [this] { ExportClick(true); });
     connect(Panel4, &TPanel::doubleClicked, this, &TForm1::Panel4DblClick);
     connect(ToolbarButton974, &QToolButton::clicked, this, &TForm1::ToolbarButton974Click);
     connect(ToolbarButton975, &QToolButton::clicked, this, &TForm1::ToolbarButton975Click);
@@ -129,6 +135,21 @@ void TForm1::MonthlyCalendar1DblClick() { ListCommands().NewEntry(); }
 void TForm1::U1Click() { ListCommands().Modify(); }
 void TForm1::Delete1Click() { ListCommands().Delete(); }
 void TForm1::N1Click() { ListCommands().JumpToSelected(); }
+
+void TForm1::ExportClick(bool iCalendar) {
+    QString file = QDir::home().filePath(iCalendar ? QStringLiteral("kuralo.ics") : QStringLiteral("kuralo.csv"));
+    if (!PromptSaveFile(file, iCalendar ? QStringLiteral("エクスポート (iCalendar)") : QStringLiteral("エクスポート (CSV)"),
+                        iCalendar ? QStringLiteral("iCalendar (*.ics)") : QStringLiteral("CSV (*.csv)"), this))
+        return;
+    // What the list shows now, also in network mode.
+    const auto entries = DatedEntries(FStore);
+    try {
+        WriteFileAtomic(file.toStdString(),
+                        iCalendar ? ScheduleICalendar(entries, std::time(nullptr)) : ScheduleCsv(entries));
+    } catch (const Exception& e) {
+        MessageDlg(QString::fromStdString(e.Message()), TMsgDlgType::mtError, mbOK);
+    }
+}
 
 void TForm1::Panel4DblClick() {
     if (!Panel1->isHidden()) {

@@ -1,6 +1,9 @@
 // The program entry: the application object and the program in the
 // executable's folder.
+#include <QCoreApplication>
+
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -8,6 +11,36 @@
 #include "calendar/DayRules.h"
 #include "calendar/HolidayFile.h"
 #include "platform/Application.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "schedule/Export.h"
+
+namespace {
+
+// Writes the schedule beside the program to `target` without opening a
+// window; the message goes to standard error when it cannot.
+int ExportCommand(int argc, char** argv, std::string_view option, const char* target) {
+    if (!target || !*target) {
+        std::fprintf(stderr, "kuralo: %s には書き出すファイル名が要ります\n", std::string(option).c_str());
+        return 2;
+    }
+    std::string programFolder;
+    {
+        QCoreApplication core(argc, argv);
+        programFolder = QCoreApplication::applicationDirPath().toStdString();
+    }
+    try {
+        ExportScheduleFile(PathJoin(programFolder, "yotei.dat"), target,
+                           option == "--export-csv" ? TExportFormat::Csv : TExportFormat::ICalendar,
+                           std::time(nullptr));
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "kuralo: %s\n", e.Message().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // The built-in holidays as a starting point for Holiday.dat: code page
@@ -18,6 +51,10 @@ int main(int argc, char** argv) {
             const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
             return written && std::fflush(stdout) == 0 ? 0 : 1;
         }
+        // The schedule as CSV or iCalendar for other programs.
+        const std::string_view option(argv[i]);
+        if (option == "--export-csv" || option == "--export-ics")
+            return ExportCommand(argc, argv, option, i + 1 < argc ? argv[i + 1] : nullptr);
     }
     TApplication app(argc, argv);
     TProgram program(TApplication::applicationDirPath().toStdString());

@@ -204,6 +204,22 @@ bool ChooseColor(QColor& color, QWidget* owner) {
     return true;
 }
 
+bool PromptSaveFile(QString& fileName, const QString& caption, const QString& filter, QWidget* owner) {
+    if (TDialogScript* script = Installed()) {
+        TDialogRequest r;
+        r.Kind = TDialogKind::SaveFile;
+        r.Text = caption;
+        r.Folder = fileName;
+        if (script->Answer(r) != mrOk || r.Folder.isEmpty()) return false;
+        fileName = r.Folder;
+        return true;
+    }
+    const QString chosen = QFileDialog::getSaveFileName(owner ? owner : DefaultOwner(), caption, fileName, filter);
+    if (chosen.isEmpty()) return false;
+    fileName = chosen;
+    return true;
+}
+
 bool SelectDirectory(QString& folder, TSelectDirOpts options, QWidget* owner) {
     const bool allowNew = options & sdAllowCreate;
     for (;;) {
@@ -270,6 +286,17 @@ TDialogScript& TDialogScript::PickFolder(const QString& folder) {
 
 TDialogScript& TDialogScript::CancelFolder() {
     return Then(TDialogKind::Folder, [](TDialogRequest&) { return int(mrCancel); });
+}
+
+TDialogScript& TDialogScript::PickSaveFile(const QString& fileName) {
+    return Then(TDialogKind::SaveFile, [fileName](TDialogRequest& r) {
+        r.Folder = fileName;
+        return int(mrOk);
+    });
+}
+
+TDialogScript& TDialogScript::CancelSaveFile() {
+    return Then(TDialogKind::SaveFile, [](TDialogRequest&) { return int(mrCancel); });
 }
 
 QStringList TDialogScript::Texts() const {

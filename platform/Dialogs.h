@@ -72,8 +72,14 @@ using TSelectDirOpts = unsigned;
 // true, the chosen one.
 bool SelectDirectory(QString& folder, TSelectDirOpts options, QWidget* owner = nullptr);
 
+// The file chooser for saving: `fileName` is the suggested name (may be
+// empty) and, on true, the chosen file; `filter` as Qt's file dialogs take it
+// ("CSV (*.csv)"). A file that exists is confirmed before it is chosen.
+bool PromptSaveFile(QString& fileName, const QString& caption, const QString& filter,
+                    QWidget* owner = nullptr);
+
 // What a script sees of one interaction.
-enum class TDialogKind { Message, Modal, Color, Folder };
+enum class TDialogKind { Message, Modal, Color, Folder, SaveFile };
 
 struct TDialogRequest {
     TDialogKind Kind = TDialogKind::Message;
@@ -82,7 +88,8 @@ struct TDialogRequest {
     TMsgDlgButtons Buttons = mbOK;
     QDialog* Dialog = nullptr;  // Modal: the dialog, shown (not modal) while the step runs
     QColor Color;               // Color: in: the start colour; out: the chosen one
-    QString Folder;             // Folder: out: the chosen folder
+    QString Folder;             // Folder: out: the chosen folder; SaveFile: in: the
+                                //   suggested name, out: the chosen file
 };
 
 // Stands in for the user in tests. Steps are consumed in order, one per
@@ -111,6 +118,9 @@ public:
     // Next folder chooser: confirm this path / cancel.
     TDialogScript& PickFolder(const QString& folder);
     TDialogScript& CancelFolder();
+    // Next save-file chooser: choose this file / cancel.
+    TDialogScript& PickSaveFile(const QString& fileName);
+    TDialogScript& CancelSaveFile();
     // Any step of one's own.
     TDialogScript& Then(TDialogKind kind, Step step);
 

@@ -1,7 +1,8 @@
 # Schedule store rules (layer 1).
 list(APPEND KURALO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EntryLine.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ScheduleStore.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ScheduleStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Export.cpp)
 
 # The Form2 window.
 list(APPEND KURALO_UI_SOURCES

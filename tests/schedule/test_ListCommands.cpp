@@ -4,6 +4,7 @@
 
 #include "net/Messages.h"
 #include "schedule/EntryLine.h"
+#include "schedule/Export.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/schedule/ScheduleFixture.h"
 
@@ -276,3 +277,34 @@ TEST_F(NetworkListCommands, ApplySendsTheEntryAndClosesTheDialogTheEchoAddsIt) {
 }
 
 }  // namespace
+
+TEST_F(ListCommands, ExportFromTheListMenuWritesThePickedFile) {
+    Start(S(kYotei), "");
+    // The dated entries in list order; the every-year line stays out.
+    script.PickSaveFile(QString::fromStdString(tmp.File("out.csv")));
+    form->Export1->trigger();
+    EXPECT_EQ(File("out.csv"), "\xEF\xBB\xBF日付,内容\r\n"
+                               "2001/04/05,[山田年休]\r\n2001/04/10,[鈴木出張]\r\n2001/04/12,[佐藤年休]\r\n"
+                               "2001/04/20,[田中午前半休]\r\n2001/05/01,[山田出張]\r\n");
+    EXPECT_EQ(script.Log().back().Kind, TDialogKind::SaveFile);
+    EXPECT_TRUE(script.Log().back().Folder.endsWith("kuralo.csv"));
+
+    script.PickSaveFile(QString::fromStdString(tmp.File("out.ics")));
+    form->Export2->trigger();
+    const std::string ics = File("out.ics");
+    EXPECT_TRUE(ics.starts_with("BEGIN:VCALENDAR\r\n"));
+    std::size_t events = 0;
+    for (std::size_t at = 0; (at = ics.find("BEGIN:VEVENT", at)) != std::string::npos; ++at) ++events;
+    EXPECT_EQ(events, 5u);
+
+    // Cancelled: nothing written. Unwritable: the reason, and no change.
+    const std::size_t shown = script.Log().size();
+    script.CancelSaveFile();
+    form->Export2->trigger();
+    ASSERT_EQ(script.Log().size(), shown + 1);
+    EXPECT_FALSE(FileExists(script.Log().back().Folder.toStdString()));
+    script.PickSaveFile(QString::fromStdString(tmp.File("no/such/out.csv"))).Press(mrOk);
+    form->Export1->trigger();
+    EXPECT_TRUE(script.Texts().last().contains("no/such/out.csv")) << script.Texts().last().toStdString();
+    EXPECT_EQ(script.Pending(), 0);
+}

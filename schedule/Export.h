@@ -1,0 +1,45 @@
+#pragma once
+// The schedule written out for other programs: CSV for spreadsheets and
+// iCalendar for calendar programs. Only entry lines for one day of one year
+// (year,year,mm,dd,,,text) go out; rules of other shapes have no single date.
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TScheduleStore;
+
+// One entry line that names one day, with its text in UTF-8.
+struct TDatedEntry {
+    int32_t Year = 0;
+    int Month = 0;
+    int Day = 0;
+    std::string Content;  // UTF-8: the list line's text after the date
+    std::string Line;     // the entry line itself, code page 932
+    int Occurrence = 0;   // how many equal lines come before it in the file
+};
+
+// The dated entries of store lines (file order) in the list's order:
+// CompareText of their list lines, equal ones in file order.
+std::vector<TDatedEntry> DatedEntries(const std::vector<std::string>& storeLines);
+std::vector<TDatedEntry> DatedEntries(const TScheduleStore& store);
+
+// UTF-8 with a byte-order mark, CR LF rows, header 日付,内容; the date as
+// yyyy/mm/dd. A field holding a comma, a quote or a line break is quoted.
+std::string ScheduleCsv(const std::vector<TDatedEntry>& entries);
+
+// A calendar object with one all-day event per entry. `stamp` is the time
+// written as each event's DTSTAMP.
+std::string ScheduleICalendar(const std::vector<TDatedEntry>& entries, std::time_t stamp);
+
+// The event id of an entry line: the same line (and the same count of equal
+// lines before it) gives the same id, so a calendar that reads the file again
+// updates its events instead of adding them twice.
+std::string EntryUid(std::string_view entryLine, int occurrence);
+
+enum class TExportFormat { Csv, ICalendar };
+// Reads a schedule file (code page 932 lines; a missing one is empty) and
+// writes it atomically to target. Raises EFOpenError / EFCreateError.
+void ExportScheduleFile(const std::string& scheduleFile, const std::string& target,
+                        TExportFormat format, std::time_t stamp);

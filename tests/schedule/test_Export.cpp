@@ -1,0 +1,185 @@
+// The schedule written out as CSV and iCalendar, and read back.
+#include <gtest/gtest.h>
+#include <libical/ical.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include <string>
+#include <vector>
+
+#include "tests/TestUtil.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "schedule/Export.h"
+#include "schedule/ScheduleStore.h"
+
+namespace {
+
+// A fixture of every shape: dated entries out of order, equal lines, and
+// rules with no single date.
+std::vector<std::string> FixtureLines() {
+    return {
+        S(u8"2001,2001,04,05,,,[山田年休]"),
+        S(u8"2000,2000,12,31,,,[大晦日]"),
+        S(u8"2001,2001,04,05,,,[山田年休]"),            // an equal line
+        S(u8"2004,2004,02,28,,,\"[会議,資料 \"\"A\"\"]\""),  // comma, blank, quotes
+        S(u8",,04,05,,,[毎年]"),                         // every year
+        S(u8"2001,2001,,05,,,[毎月]"),                   // every month
+        S(u8"2001,2001,04,,1,2,[第二日曜]"),             // a weekday rule
+        S(u8"2001,2002,04,05,,,[二年]"),                 // two years
+        S(u8"2001,2001,02,29,,,[ない日]"),               // no such day
+        S(u8"x,x,04,05,,,[読めない]"),
+        S(u8"4,5,祝日"),                                 // a short rule
+        "",
+    };
+}
+
+struct TEvent {
+    std::string Uid, Start, End, Summary;
+    bool operator==(const TEvent&) const = default;
+};
+
+std::string DateText(icaltimetype t) { return t.is_date ? icaltime_as_ical_string(t) : "not a date"; }
+
+std::vector<TEvent> ParseEvents(const std::string& ics) {
+    std::vector<TEvent> events;
+    icalcomponent* calendar = icalparser_parse_string(ics.c_str());
+    EXPECT_NE(calendar, nullptr);
+    if (!calendar)
+        return events;
+    EXPECT_EQ(icalcomponent_isa(calendar), ICAL_VCALENDAR_COMPONENT);
+    for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
+         e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+        events.push_back({icalcomponent_get_uid(e), DateText(icalcomponent_get_dtstart(e)),
+                          DateText(icalcomponent_get_dtend(e)), icalcomponent_get_summary(e)});
+    icalcomponent_free(calendar);
+    return events;
+}
+
+std::string ReadBack(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(missing)");
+}
+
+}  // namespace
+
+TEST(Export, OnlyDatedEntriesInListOrder) {
+    const auto entries = DatedEntries(FixtureLines());
+    ASSERT_EQ(entries.size(), 4u);
+    // List order compares the list lines: 2000年… before 2001年… before 2004年….
+    EXPECT_EQ(entries[0].Content, "[大晦日]");
+    EXPECT_EQ(entries[1].Content, "[山田年休]");
+    EXPECT_EQ(entries[2].Content, "[山田年休]");
+    EXPECT_EQ(entries[3].Content, "[会議,資料 \"A\"]");
+    EXPECT_EQ((std::vector<int>{entries[1].Occurrence, entries[2].Occurrence}), (std::vector<int>{0, 1}));
+    EXPECT_EQ((std::vector<int>{entries[3].Year, entries[3].Month, entries[3].Day}),
+              (std::vector<int>{2004, 2, 28}));
+    // The store gives the same order as its lines.
+    TScheduleStore store;
+    store.Assign(FixtureLines());
+    const auto fromStore = DatedEntries(store);
+    ASSERT_EQ(fromStore.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(fromStore[i].Line, entries[i].Line);
+}
+
+TEST(Export, CsvIsUtf8WithMarkAndQuotesWhatNeedsIt) {
+    EXPECT_EQ(ScheduleCsv(DatedEntries(FixtureLines())),
+              "\xEF\xBB\xBF"
+              "日付,内容\r\n"
+              "2000/12/31,[大晦日]\r\n"
+              "2001/04/05,[山田年休]\r\n"
+              "2001/04/05,[山田年休]\r\n"
+              "2004/02/28,\"[会議,資料 \"\"A\"\"]\"\r\n");
+    // Line breaks are quoted too; a year below 1000 keeps four digits.
+    TDatedEntry e;
+    e.Year = 987, e.Month = 1, e.Day = 2, e.Content = "a\r\nb\nc";
+    EXPECT_EQ(ScheduleCsv({e}), "\xEF\xBB\xBF日付,内容\r\n0987/01/02,\"a\r\nb\nc\"\r\n");
+    EXPECT_EQ(ScheduleCsv({}), "\xEF\xBB\xBF日付,内容\r\n");
+}
+
+TEST(Export, ICalendarReadsBackAsTheSameAllDayEvents) {
+    auto lines = FixtureLines();
+    lines.push_back(S(u8"2003,2003,12,01,,,[とても長い予定の説明がここに続きます。折り返しても文字が壊れないこと;セミコロン\\も]"));
+    const auto entries = DatedEntries(lines);
+    const std::string ics = ScheduleICalendar(entries, 1000000000);
+    const auto events = ParseEvents(ics);
+    ASSERT_EQ(events.size(), entries.size());
+    const std::vector<std::pair<std::string, std::string>> days = {
+        {"20001231", "20010101"}, {"20010405", "20010406"}, {"20010405", "20010406"},
+        {"20031201", "20031202"}, {"20040228", "20040229"}};
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].Summary, entries[i].Content);
+        EXPECT_EQ(events[i].Start, days[i].first);
+        EXPECT_EQ(events[i].End, days[i].second);
+        EXPECT_EQ(events[i].Uid, EntryUid(entries[i].Line, entries[i].Occurrence));
+    }
+    // Equal lines are two events; each line keeps its id in a later export.
+    EXPECT_NE(events[1].Uid, events[2].Uid);
+    lines.insert(lines.begin(), S(u8"1999,1999,01,01,,,[新しい]"));
+    const auto later = ParseEvents(ScheduleICalendar(DatedEntries(lines), 2000000000));
+    ASSERT_EQ(later.size(), events.size() + 1);
+    EXPECT_EQ(std::vector<TEvent>(later.begin() + 1, later.end()), events);
+    // Written as dates, with standard line ends and folded lines.
+    EXPECT_NE(ics.find("DTSTART;VALUE=DATE:20010405\r\n"), std::string::npos) << ics;
+    EXPECT_NE(ics.find("DTEND;VALUE=DATE:20010406\r\n"), std::string::npos) << ics;
+    EXPECT_NE(ics.find("VERSION:2.0\r\n"), std::string::npos);
+    EXPECT_NE(ics.find("PRODID:"), std::string::npos);
+    for (const std::string& line : SplitLines(ics))
+        EXPECT_LE(line.size(), 75u) << line;
+}
+
+TEST(Export, FileExportWritesOrRaises) {
+    TempFolder tmp;
+    const std::string yotei = tmp.File("yotei.dat");
+    std::string text;
+    for (const auto& line : FixtureLines())
+        text += line + "\r\n";
+    WriteFileAtomic(yotei, text);
+    ExportScheduleFile(yotei, tmp.File("a.csv"), TExportFormat::Csv, 0);
+    EXPECT_EQ(ReadBack(tmp.File("a.csv")), ScheduleCsv(DatedEntries(FixtureLines())));
+    ExportScheduleFile(yotei, tmp.File("a.ics"), TExportFormat::ICalendar, 0);
+    EXPECT_EQ(ParseEvents(ReadBack(tmp.File("a.ics"))).size(), 4u);
+    // A missing schedule is an empty one.
+    ExportScheduleFile(tmp.File("none.dat"), tmp.File("a.csv"), TExportFormat::Csv, 0);
+    EXPECT_EQ(ReadBack(tmp.File("a.csv")), "\xEF\xBB\xBF日付,内容\r\n");
+    EXPECT_THROW(ExportScheduleFile(yotei, tmp.File("no/such/folder.csv"), TExportFormat::Csv, 0),
+                 EFCreateError);
+}
+
+TEST(Export, CommandLineWritesWithoutAWindowAndFailsClearly) {
+    // The program reads yotei.dat beside itself: a copy in a folder of its own.
+    TempFolder tmp;
+    const QString program = QString::fromStdString(tmp.File("kuralo"));
+    ASSERT_TRUE(QFile::copy(QString(KURALO_PROGRAM_DIR) + "/kuralo", program));
+    std::string text;
+    for (const auto& line : FixtureLines())
+        text += line + "\r\n";
+    WriteFileAtomic(tmp.File("yotei.dat"), text);
+    struct TRun {
+        int Code;
+        std::string Errors;
+    };
+    const auto run = [&](const QStringList& args) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(program, args);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return TRun{process.exitCode(), process.readAllStandardError().toStdString()};
+    };
+    const std::string csv = tmp.File("out.csv"), ics = tmp.File("out.ics");
+    EXPECT_EQ(run({"--export-csv", QString::fromStdString(csv)}).Code, 0);
+    EXPECT_EQ(ReadBack(csv), ScheduleCsv(DatedEntries(FixtureLines())));
+    EXPECT_EQ(run({"--export-ics", QString::fromStdString(ics)}).Code, 0);
+    EXPECT_EQ(ParseEvents(ReadBack(ics)), ParseEvents(ScheduleICalendar(DatedEntries(FixtureLines()), 0)));
+
+    const TRun unwritable = run({"--export-ics", QString::fromStdString(tmp.File("no/such/out.ics"))});
+    EXPECT_NE(unwritable.Code, 0);
+    EXPECT_NE(unwritable.Errors.find("no/such/out.ics"), std::string::npos) << unwritable.Errors;
+    const TRun noName = run({"--export-csv"});
+    EXPECT_NE(noName.Code, 0);
+    EXPECT_NE(noName.Errors.find("--export-csv"), std::string::npos) << noName.Errors;
+}

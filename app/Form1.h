@@ -24,6 +24,7 @@
 class TClock;
 class TDailyCalendar;
 class TDock97;
+class QTimer;
 class TIconTray;
 class TMonthlyCalendar;
 class TProListBox;
@@ -103,6 +104,7 @@ public:
     QAction* N2;        //   バージョン情報(&V)
     QAction* Exit1;     //   終了(&E)
     TIconTray* IconTray1;
+    QTimer* TodayTimer;      // fires at the clock's next midnight: the tray's day moves on
     TTCPClient* TCPClient1;  // the link to the schedule server (network mode)
     TIniGT IniGT1;           // the settings file (TProgram::IniFileName)
     TFortune Fortune1;       // the program's one fortune generator
@@ -158,6 +160,11 @@ public:
     bool LocalMode() const override;
     // The settings dialog applied: the clock column and the rokuyo follow it.
     void SettingsApplied(const TSettingsValues& values);
+    // The tray icon's hint: today's list lines (by the program's clock),
+    // at most a screenful, or a word that there are none.
+    QString TodayHint() const;
+    // The hint set anew and the timer aimed at the next midnight.
+    void UpdateTodayHint();
     // The list commands and the server link on this window's store.
     TListCommands& ListCommands();
     TServerLink& ServerLink() { return FServerLink; }
@@ -255,6 +262,8 @@ private:
     bool WriteExitSettings();
     // The calendars and the list onto the store.
     void ConnectStore();
+    // The first list position at or after the day's date (list lines begin with it).
+    int FirstListLineOfDay(int32_t year, int month, int day) const;
     // One change of the store: the calendars redraw, the list follows.
     void ScheduleChanged(const TScheduleChange& change);
 

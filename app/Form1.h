@@ -24,6 +24,7 @@
 class TClock;
 class TDailyCalendar;
 class TDock97;
+class QLineEdit;
 class QTimer;
 class TIconTray;
 class TMonthlyCalendar;
@@ -82,6 +83,7 @@ public:
     TPanel* Panel10;          //       top, 17: 運勢
     TPanel* Panel3;           //   fill: list or day calendar
     TPanel* Panel4;           //     top, 17: 予定一覧 / 日めくりカレンダ
+    QLineEdit* SearchEdit;    //     top, hidden until Ctrl+F: filters ListBox1
     TProListBox* ListBox1;
     TDailyCalendar* DailyCalendar1;
 
@@ -184,6 +186,10 @@ public:
     void IconTray1DblClick();
     void N2Click();
     void ListBox1KeyPress(char& key);
+    // The search box over the list opened with the focus in it (Ctrl+F).
+    void OpenSearch();
+    // The search box emptied and closed: the whole list again (Esc in it).
+    void CloseSearch();
     void DailyCalendar1KeyPress(char& key);
     void Rgn1MouseDown(QMouseEvent* event);
     void Rgn1DblClick();

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
@@ -162,6 +165,11 @@ void TForm1::CreateControls() {
     Panel4->SetBevelInner(TBevel::bvRaised);
     Panel4->resize(320, 17);
     Panel4->SetCaption(QStringLiteral("予定一覧"));
+    SearchEdit = new QLineEdit(Panel3);
+    SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
+    SearchEdit->setPlaceholderText(QStringLiteral("検索（Esc で閉じる）"));
+    SearchEdit->setClearButtonEnabled(true);
+    SearchEdit->hide();
     ListBox1 = new TProListBox(Panel3, QStringLiteral("ListBox1"));
     DailyCalendar1 = new TDailyCalendar(Panel3);
     DailyCalendar1->setObjectName(QStringLiteral("DailyCalendar1"));
@@ -294,6 +302,12 @@ void TForm1::ConnectHandlers() {
     MonthlyCalendar1->OnKeyPress = [this](QObject*, char& key) { ListBox1KeyPress(key); };
     WeeklyCalendar1->OnKeyPress = [this](QObject*, char& key) { ListBox1KeyPress(key); };
     DailyCalendar1->OnKeyPress = [this](QObject*, char& key) { DailyCalendar1KeyPress(key); };
+    connect(SearchEdit, &QLineEdit::textChanged, ListBox1, &TProListBox::SetFilter);
+    SearchEdit->installEventFilter(this);
+    connect(ListBox1, &TProListBox::findRequested, this, &TForm1::OpenSearch);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, &TForm1::OpenSearch);
     connect(ListBox1, &TProListBox::keyPressed, this, [this](int key) {
         char k = static_cast<char>(key);
         ListBox1KeyPress(k);
@@ -331,6 +345,7 @@ void TForm1::FormCreate() {
     SetAlign(Panel1, TAlign::alLeft);
     SetAlign(Panel3, TAlign::alClient);
     SetAlign(Panel4, TAlign::alTop);
+    SetAlign(SearchEdit, TAlign::alTop);
     SetAlign(Panel5, TAlign::alTop);
     SetAlign(Panel9, TAlign::alClient);
     Button2->raise();
@@ -417,6 +432,20 @@ void TForm1::ListBox1KeyPress(char& key) {
     if (key == 27) Hide_proc();
 }
 
+void TForm1::OpenSearch() {
+    // The list takes the day calendar's place first: the box filters the list.
+    if (ListBox1->isHidden()) ToolbarButton971Click();
+    SearchEdit->show();
+    SearchEdit->setFocus();
+    SearchEdit->selectAll();
+}
+
+void TForm1::CloseSearch() {
+    SearchEdit->clear();
+    SearchEdit->hide();
+    ListBox1->setFocus();
+}
+
 void TForm1::DailyCalendar1KeyPress(char& key) {
     if (key == 27) Hide_proc();
 }
@@ -432,6 +461,21 @@ void TForm1::Rgn1MouseDown(QMouseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SearchEdit && event->type() == QEvent::KeyPress) {
+        // Esc closes the box, not the window; Enter and Down go on into the list.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            CloseSearch();
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+            ListBox1->setFocus();
+            if (ListBox1->ItemIndex() < 0 && ListBox1->ShownCount() > 0)
+                ListBox1->setCurrentIndex(ListBox1->model()->index(0, 0));
+            return true;
+        }
+        return false;
+    }
     if (watched != Rgn1 && watched != Label1) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseMove && FDragArmed) {
         auto* e = static_cast<QMouseEvent*>(event);
@@ -582,10 +626,12 @@ void TForm1::ToolbarButton971Click() {
     if (!DailyCalendar1->isHidden()) {
         DailyCalendar1->hide();
         ListBox1->show();
+        SearchEdit->setVisible(!SearchEdit->text().isEmpty());
         Panel4->SetCaption(QStringLiteral("予定一覧"));
     } else {
         DailyCalendar1->show();
         ListBox1->hide();
+        SearchEdit->hide();
         Panel4->SetCaption(QStringLiteral("日めくりカレンダ"));
     }
 }

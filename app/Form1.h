@@ -24,6 +24,8 @@
 class TClock;
 class TDailyCalendar;
 class TDock97;
+class QLineEdit;
+class QTimer;
 class TIconTray;
 class TMonthlyCalendar;
 class TProListBox;
@@ -81,6 +83,7 @@ public:
     TPanel* Panel10;          //       top, 17: 運勢
     TPanel* Panel3;           //   fill: list or day calendar
     TPanel* Panel4;           //     top, 17: 予定一覧 / 日めくりカレンダ
+    QLineEdit* SearchEdit;    //     top, hidden until Ctrl+F: filters ListBox1
     TProListBox* ListBox1;
     TDailyCalendar* DailyCalendar1;
 
@@ -105,6 +108,7 @@ public:
     QAction* N2;        //   バージョン情報(&V)
     QAction* Exit1;     //   終了(&E)
     TIconTray* IconTray1;
+    QTimer* TodayTimer;      // fires at the clock's next midnight: the tray's day moves on
     TTCPClient* TCPClient1;  // the link to the schedule server (network mode)
     TIniGT IniGT1;           // the settings file (TProgram::IniFileName)
     TFortune Fortune1;       // the program's one fortune generator
@@ -160,6 +164,11 @@ public:
     bool LocalMode() const override;
     // The settings dialog applied: the clock column and the rokuyo follow it.
     void SettingsApplied(const TSettingsValues& values);
+    // The tray icon's hint: today's list lines (by the program's clock),
+    // at most a screenful, or a word that there are none.
+    QString TodayHint() const;
+    // The hint set anew and the timer aimed at the next midnight.
+    void UpdateTodayHint();
     // The list commands and the server link on this window's store.
     TListCommands& ListCommands();
     TServerLink& ServerLink() { return FServerLink; }
@@ -179,6 +188,10 @@ public:
     void IconTray1DblClick();
     void N2Click();
     void ListBox1KeyPress(char& key);
+    // The search box over the list opened with the focus in it (Ctrl+F).
+    void OpenSearch();
+    // The search box emptied and closed: the whole list again (Esc in it).
+    void CloseSearch();
     void DailyCalendar1KeyPress(char& key);
     void Rgn1MouseDown(QMouseEvent* event);
     void Rgn1DblClick();
@@ -260,6 +273,8 @@ private:
     bool WriteExitSettings();
     // The calendars and the list onto the store.
     void ConnectStore();
+    // The first list position at or after the day's date (list lines begin with it).
+    int FirstListLineOfDay(int32_t year, int month, int day) const;
     // One change of the store: the calendars redraw, the list follows.
     void ScheduleChanged(const TScheduleChange& change);
 

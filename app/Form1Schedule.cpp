@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 #include <ctime>
 
@@ -10,9 +12,12 @@
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "platform/Dialogs.h"
+#include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "platform/IconTray.h"
 #include "platform/Files.h"
 #include "platform/ProListBox.h"
+#include "platform/SjisQt.h"
 #include "platform/Sjis.h"
 #include "platform/TCPClient.h"
 #include "platform/Toolbar97.h"
@@ -34,6 +39,12 @@ void TForm1::ConnectStore() {
         c->SetSharedSpecialDays(&FStore.Rules());
     ListBox1->SetLines(&FStore);
     FStore.OnChange = [this](const TScheduleChange& change) { ScheduleChanged(change); };
+    TodayTimer = new QTimer(this);
+    TodayTimer->setObjectName(QStringLiteral("TodayTimer"));
+    TodayTimer->setSingleShot(true);
+    TodayTimer->setTimerType(Qt::PreciseTimer);
+    connect(TodayTimer, &QTimer::timeout, this, &TForm1::UpdateTodayHint);
+    UpdateTodayHint();
 }
 
 void TForm1::ScheduleChanged(const TScheduleChange& change) {
@@ -53,6 +64,58 @@ void TForm1::ScheduleChanged(const TScheduleChange& change) {
     case TScheduleChange::RulesOnly:
         break;
     }
+    UpdateTodayHint();
+}
+
+int TForm1::FirstListLineOfDay(int32_t year, int month, int day) const {
+    // The date alone, without the empty text's brackets; the list is in
+    // CompareText order.
+    std::string date = ListLineOf(MakeEntryLine(year, month, day, "")).value_or(std::string("[]"));
+    date.resize(date.size() - 2);
+    int low = 0, high = FStore.ListCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (CompareText(FStore.ListLine(middle), date) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+QString TForm1::TodayHint() const {
+    // A hint is a glance, not the list: a long day ends with a count.
+    constexpr int kMostShown = 10;
+    int year = 0, month = 0, day = 0;
+    DecodeDate(Date(), year, month, day);
+    std::string date = ListLineOf(MakeEntryLine(year, month, day, "")).value_or(std::string("[]"));
+    date.resize(date.size() - 2);
+    QStringList lines;
+    lines << QStringLiteral("くらろん！ 今日 %1 の予定").arg(SjisToQString(date));
+    int shown = 0, more = 0;
+    for (int at = FirstListLineOfDay(year, month, day); at < FStore.ListCount(); ++at) {
+        const std::string& line = FStore.ListLine(at);
+        if (line.size() < date.size() || !SameText(std::string_view(line).substr(0, date.size()), date)) break;
+        if (shown < kMostShown) {
+            lines << SjisToQString(line.substr(date.size()));
+            ++shown;
+        } else {
+            ++more;
+        }
+    }
+    if (shown == 0) lines << QStringLiteral("予定はありません");
+    if (more > 0) lines << QStringLiteral("ほか %1 件").arg(more);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TForm1::UpdateTodayHint() {
+    IconTray1->SetHint(TodayHint());
+    // Aimed at the next midnight; looked at again within the hour all the
+    // same, so that a sleep of the machine or a set clock is caught up soon.
+    const TDateTime now = Now();
+    const double untilMidnight = (std::floor(now) + 1 - now) * 86400000.0;
+    const int wait = static_cast<int>(std::clamp(std::ceil(untilMidnight) + 1, 1.0, 3600000.0));
+    TodayTimer->start(wait);
 }
 
 namespace {
@@ -176,21 +239,9 @@ void TForm1::ShowDay(int32_t julius) {
 
 void TForm1::ScrollListToShownDay() {
     if (FKeepListScroll) return;
-    // The first list line of the day or after it: list lines begin with
-    // their date, and the list is in CompareText order.
-    std::string day =
-        ListLineOf(MakeEntryLine(MonthlyCalendar1->Year(), MonthlyCalendar1->Month(), MonthlyCalendar1->Day(), ""))
-            .value_or(std::string("[]"));
-    day.resize(day.size() - 2);  // the date alone, without the empty text's brackets
-    int low = 0, high = FStore.ListCount();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (CompareText(FStore.ListLine(middle), day) < 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    ListBox1->ScrollToTop(low);
+    // The first list line of the day or after it.
+    ListBox1->ScrollToTop(FirstListLineOfDay(MonthlyCalendar1->Year(), MonthlyCalendar1->Month(),
+                                             MonthlyCalendar1->Day()));
 }
 
 void TForm1::SendDelete(int position, const std::string& entryLine) { FServerLink.SendDelete(position, entryLine); }

@@ -26,6 +26,11 @@ void TIconTray::SetIcon(const QIcon& icon) {
     if (FTray) FTray->setIcon(icon);
 }
 
+void TIconTray::SetHint(const QString& hint) {
+    FHint = hint;
+    if (FTray) FTray->setToolTip(hint);
+}
+
 void TIconTray::SetPopupMenu(QMenu* menu) {
     FMenu = menu;
     if (FTray) FTray->setContextMenu(menu);
@@ -36,6 +41,7 @@ void TIconTray::Show() {
     if (!FTray) {
         FTray = std::make_unique<QSystemTrayIcon>(FIcon);
         FTray->setContextMenu(FMenu);
+        FTray->setToolTip(FHint);
         connect(FTray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::DoubleClick) emit doubleClicked();
         });

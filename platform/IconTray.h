@@ -17,6 +17,9 @@ public:
 
     void SetIcon(const QIcon& icon);
     void SetPopupMenu(QMenu* menu);
+    // The text shown when the pointer rests on the icon.
+    void SetHint(const QString& hint);
+    const QString& Hint() const { return FHint; }
     QMenu* PopupMenu() const { return FMenu; }
     // Puts the icon into the notification area (where the desktop has one).
     void Show();
@@ -34,6 +37,7 @@ signals:
 
 private:
     QIcon FIcon;
+    QString FHint;
     QPointer<QMenu> FMenu;
     std::unique_ptr<QSystemTrayIcon> FTray;
 };

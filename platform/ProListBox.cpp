@@ -7,17 +7,31 @@
 #include "platform/Sjis.h"
 #include "platform/SjisQt.h"
 
-// The rows of a TSortedLines. It counts the rows itself, so that each change
-// reported after the fact still reaches the view as one row in or out.
+// Whether a line holds the text, compared as CompareText compares, at the
+// start of each of its characters (never inside a two-byte one).
+static bool HoldsText(std::string_view line, std::string_view text) {
+    if (text.empty()) return true;
+    for (std::size_t i = 0; i + text.size() <= line.size(); i += CharLength(line, i))
+        if (SameText(line.substr(i, text.size()), text)) return true;
+    return false;
+}
+
+// The rows of a TSortedLines, all of them or those that hold the filter
+// text. It counts the lines itself, so that each change reported after the
+// fact still reaches the view as one row in or out.
 class TSortedLinesModel : public QAbstractListModel {
 public:
     TSortedLinesModel(QObject* parent, const TSortedLines* lines)
         : QAbstractListModel(parent), FLines(lines), FCount(lines->SortedCount()) {}
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : FCount; }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : Filtered() ? static_cast<int>(FRows.size()) : FCount;
+    }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= FLines->SortedCount()) return {};
-        return SjisToQString(FLines->SortedLine(index.row()));
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
+        const int line = LineOf(index.row());
+        if (line >= FLines->SortedCount()) return {};
+        return SjisToQString(FLines->SortedLine(line));
     }
 
     // Typing in the list looks for the next line that begins with the typed
@@ -28,40 +42,104 @@ public:
             !start.isValid())
             return QAbstractListModel::match(start, role, value, hits, flags);
         const std::string typed = QStringToSjis(value.toString());
-        const int count = std::min(FCount, FLines->SortedCount());
+        const int count = rowCount();
+        if (count == 0) return {};
         const int end = (flags & Qt::MatchWrap) ? start.row() + count : count;
         for (int i = start.row(); i < end; ++i) {
             const int row = i % count;
-            const std::string& line = FLines->SortedLine(row);
+            // The lines may have changed ahead of their report.
+            if (LineOf(row) >= FLines->SortedCount()) continue;
+            const std::string& line = FLines->SortedLine(LineOf(row));
             if (line.size() >= typed.size() && SameText(std::string_view(line).substr(0, typed.size()), typed))
                 return {index(row)};
         }
         return {};
     }
 
+    int LineCount() const { return FCount; }
+    bool Filtered() const { return FFiltered; }
+    // The line shown in a row, and the row of a line (-1 when it is not shown).
+    int LineOf(int row) const { return Filtered() ? FRows[static_cast<std::size_t>(row)] : row; }
+    int RowOf(int line) const {
+        if (!Filtered()) return line >= 0 && line < FCount ? line : -1;
+        const auto at = std::lower_bound(FRows.begin(), FRows.end(), line);
+        return at != FRows.end() && *at == line ? static_cast<int>(at - FRows.begin()) : -1;
+    }
+    // The first row showing the line or one after it.
+    int RowAtOrAfter(int line) const {
+        if (!Filtered()) return line;
+        return static_cast<int>(std::lower_bound(FRows.begin(), FRows.end(), line) - FRows.begin());
+    }
+
     void SetLines(const TSortedLines* lines) {
         FLines = lines;
         Reset();
     }
+    void SetFilter(std::string text, bool filtered, bool none) {
+        beginResetModel();
+        FFilter = std::move(text);
+        FFiltered = filtered;
+        FNone = none;
+        FCount = FLines->SortedCount();
+        Refilter();
+        endResetModel();
+    }
+    const std::string& Filter() const { return FFilter; }
+
     void Inserted(int position) {
-        beginInsertRows({}, position, position);
+        if (!Filtered()) {
+            beginInsertRows({}, position, position);
+            ++FCount;
+            endInsertRows();
+            return;
+        }
         ++FCount;
+        const auto at = std::lower_bound(FRows.begin(), FRows.end(), position);
+        for (auto i = at; i != FRows.end(); ++i) ++*i;
+        if (FNone || !HoldsText(FLines->SortedLine(position), FFilter)) return;
+        const int row = static_cast<int>(at - FRows.begin());
+        beginInsertRows({}, row, row);
+        FRows.insert(FRows.begin() + row, position);
         endInsertRows();
     }
     void Removed(int position) {
-        beginRemoveRows({}, position, position);
+        if (!Filtered()) {
+            beginRemoveRows({}, position, position);
+            --FCount;
+            endRemoveRows();
+            return;
+        }
         --FCount;
-        endRemoveRows();
+        auto at = std::lower_bound(FRows.begin(), FRows.end(), position);
+        if (at != FRows.end() && *at == position) {
+            const int row = static_cast<int>(at - FRows.begin());
+            beginRemoveRows({}, row, row);
+            at = FRows.erase(at);
+            endRemoveRows();
+        }
+        for (auto i = at; i != FRows.end(); ++i) --*i;
     }
     void Reset() {
         beginResetModel();
         FCount = FLines->SortedCount();
+        Refilter();
         endResetModel();
     }
 
 private:
+    void Refilter() {
+        FRows.clear();
+        if (!Filtered() || FNone) return;
+        for (int i = 0; i < FCount; ++i)
+            if (HoldsText(FLines->SortedLine(i), FFilter)) FRows.push_back(i);
+    }
+
     const TSortedLines* FLines;
-    int FCount;
+    int FCount;  // every line, shown or not
+    std::string FFilter;
+    bool FFiltered = false;
+    bool FNone = false;  // a filter no line can hold
+    std::vector<int> FRows;  // filtered: the lines shown, ascending
 };
 
 TProListBox::TProListBox(QWidget* parent, const QString& name)
@@ -80,7 +158,7 @@ TProListBox::TProListBox(QWidget* parent, const QString& name)
 
 TProListBox::~TProListBox() = default;
 
-int TProListBox::Count() const { return FModel->rowCount(); }
+int TProListBox::Count() const { return FModel->LineCount(); }
 
 const std::string& TProListBox::Strings(int index) const {
     if (index < 0 || index >= Count()) throw std::out_of_range("TProListBox::Strings");
@@ -93,6 +171,29 @@ std::vector<std::string> TProListBox::Lines() const {
     for (int i = 0; i < Count(); ++i) lines.push_back(FLines->SortedLine(i));
     return lines;
 }
+
+int TProListBox::ShownCount() const { return FModel->rowCount(); }
+
+std::vector<std::string> TProListBox::ShownLines() const {
+    std::vector<std::string> lines;
+    for (int row = 0; row < ShownCount(); ++row) lines.push_back(FLines->SortedLine(FModel->LineOf(row)));
+    return lines;
+}
+
+void TProListBox::SetFilter(const QString& text) {
+    // The selected line stays selected while it is shown.
+    const int selected = ItemIndex();
+    const std::string bytes = QStringToSjis(text);
+    // A character code page 932 lacks is in no line: nothing is shown.
+    const bool writable = SjisToQString(bytes) == text;
+    FModel->SetFilter(bytes, !text.isEmpty(), !writable);
+    SetItemIndex(selected);
+    if (ItemIndex() >= 0) scrollTo(currentIndex());
+}
+
+const std::string& TProListBox::Filter() const { return FModel->Filter(); }
+
+bool TProListBox::Filtered() const { return FModel->Filtered(); }
 
 int TProListBox::Add(const std::string& line) {
     auto& own = FOwn.Lines;
@@ -134,19 +235,22 @@ void TProListBox::LinesReset() { FModel->Reset(); }
 
 int TProListBox::ItemIndex() const {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return current.isValid() && current.row() < FModel->rowCount() ? FModel->LineOf(current.row()) : -1;
 }
 
 void TProListBox::SetItemIndex(int index) {
-    if (index < 0 || index >= Count()) {
+    const int row = FModel->RowOf(index);
+    if (row < 0) {
         selectionModel()->clear();
+        setCurrentIndex({});
         return;
     }
-    setCurrentIndex(FModel->index(index));
+    setCurrentIndex(FModel->index(row));
 }
 
 void TProListBox::ScrollToTop(int index) {
-    const int count = Count();
+    const int count = ShownCount();
+    index = FModel->RowAtOrAfter(std::max(index, 0));
     if (count == 0) return;
     // Laid out first: a list not yet shown or just reset has no line places.
     doItemsLayout();
@@ -159,12 +263,19 @@ void TProListBox::ScrollToTop(int index) {
 
 int TProListBox::TopIndex() const {
     const QModelIndex top = indexAt(QPoint(1, 1));
-    return top.isValid() ? top.row() : -1;
+    return top.isValid() ? FModel->LineOf(top.row()) : -1;
 }
 
-QRect TProListBox::LineRect(int index) const { return visualRect(FModel->index(index)); }
+QRect TProListBox::LineRect(int index) const {
+    const int row = FModel->RowOf(index);
+    return row < 0 ? QRect() : visualRect(FModel->index(row));
+}
 
 void TProListBox::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Find)) {
+        emit findRequested();
+        return;
+    }
     const QString text = event->text();
     int key = 0;
     if (event->key() == Qt::Key_Escape)

@@ -22,6 +22,18 @@ public:
     int Count() const;
     const std::string& Strings(int index) const;
     std::vector<std::string> Lines() const;
+    // Every line counts above, shown or not; positions (here and below) are
+    // positions among all the lines.
+    // The lines shown: those that hold the filter text, or all.
+    int ShownCount() const;
+    std::vector<std::string> ShownLines() const;
+    // Shows only the lines that hold `text`, compared as CompareText
+    // compares; an empty text shows every line again. A text code page 932
+    // cannot write shows none.
+    void SetFilter(const QString& text);
+    // The filter text as code page 932 bytes.
+    const std::string& Filter() const;
+    bool Filtered() const;
     // Own lines: inserts at the sorted place (after equal lines); returns the position.
     int Add(const std::string& line);
     // Own lines. Deleting the selected line leaves none selected.
@@ -36,7 +48,7 @@ public:
     void LineRemoved(int position);
     void LinesReset();
 
-    // The selected position, or -1.
+    // The selected position, or -1. A line the filter hides is not selected.
     int ItemIndex() const;
     void SetItemIndex(int index);
     // Scrolls so that line `index` is the top line, as far as the lines
@@ -53,6 +65,8 @@ signals:
     // The user picked a line: a click on a line, or a key that moved the
     // selection (what a list box reports as its click).
     void lineClicked();
+    // Ctrl+F (the platform's find keys) in the list.
+    void findRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

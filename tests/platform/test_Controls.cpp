@@ -85,6 +85,56 @@ TEST(ProListBox, TypingSelectsTheNextLineBeginningWithTheText) {
     QApplication::setKeyboardInputInterval(interval);
 }
 
+// The filter shows the lines that hold the text anywhere, letters folded as
+// CompareText folds them, matched only at character starts: the second byte
+// of ア (0x83 0x41) is no "a". Positions stay positions among all lines.
+TEST(ProListBox, FiltersToTheLinesHoldingTheTextByCharacter) {
+    TProListBox list;
+    for (const char8_t* s : {u8"[アイ]", u8"[Ａ出張]", u8"[ａbc]", u8"[xAy]", u8"[山田]", u8"[表]"}) list.Add(S(s));
+    const struct {
+        const char8_t* Filter;
+        std::vector<std::string> Shown;
+    } cases[] = {
+        {u8"a", {S(u8"[xAy]")}},
+        {u8"ａ", {S(u8"[ａbc]"), S(u8"[Ａ出張]")}},
+        {u8"BC", {S(u8"[ａbc]")}},
+        {u8"\\", {}},  // the second byte of 表 is a backslash
+        {u8"田]", {S(u8"[山田]")}},
+        {u8"〠", {}},  // not in code page 932: no line holds it, not even a "?"
+        {u8"", list.Lines()},
+    };
+    for (const auto& c : cases) {
+        list.SetFilter(QString::fromUtf8(reinterpret_cast<const char*>(c.Filter)));
+        EXPECT_EQ(list.ShownLines(), c.Shown) << reinterpret_cast<const char*>(c.Filter);
+        EXPECT_EQ(list.Count(), 6);
+    }
+
+    // Selection and changes on a filtered list, in line positions. The
+    // lines: [xAy] [ａbc] [Ａ出張] [アイ] [山田] [表].
+    list.SetFilter(QStringLiteral("a"));
+    list.SetItemIndex(3);  // [アイ], hidden: nothing selected
+    EXPECT_EQ(list.ItemIndex(), -1);
+    list.SetItemIndex(0);
+    list.Add(S(u8"[0a]"));  // first of all lines, shown first
+    list.Add(S(u8"[0b]"));  // not shown
+    EXPECT_EQ(list.ShownLines(), (std::vector<std::string>{S(u8"[0a]"), S(u8"[xAy]")}));
+    EXPECT_EQ(list.ItemIndex(), 2);  // still [xAy], two lines further down
+    EXPECT_EQ(list.currentIndex().row(), 1);
+    list.Delete(1);  // [0b], hidden
+    EXPECT_EQ(list.ItemIndex(), 1);
+    EXPECT_EQ(list.Strings(list.ItemIndex()), S(u8"[xAy]"));
+    list.Delete(1);  // the selected line
+    EXPECT_EQ(list.ItemIndex(), -1);
+    EXPECT_EQ(list.ShownLines(), std::vector<std::string>{S(u8"[0a]")});
+    // A filter change keeps the selected line while it is shown.
+    list.SetFilter(QString());
+    list.SetItemIndex(1);
+    list.SetFilter(QStringLiteral("ａ"));
+    EXPECT_EQ(list.ItemIndex(), 1);
+    EXPECT_EQ(list.Strings(1), S(u8"[ａbc]"));
+    EXPECT_EQ(list.currentIndex().row(), 0);
+}
+
 TEST(ProListBox, ReportsEscapeAsCharacter27) {
     TProListBox list;
     int key = 0;

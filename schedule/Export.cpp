@@ -50,6 +50,14 @@ bool ReadDatedEntry(const std::vector<std::string>& f, TDatedEntry& entry) {
 }
 
 std::string CsvField(std::string_view text) {
+    // A cell a spreadsheet would take for a formula (=, +, -, @, or a tab or
+    // line break first) is made plain text with a leading apostrophe, so an
+    // entry can never run as a formula in whoever opens the file.
+    std::string safe;
+    if (!text.empty() && std::string_view("=+-@\t\r\n").find(text.front()) != std::string_view::npos) {
+        safe = "'" + std::string(text);
+        text = safe;
+    }
     if (text.find_first_of(",\"\r\n") == std::string_view::npos)
         return std::string(text);
     std::string quoted = "\"";

@@ -97,6 +97,16 @@ TEST(Export, CsvIsUtf8WithMarkAndQuotesWhatNeedsIt) {
     e.Year = 987, e.Month = 1, e.Day = 2, e.Content = "a\r\nb\nc";
     EXPECT_EQ(ScheduleCsv({e}), "\xEF\xBB\xBF日付,内容\r\n0987/01/02,\"a\r\nb\nc\"\r\n");
     EXPECT_EQ(ScheduleCsv({}), "\xEF\xBB\xBF日付,内容\r\n");
+    // What a spreadsheet would run as a formula is made plain text.
+    for (const char* formula : {"=HYPERLINK(\"x\")", "+1", "-1", "@SUM(A1)"}) {
+        e.Content = formula;
+        const std::string csv = ScheduleCsv({e});
+        const std::string first(1, formula[0]);
+        EXPECT_TRUE(csv.find(",'" + first) != std::string::npos || csv.find(",\"'" + first) != std::string::npos)
+            << csv;
+        EXPECT_EQ(csv.find("," + first), std::string::npos) << csv;
+        EXPECT_EQ(csv.find(",\"" + first), std::string::npos) << csv;
+    }
 }
 
 TEST(Export, ICalendarReadsBackAsTheSameAllDayEvents) {

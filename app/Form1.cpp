@@ -208,6 +208,8 @@ void TForm1::CreateMenus() {
     Export1->setObjectName(QStringLiteral("Export1"));
     Export2 = PopupMenu1->addAction(QStringLiteral("エクスポート (iCalendar)..."));
     Export2->setObjectName(QStringLiteral("Export2"));
+    Print1 = PopupMenu1->addAction(QStringLiteral("印刷(&P)..."));
+    Print1->setObjectName(QStringLiteral("Print1"));
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListBox1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(at)); });

@@ -104,6 +104,7 @@ public:
     QAction* U1;        //   修正(&U)
     QAction* Export1;   //   エクスポート (CSV)...
     QAction* Export2;   //   エクスポート (iCalendar)...
+    QAction* Print1;    //   印刷... (the month view's month)
     QMenu* PopupMenu2;  // on the tray icon
     QAction* N2;        //   バージョン情報(&V)
     QAction* Exit1;     //   終了(&E)
@@ -230,6 +231,8 @@ public:
     // Writes the schedule to a file the user picks: CSV (Export1) or
     // iCalendar (Export2).
     void ExportClick(bool iCalendar);
+    // Prints the month the month view shows, with its entries.
+    void Print1Click();
     // List-only view on and off (double click on Panel4).
     void Panel4DblClick();
     void ToolbarButton974Click() { MonthlyCalendar1DblClick(); }

@@ -24,6 +24,7 @@
 #include "schedule/EntryLine.h"
 #include "schedule/Export.h"
 #include "schedule/Form2.h"
+#include "schedule/MonthPrint.h"
 #include "settings/Form5.h"
 
 namespace {
@@ -188,6 +189,7 @@ void TForm1::ConnectListCommands() {
     connect(U1, &QAction::triggered, this, &TForm1::U1Click);
     connect(Export1, &QAction::triggered, this, [this] { ExportClick(false); });
     connect(Export2, &QAction::triggered, this, [this] { ExportClick(true); });
+    connect(Print1, &QAction::triggered, this, &TForm1::Print1Click);
     connect(Panel4, &TPanel::doubleClicked, this, &TForm1::Panel4DblClick);
     connect(ToolbarButton974, &QToolButton::clicked, this, &TForm1::ToolbarButton974Click);
     connect(ToolbarButton975, &QToolButton::clicked, this, &TForm1::ToolbarButton975Click);
@@ -212,6 +214,10 @@ void TForm1::ExportClick(bool iCalendar) {
     } catch (const Exception& e) {
         MessageDlg(QString::fromStdString(e.Message()), TMsgDlgType::mtError, mbOK);
     }
+}
+
+void TForm1::Print1Click() {
+    PrintMonth(MonthlyCalendar1->Year(), MonthlyCalendar1->Month(), *MonthlyCalendar1, DatedEntries(FStore), this);
 }
 
 void TForm1::Panel4DblClick() {

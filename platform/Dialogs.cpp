@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 #include "platform/Files.h"
@@ -220,6 +222,19 @@ bool PromptSaveFile(QString& fileName, const QString& caption, const QString& fi
     return true;
 }
 
+bool ChoosePrinter(QPrinter& printer, const QString& caption, QWidget* owner) {
+    if (TDialogScript* script = Installed()) {
+        TDialogRequest r;
+        r.Kind = TDialogKind::Print;
+        r.Text = caption;
+        r.Printer = &printer;
+        return script->Answer(r) == mrOk;
+    }
+    QPrintDialog dialog(&printer, owner ? owner : DefaultOwner());
+    dialog.setWindowTitle(caption);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 bool SelectDirectory(QString& folder, TSelectDirOpts options, QWidget* owner) {
     const bool allowNew = options & sdAllowCreate;
     for (;;) {
@@ -297,6 +312,18 @@ TDialogScript& TDialogScript::PickSaveFile(const QString& fileName) {
 
 TDialogScript& TDialogScript::CancelSaveFile() {
     return Then(TDialogKind::SaveFile, [](TDialogRequest&) { return int(mrCancel); });
+}
+
+TDialogScript& TDialogScript::PrintToPdf(const QString& fileName) {
+    return Then(TDialogKind::Print, [fileName](TDialogRequest& r) {
+        r.Printer->setOutputFormat(QPrinter::PdfFormat);
+        r.Printer->setOutputFileName(fileName);
+        return int(mrOk);
+    });
+}
+
+TDialogScript& TDialogScript::CancelPrint() {
+    return Then(TDialogKind::Print, [](TDialogRequest&) { return int(mrCancel); });
 }
 
 QStringList TDialogScript::Texts() const {

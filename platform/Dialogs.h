@@ -12,6 +12,7 @@
 
 class QDialog;
 class QIcon;
+class QPrinter;
 class QWidget;
 
 // Modal results, as returned by MessageDlg and ShowModal.
@@ -78,8 +79,12 @@ bool SelectDirectory(QString& folder, TSelectDirOpts options, QWidget* owner = n
 bool PromptSaveFile(QString& fileName, const QString& caption, const QString& filter,
                     QWidget* owner = nullptr);
 
+// The print dialog on `printer`: true when the user confirms (the printer
+// then holds the chosen device, or a PDF file), false when cancelled.
+bool ChoosePrinter(QPrinter& printer, const QString& caption, QWidget* owner = nullptr);
+
 // What a script sees of one interaction.
-enum class TDialogKind { Message, Modal, Color, Folder, SaveFile };
+enum class TDialogKind { Message, Modal, Color, Folder, SaveFile, Print };
 
 struct TDialogRequest {
     TDialogKind Kind = TDialogKind::Message;
@@ -90,6 +95,7 @@ struct TDialogRequest {
     QColor Color;               // Color: in: the start colour; out: the chosen one
     QString Folder;             // Folder: out: the chosen folder; SaveFile: in: the
                                 //   suggested name, out: the chosen file
+    QPrinter* Printer = nullptr;  // Print: the printer the dialog sets up (while the step runs)
 };
 
 // Stands in for the user in tests. Steps are consumed in order, one per
@@ -121,6 +127,9 @@ public:
     // Next save-file chooser: choose this file / cancel.
     TDialogScript& PickSaveFile(const QString& fileName);
     TDialogScript& CancelSaveFile();
+    // Next print dialog: print into this PDF file / cancel.
+    TDialogScript& PrintToPdf(const QString& fileName);
+    TDialogScript& CancelPrint();
     // Any step of one's own.
     TDialogScript& Then(TDialogKind kind, Step step);
 

@@ -7,4 +7,5 @@ list(APPEND KURALO_CORE_SOURCES
 # The Form2 window.
 list(APPEND KURALO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Form2.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ListCommands.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ListCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonthPrint.cpp)

@@ -1,0 +1,170 @@
+// The printed month: every entry lands in its own day's cell, the days are
+// coloured as the calendars colour them, and 印刷 goes through the print
+// dialog into a file.
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <algorithm>
+
+#include "calendar/DayRules.h"
+#include "schedule/Export.h"
+#include "schedule/MonthPrint.h"
+#include "tests/schedule/ScheduleFixture.h"
+
+namespace {
+
+struct LawCalendar : TDayClassifier {
+    LawCalendar() { ParseDayList(DefaultHolidayLines(), HolidayItems); }
+};
+
+TDatedEntry Entry(int year, int month, int day, const std::string& content) {
+    TDatedEntry e;
+    e.Year = year;
+    e.Month = month;
+    e.Day = day;
+    e.Content = content;
+    return e;
+}
+
+// A landscape page about the shape of A4 on a small image.
+const QSize kPage(1190, 842);
+
+QImage Render(const std::vector<TDatedEntry>& entries, TMonthPageLayout* layout = nullptr) {
+    QImage image(kPage, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    LawCalendar days;
+    const TMonthPageLayout l = PaintMonthPage(painter, QRectF(QPointF(0, 0), kPage), 2026, 5, days, entries);
+    if (layout) *layout = l;
+    return image;
+}
+
+// The pixels where two renderings differ.
+std::vector<QPoint> Differences(const QImage& a, const QImage& b) {
+    std::vector<QPoint> out;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) out.emplace_back(x, y);
+    return out;
+}
+
+enum class Ink { None, Red, Blue };
+// The coloured ink inside a rectangle (black and grey text count as none).
+Ink InkIn(const QImage& image, const QRectF& area) {
+    int red = 0, blue = 0;
+    const QRect r = area.toAlignedRect().intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c(image.pixel(x, y));
+            if (c.red() > c.blue() + 80 && c.red() > c.green() + 80) ++red;
+            if (c.blue() > c.red() + 80 && c.blue() > c.green() + 80) ++blue;
+        }
+    return red > blue ? Ink::Red : blue > red ? Ink::Blue : Ink::None;
+}
+
+}  // namespace
+
+TEST(MonthPrint, EachEntryIsDrawnInsideItsDaysCell) {
+    std::vector<TDatedEntry> entries = {
+        Entry(2026, 5, 1, "[山田年休]"),
+        Entry(2026, 5, 3, "[鈴木出張]"),
+        Entry(2026, 5, 15, "[とても長い予定の説明がここに続いてセルの幅を大きく超えてしまう打ち合わせ]"),
+        Entry(2026, 5, 31, "[月末締め]"),
+        Entry(2026, 4, 30, "[前の月]"),
+        Entry(2025, 5, 1, "[前の年]"),
+    };
+    // A crowded day: more entries than its cell holds at any size.
+    for (int i = 0; i < 14; ++i) entries.push_back(Entry(2026, 5, 20, "[会議" + std::to_string(i) + "]"));
+
+    TMonthPageLayout layout;
+    const QImage all = Render(entries, &layout);
+    ASSERT_EQ(layout.DayCells.size(), 31u);
+    EXPECT_EQ(layout.Weeks, 6);  // 2026-05-01 is a Friday: 5 blank days, 31 days
+    const QRectF page(QPointF(0, 0), kPage);
+    for (std::size_t i = 0; i < layout.DayCells.size(); ++i) {
+        EXPECT_TRUE(page.contains(layout.DayCells[i])) << "day " << i + 1;
+        EXPECT_FALSE(layout.Title.intersects(layout.DayCells[i]));
+    }
+    // Friday the 1st, Sunday the 3rd starts the next row.
+    const double w = kPage.width() / 7.0;
+    EXPECT_DOUBLE_EQ(layout.DayCells[0].left(), 5 * w);
+    EXPECT_DOUBLE_EQ(layout.DayCells[1].left(), 6 * w);
+    EXPECT_DOUBLE_EQ(layout.DayCells[2].left(), 0);
+    EXPECT_DOUBLE_EQ(layout.DayCells[2].top(), layout.DayCells[1].bottom());
+    EXPECT_DOUBLE_EQ(layout.DayCells[30].left(), 0);  // Sunday the 31st, alone in the sixth row
+    EXPECT_DOUBLE_EQ(layout.DayCells[30].top(), layout.DayCells[23].bottom());
+
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto without = entries;
+        without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+        const auto diff = Differences(all, Render(without));
+        const TDatedEntry& e = entries[i];
+        if (e.Month != 5 || e.Year != 2026) {
+            EXPECT_TRUE(diff.empty()) << e.Content << " is not of this month";
+            continue;
+        }
+        EXPECT_FALSE(diff.empty()) << e.Content << " left no trace";
+        const QRectF cell = layout.DayCells[e.Day - 1];
+        const auto outside = std::count_if(diff.begin(), diff.end(), [&](QPoint p) { return !cell.contains(p); });
+        EXPECT_EQ(outside, 0) << e.Content << " drew outside day " << e.Day;
+    }
+}
+
+TEST(MonthPrint, DayNumbersAreColouredLikeTheCalendar) {
+    TMonthPageLayout layout;
+    const QImage page = Render({}, &layout);
+    // The number sits in the upper part of the cell.
+    auto top = [&](int day) {
+        const QRectF c = layout.DayCells[day - 1];
+        return QRectF(c.left(), c.top(), c.width(), c.height() * 0.3);
+    };
+    const struct {
+        int Day;
+        Ink Expected;
+    } cases[] = {
+        {2, Ink::Blue},  // Saturday
+        {3, Ink::Red},   // Sunday and Constitution Day
+        {4, Ink::Red},   // a Monday holiday
+        {6, Ink::Red},   // the substitute holiday
+        {7, Ink::None},  // an ordinary Thursday
+        {9, Ink::Blue},
+        {10, Ink::Red},
+    };
+    for (const auto& c : cases) EXPECT_EQ(InkIn(page, top(c.Day)), c.Expected) << "day " << c.Day;
+    // Title and weekday headers are drawn above the grid.
+    EXPECT_NE(InkIn(page, QRectF(0, layout.Title.bottom(), kPage.width() / 7.0, layout.DayCells[2].top() - layout.Title.bottom())),
+              Ink::None);
+}
+
+using PrintCommand = ScheduleFixture;
+
+TEST_F(PrintCommand, PrintsTheMonthViewsMonthThroughTheDialog) {
+    Start(S(u8"2001,2001,04,10,,,[鈴木出張]\r\n2001,2001,04,05,,,[山田年休]\r\n"), "");
+    const std::string pdf = tmp.File("month.pdf");
+    bool landscapeA4 = false;
+    script.Then(TDialogKind::Print, [&](TDialogRequest& r) {
+        landscapeA4 = r.Printer->pageLayout().orientation() == QPageLayout::Landscape &&
+                      r.Printer->pageLayout().pageSize().id() == QPageSize::A4;
+        r.Printer->setOutputFormat(QPrinter::PdfFormat);
+        r.Printer->setOutputFileName(QString::fromStdString(pdf));
+        return int(mrOk);
+    });
+    form->Print1->trigger();
+    EXPECT_TRUE(landscapeA4);
+    EXPECT_EQ(script.Log().back().Kind, TDialogKind::Print);
+    EXPECT_TRUE(File("month.pdf").starts_with("%PDF")) << "no PDF written";
+
+    // Cancelled: nothing printed. A file that cannot be written: the reason.
+    script.Then(TDialogKind::Print, [&](TDialogRequest& r) {
+        r.Printer->setOutputFormat(QPrinter::PdfFormat);
+        r.Printer->setOutputFileName(QString::fromStdString(tmp.File("cancelled.pdf")));
+        return int(mrCancel);
+    });
+    form->Print1->trigger();
+    EXPECT_FALSE(FileExists(tmp.File("cancelled.pdf")));
+    script.PrintToPdf(QString::fromStdString(tmp.File("no/such/month.pdf"))).Press(mrOk);
+    form->Print1->trigger();
+    EXPECT_TRUE(script.Texts().last().contains("印刷を開始できません")) << script.Texts().last().toStdString();
+    EXPECT_EQ(script.Pending(), 0);
+}

@@ -123,8 +123,7 @@ namespace {
 
 // A NUL byte in a line is damage (a text editor or a disk fault): the line
 // is kept byte for byte, and the user is told where it is.
-QString NulLineText(const char* file, const std::vector<std::string>& lines) {
-    const int at = FirstLineWithNul(lines);
+QString NulLineText(const char* file, int at) {
     if (at < 0) return {};
     return QStringLiteral("%1 の %2 行目に NUL 文字があります（ファイルが壊れているかもしれません）。"
                           "行はそのまま残します。")
@@ -140,14 +139,14 @@ void TForm1::LoadSchedule() {
     try {
         if (auto bad = FStore.LoadFromFile(Program().FileName(kScheduleFile)))
             problems << QString::fromStdString(UnreadableLineText(*bad));
-        problems << NulLineText(kScheduleFile, FStore.Lines());
+        problems << NulLineText(kScheduleFile, FStore.FirstLineWithNul());
     } catch (const Exception& e) {
         problems << QString::fromStdString(e.Message());
     }
     const std::string persons = Program().FileName("User.dat");
     if (FileExists(persons)) {
         try {
-            problems << NulLineText("User.dat", SplitLines(ReadWholeFile(persons)));
+            problems << NulLineText("User.dat", FirstLineWithNul(SplitLines(ReadWholeFile(persons))));
         } catch (const Exception&) {
             // The entry dialog reports a person list it cannot read.
         }

@@ -159,6 +159,12 @@ std::optional<TUnreadableLine> TScheduleStore::LoadFromFile(const std::string& p
 
 void TScheduleStore::SaveToFile(const std::string& path) const { WriteFileAtomic(path, Text()); }
 
+int TScheduleStore::FirstLineWithNul() const {
+    for (std::size_t i = 0; i < FEntries.size(); ++i)
+        if (FEntries[i]->Line.find('\0') != std::string::npos) return static_cast<int>(i);
+    return -1;
+}
+
 std::string TScheduleStore::Text() const {
     std::string text(FTextSize, '\0');
     char* out = text.data();

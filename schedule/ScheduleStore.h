@@ -61,6 +61,8 @@ public:
     int IndexOf(std::string_view entryLine) const;
     // The first line the calendars cannot read, or nothing.
     std::optional<TUnreadableLine> FirstUnreadable() const;
+    // The index of the first line holding a NUL byte (damage), or -1.
+    int FirstLineWithNul() const;
 
     // ---- the list lines, sorted ----
     int ListCount() const { return static_cast<int>(FSorted.size()); }

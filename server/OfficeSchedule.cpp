@@ -43,7 +43,8 @@ void TOfficeSchedule::Open() {
     if (::flock(FLock, LOCK_EX | LOCK_NB) != 0)
         throw Exception("another kuralo-server keeps the schedule " + FDataFile + " (" + lock + " is locked)");
     std::string data;
-    if (FileExists(FDataFile)) {
+    const bool haveData = FileExists(FDataFile);
+    if (haveData) {
         data = ReadWholeFile(FDataFile);
         FStore.Assign(SplitLines(data));
     }
@@ -62,8 +63,11 @@ void TOfficeSchedule::Open() {
             }
         }
     }
-    // What was replayed goes into the data now, and a new journal begins.
-    Fold();
+    // What was replayed goes into the data now, and a new journal begins;
+    // a data file that already reads as the schedule writes it stands as it is
+    // (the journal's first line names those very bytes).
+    if (FChanges > 0 || !haveData || data != FStore.Text()) Fold();
+    else StartJournal();
 }
 
 void TOfficeSchedule::Import(const std::string& file) {

@@ -58,6 +58,22 @@ TEST(OfficeSchedule, ChangesSurviveACrashAndAFoldIsNeverReplayedTwice) {
     EXPECT_EQ(office.Store().Text(), Text({kB, kC, kA})) << "no second " << kA;
 }
 
+// A data file written by hand (LF line ends, no last line end) still gets
+// its journal replayed after a crash.
+TEST(OfficeSchedule, AHandWrittenDataFileKeepsItsJournal) {
+    TempFolder tmp;
+    const std::string data = tmp.File("schedule.dat");
+    WriteFileAtomic(data, kA + "\n" + kB);
+    {
+        TOfficeSchedule office(data);
+        office.Open();
+        office.Add(kC);
+    }
+    TOfficeSchedule office(data);
+    office.Open();
+    EXPECT_EQ(office.Store().Text(), Text({kA, kB, kC}));
+}
+
 TEST(OfficeSchedule, ARecordCutOffByACrashIsDropped) {
     TempFolder tmp;
     const std::string data = tmp.File("schedule.dat");

@@ -244,8 +244,11 @@ public:
     int32_t ShownDay() const override;
     void ShowDay(int32_t julius) override;
     void SendDelete(int position, const std::string& entryLine) override;
+    bool ChangesAllowed() override;
+    bool ServerKeepsSchedule() const override { return FServerLink.ServerKeepsSchedule(); }
     void ShowStatus(const std::string& text) override;
     void ReceiveFailed(const std::string& message) override;
+    void KeepBackup() override;
 
     // ---- the skin: the title strip and its buttons, the clock's face, the title text ----
     void PutSkinPushButtons(const TSkin&) override {}

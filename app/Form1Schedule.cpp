@@ -251,6 +251,24 @@ void TForm1::ScrollListToShownDay() {
 
 void TForm1::SendDelete(int position, const std::string& entryLine) { FServerLink.SendDelete(position, entryLine); }
 
+bool TForm1::ChangesAllowed() {
+    if (LocalMode() || FServerLink.CanChange()) return true;
+    // Nothing is kept to be sent later: the user decides again once it is back.
+    MessageDlg(QStringLiteral("サーバーに接続していないため、予定の入力・修正・削除はできません。"
+                              "再接続するまでお待ちください。"),
+               TMsgDlgType::mtWarning, mbOK);
+    return false;
+}
+
+void TForm1::KeepBackup() {
+    const std::string file = FProgram.FileName("yotei.dat");
+    try {
+        if (FileExists(file)) WriteFileAtomic(file + ".bak", ReadWholeFile(file));
+    } catch (const Exception& e) {
+        ShowErrorBox(QString::fromStdString(e.Message()));
+    }
+}
+
 // ---- the server link ----
 
 void TForm1::ShowStatus(const std::string& text) { StatusBar1->SetPanelText(0, QString::fromStdString(text)); }
@@ -279,6 +297,8 @@ void TForm1::TCPClient1Connect() { FServerLink.Connected(); }
 void TForm1::TCPClient1Data(const std::string& data) { FServerLink.Received(data); }
 
 void TForm1::TCPClient1Error(int) {
+    // A server of our kind that went away: the link tries again by itself.
+    if (FServerLink.ConnectFailed()) return;
     // The new settings take effect at the next start.
     MessageDlg(QStringLiteral("接続が確立されませんでした"), TMsgDlgType::mtError, mbOK);
     ShowModal(FProgram.Form5());
@@ -287,8 +307,9 @@ void TForm1::TCPClient1Error(int) {
 }
 
 void TForm1::TCPClient1Close() {
-    // What the server sent last is applied first.
-    FServerLink.Closed();
+    // What the server sent last is applied first; a server of our kind is
+    // waited for.
+    if (FServerLink.Closed()) return;
     MessageDlg(QStringLiteral("サーバーエラーです。クローズします"), TMsgDlgType::mtError, mbOK);
     TCPClient1->Close();
     close();

@@ -53,7 +53,16 @@ std::string TProgram::IniFileName() const { return IniFileNameForProgram(FileNam
 bool TProgram::LocalMode() const { return FForm1->LocalMode(); }
 void TProgram::AddEntryLine(const std::string& entryLine) { FForm1->AddEntryLine(entryLine); }
 void TProgram::SaveSchedule() { FForm1->SaveSchedule(); }
-void TProgram::SendAdd(const std::string& entryLine) { FForm1->ServerLink().SendAdd(entryLine); }
+bool TProgram::SendAdd(const std::string& entryLine) {
+    if (!FForm1->ChangesAllowed()) return false;
+    FForm1->ServerLink().SendAdd(entryLine);
+    return true;
+}
+bool TProgram::SendReplace(const std::string& oldLine, const std::string& newLine) {
+    if (!FForm1->ChangesAllowed()) return false;
+    FForm1->ServerLink().SendReplace(oldLine, newLine);
+    return true;
+}
 std::string TProgram::ShortcutText(int n) const { return FForm5->Values().Tansyuku.at(static_cast<std::size_t>(n - 1)); }
 TIniGT& TProgram::SettingsFile() { return FForm1->IniGT1; }
 void TProgram::SettingsApplied(const TSettingsValues& values) { FForm1->SettingsApplied(values); }

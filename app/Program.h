@@ -47,7 +47,8 @@ public:
     bool LocalMode() const override;
     void AddEntryLine(const std::string& entryLine) override;
     void SaveSchedule() override;
-    void SendAdd(const std::string& entryLine) override;
+    bool SendAdd(const std::string& entryLine) override;
+    bool SendReplace(const std::string& oldLine, const std::string& newLine) override;
     std::string ShortcutText(int n) const override;
     // ---- the settings dialog's host ----
     TIniGT& SettingsFile() override;

@@ -1,9 +1,11 @@
 #include "net/ServerLink.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 #include "net/Messages.h"
+#include "net/SyncProtocol.h"
 #include "platform/Exception.h"
 #include "platform/Sjis.h"
 #include "platform/TCPClient.h"
@@ -14,21 +16,103 @@ namespace {
 // How long the start of a message waits for its rest before it is taken as
 // it is: the rest of one server write follows within milliseconds.
 constexpr int kReceiveQuietMs = 150;
+// How long the link waits for the answer to its hello: a server of the older
+// kind that does not echo it says nothing at all.
+constexpr int kHelloWaitMs = 3000;
+constexpr int kMaxRetrySeconds = 30;
+// A line of the server's schedule may be anything a schedule file held.
+constexpr std::size_t kMaxRecordLine = 16 * 1024 * 1024;
+
+// The older kind of server echoes every hello, ours and other programs'.
+bool IsHelloEcho(std::string_view message) {
+    return message.substr(0, kHelloPrefix.size()) == kHelloPrefix ||
+           (message.substr(0, 2) == "1," && message.substr(2, kHelloPrefix.size()) == kHelloPrefix);
+}
+
+std::string RefusedText(const std::string& why) {
+    if (why == "rate")
+        return "サーバーが変更を受け付けませんでした。短い間に変更が多すぎます。少し待ってからもう一度お試しください。";
+    if (why == "disk")
+        return "サーバーが変更を保存できなかったため、受け付けられませんでした。サーバーの管理者にお知らせください。";
+    return "サーバーが変更を受け付けませんでした（" + why + "）。";
+}
+
+std::string ChangeStatusText(const TSyncChange& change) {
+    auto list = [](const std::string& line) {
+        const std::optional<std::string> l = ListLineOf(line);
+        return l ? SjisToUtf8(*l) : std::string();
+    };
+    if (change.Kind == TSyncChange::Replace && !list(change.Old).empty() && !list(change.Line).empty())
+        return "予定データが更新されました（修正: " + list(change.Old) + " → " + list(change.Line) + "）";
+    TReceivedMessage m;
+    m.Kind = change.Kind == TSyncChange::Delete ? TMessageKind::Delete : TMessageKind::Add;
+    m.EntryLine = change.Line;
+    return UpdatedStatusText(m);
+}
+
 }  // namespace
 
 TServerLink::TServerLink(TScheduleStore& store, TLinkWindow& window)
-    : FStore(store), FWindow(window), FQuiet(std::make_unique<QTimer>()) {
+    : FStore(store), FWindow(window), FQuiet(std::make_unique<QTimer>()), FHelloWait(std::make_unique<QTimer>()),
+      FLines(std::make_unique<TLineSplitter>(kMaxRecordLine)), FRetry(std::make_unique<QTimer>()) {
     FQuiet->setSingleShot(true);
     QObject::connect(FQuiet.get(), &QTimer::timeout, [this] { Quiet(); });
+    FHelloWait->setSingleShot(true);
+    QObject::connect(FHelloWait.get(), &QTimer::timeout, [this] {
+        // No answer: a server of the older kind that keeps our hello to itself.
+        if (FMode != TMode::Hello) return;
+        FMode = TMode::Older;
+        if (FClient) FWindow.ShowStatus(LoginStatusText(FClient->PeerAddress(), FClient->LocalPort()));
+    });
+    FRetry->setSingleShot(true);
+    QObject::connect(FRetry.get(), &QTimer::timeout, [this] {
+        if (!FClient || FClient->State() != TTCPClient::TState::Idle) return;
+        FWindow.ShowStatus("サーバーに再接続しています…");
+        FClient->Open();
+    });
 }
 
 TServerLink::~TServerLink() = default;
 
 void TServerLink::Connected() {
-    if (FClient) FWindow.ShowStatus(LoginStatusText(FClient->PeerAddress(), FClient->LocalPort()));
+    FMode = TMode::Hello;
+    FFirst.clear();
+    FInStep = false;
+    FWholeLeft = 0;
+    FWhole.clear();
+    FLines = std::make_unique<TLineSplitter>(kMaxRecordLine);
+    FReceived = TMessageSplitter(TWireSide::Echoes);
+    if (!FClient) return;
+    FClient->SendText(HelloMessage(FEpoch, FSeq));
+    FHelloWait->start(kHelloWaitMs);
 }
 
 void TServerLink::Received(const std::string& data) {
+    if (FMode == TMode::Hello) {
+        FFirst += data;
+        const std::string_view hello = "HELLO ";
+        const std::size_t n = std::min(FFirst.size(), hello.size());
+        if (std::string_view(FFirst).substr(0, n) == hello.substr(0, n)) {
+            if (FFirst.size() < hello.size()) return;
+            FMode = TMode::Synced;
+        } else {
+            FMode = TMode::Older;
+            if (FClient) FWindow.ShowStatus(LoginStatusText(FClient->PeerAddress(), FClient->LocalPort()));
+        }
+        FHelloWait->stop();
+        const std::string first = std::move(FFirst);
+        FFirst.clear();
+        Received(first);
+        return;
+    }
+    if (FMode == TMode::Synced) {
+        ReceivedSynced(data);
+        return;
+    }
+    ReceivedOlder(data);
+}
+
+void TServerLink::ReceivedOlder(const std::string& data) {
     std::vector<std::string> messages = FReceived.Feed(data);
     // Held bytes longer than any message are no message's start: as they came.
     if (FReceived.HeldSize() > 2 * static_cast<std::size_t>(TTCPClient::kMaxReceive))
@@ -38,9 +122,155 @@ void TServerLink::Received(const std::string& data) {
     ApplyReceived(messages);
 }
 
-void TServerLink::Closed() {
+bool TServerLink::Closed() {
     FQuiet->stop();
+    FHelloWait->stop();
+    if (FMode == TMode::Synced || FEverSynced) {
+        if (FDirty) SaveNowOrLater();
+        ScheduleReconnect();
+        return true;
+    }
     if (FReceived.HeldSize() > 0) ApplyReceived({FReceived.TakeHeld()});
+    return false;
+}
+
+bool TServerLink::ConnectFailed() {
+    if (!FEverSynced) return false;
+    ScheduleReconnect();
+    return true;
+}
+
+void TServerLink::ScheduleReconnect() {
+    FInStep = false;
+    FWindow.ShowStatus("サーバーとの接続が切れました。" + std::to_string(FRetryDelay) +
+                       " 秒後に再接続します。再接続するまで予定の入力・修正・削除はできません。");
+    FRetry->start(FRetryDelay * 1000);
+    FRetryDelay = std::min(FRetryDelay * 2, kMaxRetrySeconds);
+}
+
+// The records fit together no more (a change missed, or one that does not
+// read): start again from what the server has.
+void TServerLink::OutOfStep() {
+    if (!FClient) return;
+    FClient->Close();
+    FInStep = false;
+    FWindow.ShowStatus("サーバーと予定を合わせ直しています…");
+    FRetry->start(0);
+}
+
+bool TServerLink::CanChange() const {
+    if (!FClient || FClient->State() != TTCPClient::TState::Connected) return false;
+    return FMode == TMode::Older || (FMode == TMode::Synced && FInStep);
+}
+
+void TServerLink::SaveNowOrLater() {
+    // One save for all the records that are already here.
+    if (FClient && FClient->DataWaiting() && FClient->State() == TTCPClient::TState::Connected) return;
+    FDirty = false;
+    try {
+        FWindow.SaveSchedule();
+    } catch (const Exception& e) {
+        FWindow.ReceiveFailed(e.Message());
+    }
+}
+
+void TServerLink::ReceivedSynced(std::string_view data) {
+    FApplying = true;
+    for (const std::string& line : FLines->Feed(data)) {
+        const std::optional<TSyncRecord> record = ParseRecord(line);
+        if (!record) {
+            FEpoch.clear();  // the whole schedule again
+            FApplying = false;
+            OutOfStep();
+            return;
+        }
+        try {
+            ApplyRecord(*record);
+        } catch (const Exception& e) {
+            FWindow.ReceiveFailed(e.Message());
+        }
+        if (FMode != TMode::Synced) break;  // out of step: the connection is gone
+    }
+    FApplying = false;
+    if (FLines->Overflow) {
+        FEpoch.clear();
+        OutOfStep();
+        return;
+    }
+    if (FDirty) SaveNowOrLater();
+}
+
+void TServerLink::ApplyRecord(const TSyncRecord& r) {
+    if (FWholeLeft > 0 && r.Kind != TSyncRecord::Line) {
+        FEpoch.clear();
+        OutOfStep();
+        return;
+    }
+    switch (r.Kind) {
+    case TSyncRecord::Hello:
+        if (r.Text != FEpoch) FSeq = 0;
+        FEpoch = r.Text;
+        FEverSynced = true;
+        return;
+    case TSyncRecord::Whole:
+        FSeq = r.Seq;
+        FWhole.clear();
+        FWhole.reserve(r.Count);
+        FWholeLeft = r.Count;
+        if (FWholeLeft == 0) FinishWhole();
+        return;
+    case TSyncRecord::Line:
+        if (FWholeLeft == 0) {
+            FEpoch.clear();
+            OutOfStep();
+            return;
+        }
+        FWhole.push_back(r.Text);
+        if (--FWholeLeft == 0) FinishWhole();
+        return;
+    case TSyncRecord::InStep:
+        if (r.Seq != FSeq) {
+            FEpoch.clear();
+            OutOfStep();
+            return;
+        }
+        FInStep = true;
+        FRetryDelay = 1;
+        if (FClient) FWindow.ShowStatus(LoginStatusText(FClient->PeerAddress(), FClient->LocalPort()));
+        return;
+    case TSyncRecord::Refused:
+        FWindow.ReceiveFailed(RefusedText(r.Text));
+        return;
+    case TSyncRecord::Changed:
+        break;
+    }
+    if (r.Seq != FSeq + 1) {
+        // A change missed: ask for what came after the last one applied.
+        OutOfStep();
+        return;
+    }
+    FSeq = r.Seq;
+    const TSyncChange& c = r.Change;
+    if (c.Kind != TSyncChange::Add) FStore.RemoveEntryLine(c.Kind == TSyncChange::Delete ? c.Line : c.Old);
+    if (c.Kind != TSyncChange::Delete) FStore.Add(c.Line);
+    FDirty = true;
+    if (FInStep) FWindow.ShowStatus(ChangeStatusText(c));
+    if (c.Kind != TSyncChange::Delete)
+        if (auto bad = FirstUnreadableLine({c.Line}))
+            throw EConvertError("受信した予定「" + SjisToUtf8(c.Line) + "」を読めません（" + bad->Message +
+                                "）。カレンダーには表示されません。");
+}
+
+void TServerLink::FinishWhole() {
+    std::vector<std::string> lines = std::move(FWhole);
+    FWhole.clear();
+    if (lines == FStore.Lines()) return;
+    if (FStore.Count() > 0) FWindow.KeepBackup();
+    FStore.Assign(std::move(lines));
+    FDirty = true;
+    if (auto bad = FStore.FirstUnreadable())
+        FWindow.ReceiveFailed("サーバーの予定「" + SjisToUtf8(FStore.Strings(bad->Index)) + "」を読めません（" + bad->Message +
+                              "）。カレンダーには表示されません。");
 }
 
 void TServerLink::Quiet() {
@@ -57,6 +287,7 @@ void TServerLink::Quiet() {
 void TServerLink::ApplyReceived(const std::vector<std::string>& messages) {
     FApplying = true;
     for (const std::string& message : messages) {
+        if (IsHelloEcho(message)) continue;  // a program saying hello to a server of the older kind
         try {
             ApplyMessage(message);
         } catch (const Exception& e) {
@@ -105,9 +336,16 @@ void TServerLink::ApplyMessage(const std::string& data) {
 }
 
 void TServerLink::SendAdd(const std::string& entryLine) {
-    if (FClient) FClient->SendText(AddMessage(entryLine));
+    if (!FClient) return;
+    FClient->SendText(FMode == TMode::Synced ? RequestRecord({TSyncChange::Add, entryLine, {}}) : AddMessage(entryLine));
 }
 
 void TServerLink::SendDelete(int position, const std::string& entryLine) {
-    if (FClient) FClient->SendText(DeleteMessage(position, entryLine));
+    if (!FClient) return;
+    FClient->SendText(FMode == TMode::Synced ? RequestRecord({TSyncChange::Delete, entryLine, {}})
+                                             : DeleteMessage(position, entryLine));
+}
+
+void TServerLink::SendReplace(const std::string& oldLine, const std::string& newLine) {
+    if (FClient && FMode == TMode::Synced) FClient->SendText(RequestRecord({TSyncChange::Replace, newLine, oldLine}));
 }

@@ -1,6 +1,7 @@
 # Server link messages (layer 1).
 list(APPEND KURALO_CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/Messages.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Messages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SyncProtocol.cpp)
 
 # The client side of the server link (layer 2).
 list(APPEND KURALO_UI_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServerLink.cpp)

@@ -129,6 +129,7 @@ QString TForm2::FirstPerson() const { return ComboBox1->count() > 0 ? ComboBox1-
 // ---- mode and date ----
 
 void TForm2::SetNewEntryMode() {
+    FReplacing.clear();
     Button2->setEnabled(true);
     Label4->setEnabled(true);
     setWindowFlag(Qt::CustomizeWindowHint, false);
@@ -136,6 +137,7 @@ void TForm2::SetNewEntryMode() {
 }
 
 void TForm2::SetModifyMode() {
+    FReplacing.clear();
     Button2->setEnabled(false);
     Label4->setEnabled(false);
     // Only a customised frame leaves the close box out.
@@ -144,6 +146,11 @@ void TForm2::SetModifyMode() {
 }
 
 bool TForm2::ModifyMode() const { return !Button2->isEnabled(); }
+
+void TForm2::SetReplacing(std::string entryLine) {
+    if (!entryLine.empty()) SetNewEntryMode();
+    FReplacing = std::move(entryLine);
+}
 
 double TForm2::PickedDate() const { return DatePickerValue(*DateTimePicker1); }
 
@@ -209,7 +216,13 @@ void TForm2::Button1Click() {
         accept();
         FHost.SaveSchedule();
     } else {
-        FHost.SendAdd(line);
+        const bool sent = FReplacing.empty() ? FHost.SendAdd(line) : FHost.SendReplace(FReplacing, line);
+        if (!sent) {
+            // Nothing went: the text stays for another try.
+            Edit1->setText(typed);
+            return;
+        }
+        FReplacing.clear();
         accept();
     }
 }

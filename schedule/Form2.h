@@ -37,7 +37,9 @@ public:
     virtual bool LocalMode() const = 0;
     virtual void AddEntryLine(const std::string& entryLine) = 0;
     virtual void SaveSchedule() = 0;
-    virtual void SendAdd(const std::string& entryLine) = 0;
+    // False when the change cannot go now (the host has told the user why).
+    virtual bool SendAdd(const std::string& entryLine) = 0;
+    virtual bool SendReplace(const std::string& oldLine, const std::string& newLine) = 0;
     // Shortcut text n (1 … 6), code page 932.
     virtual std::string ShortcutText(int n) const = 0;
 };
@@ -91,6 +93,10 @@ public:
     void SetNewEntryMode();
     void SetModifyMode();
     bool ModifyMode() const;
+    // Modify through a server that keeps the schedule: the entry line the
+    // new one replaces (empty: none; SetNewEntryMode clears it).
+    // Such a modify may close without a change: the entry is still in the store.
+    void SetReplacing(std::string entryLine);
     // The picker's date as a platform date value; setting keeps it within
     // the picker's range (years of four digits).
     double PickedDate() const;
@@ -130,6 +136,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::string FReplacing;
     // The shortcut text n (1 … 6) of the settings dialog.
     QString ShortcutText(int n) const;
     TRgnBtn* ShortcutButton(int n) const;

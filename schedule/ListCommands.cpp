@@ -12,6 +12,7 @@
 #include "schedule/ScheduleStore.h"
 
 void TListCommands::NewEntry() {
+    if (!FWindow.LocalMode() && !FWindow.ChangesAllowed()) return;
     FEntry.setWindowTitle(QStringLiteral("予定入力"));
     // The list as it stands: the dialog reloads it from User.dat only when
     // it opens, so the first new entry of a run starts with no name.
@@ -28,19 +29,26 @@ void TListCommands::Modify() {
     FEntry.ComboBox1->setEditText(QString());
     const int position = FWindow.SelectedLine();
     if (position < 0) return;
+    if (!FWindow.LocalMode() && !FWindow.ChangesAllowed()) return;
     const std::string listLine = FStore.ListLine(position);
     // Everything that can fail comes before the entry leaves the store.
     const TListLineDate date = ListLineDate(listLine);
     const double picked = EncodeDate(date.Year, date.Month, date.Day);
     FEntry.Edit1->setText(SjisToQString(ListLineContent(listLine)));
     FEntry.SetPickedDate(picked);
-    FStore.RemoveListLine(listLine);
+    if (!FWindow.LocalMode() && FWindow.ServerKeepsSchedule()) {
+        // The server replaces it in every copy, this one included.
+        FEntry.SetReplacing(EntryLineOfListLine(listLine));
+    } else {
+        FStore.RemoveListLine(listLine);
+    }
     ShowModal(FEntry);
 }
 
 void TListCommands::Delete() {
     const int position = FWindow.SelectedLine();
     if (position < 0) return;
+    if (!FWindow.LocalMode() && !FWindow.ChangesAllowed()) return;
     const std::string listLine = FStore.ListLine(position);
     if (FWindow.LocalMode()) {
         FStore.RemoveListLine(listLine);

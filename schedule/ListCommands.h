@@ -21,6 +21,12 @@ public:
     virtual void SaveSchedule() = 0;
     // Network work: the delete goes to the server, which echoes it back.
     virtual void SendDelete(int position, const std::string& entryLine) = 0;
+    // Network work: whether a change can go to the server now; when it
+    // cannot, the window has told the user why.
+    virtual bool ChangesAllowed() = 0;
+    // The server keeps the schedule: a modify goes to it as one replace,
+    // and the entry stays in the store until the server's change comes.
+    virtual bool ServerKeepsSchedule() const = 0;
 };
 
 class TListCommands {

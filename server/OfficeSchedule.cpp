@@ -27,7 +27,11 @@ std::string BaseLine(const std::string& data) {
 
 }  // namespace
 
-TOfficeSchedule::TOfficeSchedule(std::string dataFile) : FDataFile(std::move(dataFile)) {}
+TOfficeSchedule::TOfficeSchedule(std::string dataFile) : FDataFile(std::move(dataFile)) {
+    FStore.OnChange = [this](const TScheduleChange& change) {
+        if (change.Kind == TScheduleChange::ListRemoved) FRemovedPosition = change.ListPosition;
+    };
+}
 
 TOfficeSchedule::~TOfficeSchedule() {
     if (FJournal >= 0) ::close(FJournal);
@@ -56,9 +60,7 @@ void TOfficeSchedule::Open() {
         const std::size_t whole = text.empty() || text.back() == '\n' ? lines.size() : lines.size() - 1;
         if (!lines.empty() && lines.front() == BaseLine(data)) {
             for (std::size_t i = 1; i < whole; ++i) {
-                const std::string& r = lines[i];
-                if (r.rfind("A ", 0) == 0) FStore.Add(r.substr(2));
-                else if (r.rfind("D ", 0) == 0) FStore.RemoveEntryLine(r.substr(2));
+                if (const std::optional<TSyncChange> change = ParseRequest(lines[i])) Make(*change);
                 ++FChanges;
             }
         }
@@ -123,13 +125,32 @@ void TOfficeSchedule::Append(const std::string& record) {
     ++FChanges;
 }
 
-void TOfficeSchedule::Add(const std::string& entryLine) {
-    Append("A " + entryLine);
-    FStore.Add(entryLine);
+std::optional<TOfficeSchedule::TApplied> TOfficeSchedule::Apply(const TSyncChange& change) {
+    if (change.Kind == TSyncChange::Delete && FStore.IndexOf(change.Line) < 0) return std::nullopt;
+    std::string record = RequestRecord(change);
+    record.pop_back();  // the journal's records are the requests' lines
+    Append(record);
+    return Make(change);
 }
 
-void TOfficeSchedule::Delete(const std::string& entryLine) {
-    if (FStore.IndexOf(entryLine) < 0) return;
-    Append("D " + entryLine);
-    FStore.RemoveEntryLine(entryLine);
+std::optional<TOfficeSchedule::TApplied> TOfficeSchedule::Make(const TSyncChange& change) {
+    TApplied applied{change, -1};
+    if (change.Kind != TSyncChange::Add) {
+        const std::string& gone = change.Kind == TSyncChange::Delete ? change.Line : change.Old;
+        const int index = FStore.IndexOf(gone);
+        if (index >= 0) {
+            std::string& removed = change.Kind == TSyncChange::Delete ? applied.Change.Line : applied.Change.Old;
+            removed = FStore.Strings(index);
+            FRemovedPosition = -1;
+            FStore.Delete(index);
+            applied.RemovedPosition = FRemovedPosition;
+        } else if (change.Kind == TSyncChange::Delete) {
+            return std::nullopt;
+        } else {
+            // The line to replace went meanwhile: the new one still comes in.
+            applied.Change = {TSyncChange::Add, change.Line, {}};
+        }
+    }
+    if (change.Kind != TSyncChange::Delete) FStore.Add(change.Line);
+    return applied;
 }

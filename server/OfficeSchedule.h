@@ -13,9 +13,11 @@
 // twice. A last record cut off by a crash was never synced, never passed on,
 // and is dropped.
 #include <cstdint>
+#include <optional>
 #include <sys/types.h>
 #include <string>
 
+#include "net/SyncProtocol.h"
 #include "schedule/ScheduleStore.h"
 
 class TOfficeSchedule {
@@ -36,10 +38,19 @@ public:
 
     // One change, durable before it is applied. Raises Exception (nothing
     // changes) when the journal cannot be written.
-    void Add(const std::string& entryLine);
-    // Removes the first line equal (SameText) to entryLine; a line that is
-    // not there is no change (and not journalled).
-    void Delete(const std::string& entryLine);
+    //  - Add appends its line.
+    //  - Delete removes the first line equal (SameText) to its line; a line
+    //    that is not there is no change (and not journalled).
+    //  - Replace removes the first line equal to Old, if there is one, and
+    //    appends Line: a modify, as one change.
+    // Answers what the change did, or nothing when it changed nothing.
+    struct TApplied {
+        TSyncChange Change;        // as made: Delete and Replace carry the line removed
+        int RemovedPosition = -1;  // its list position before it went, or -1
+    };
+    std::optional<TApplied> Apply(const TSyncChange& change);
+    void Add(const std::string& entryLine) { Apply({TSyncChange::Add, entryLine, {}}); }
+    void Delete(const std::string& entryLine) { Apply({TSyncChange::Delete, entryLine, {}}); }
 
     // Writes the data file whole and starts a new journal.
     void Fold();
@@ -51,6 +62,8 @@ public:
 
 private:
     void Append(const std::string& record);
+    // Makes a change of the journal; answers what it did.
+    std::optional<TApplied> Make(const TSyncChange& change);
     void StartJournal();
 
     std::string FDataFile;
@@ -59,4 +72,5 @@ private:
     int FLock = -1;          // held for the keeper's whole life
     off_t FJournalSize = 0;  // bytes of whole records
     int FChanges = 0;
+    int FRemovedPosition = -1;  // the list position of the last line removed
 };

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
@@ -52,12 +53,29 @@ constexpr int kShutdownWaitMs = 2000;
 constexpr int kQuietMs = 500;
 // Changes the journal holds before the data file is written whole again.
 constexpr int kFoldEvery = 1000;
+// How long a new connection may take to say hello before the echoes of the
+// older protocol start to flow to it.
+constexpr int kHelloWaitMs = 1000;
+// Changes kept for clients that reconnect; one further back gets the whole schedule.
+constexpr std::size_t kRecentChanges = 20000;
+// Bytes a synced client may have unread before it is let go (it reconnects
+// and catches up): several whole schedules.
+constexpr qint64 kMaxSyncedBacklog = 64 * 1024 * 1024;
+
+// A name for this run of the server: sequence numbers of another run mean
+// nothing to it.
+std::string NewEpoch() {
+    std::random_device random;
+    char text[17];
+    std::snprintf(text, sizeof text, "%08x%08x", random(), random());
+    return text;
+}
 
 }  // namespace
 
 TScheduleServer::TScheduleServer(TServerOptions options, TOfficeSchedule& office,
                                  std::function<void(const std::string&)> log, QObject* parent)
-    : QObject(parent), Options(std::move(options)), Office(office), Log(std::move(log)) {
+    : QObject(parent), Options(std::move(options)), Office(office), Log(std::move(log)), Epoch(NewEpoch()) {
     Clock.start();
 }
 
@@ -136,6 +154,7 @@ void TScheduleServer::Accept() {
         client->Quiet->setSingleShot(true);
         client->Address = address;
         client->Name = name;
+        client->ConnectedAt = Clock.elapsed();
         client->Bucket.emplace(Options.SenderBurst, Options.SenderPerMinute, Clock.elapsed());
         TClient* c = client.get();
         Clients.emplace(id, std::move(client));
@@ -151,10 +170,45 @@ void TScheduleServer::Accept() {
 void TScheduleServer::Read(TClient& client) {
     const QByteArray bytes = client.Socket->readAll();
     if (bytes.isEmpty() || ShuttingDown) return;
+    const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    switch (client.Mode) {
+    case TMode::Older: ReadOlder(client, data); return;
+    case TMode::Synced: ReadSynced(client, data); return;
+    case TMode::Undecided: break;
+    }
+    client.Start.append(data);
+    const std::string_view start = client.Start;
+    const std::size_t n = std::min(start.size(), kHelloPrefix.size());
+    if (start.substr(0, n) != kHelloPrefix.substr(0, n)) {
+        client.Mode = TMode::Older;
+        const std::string first = std::move(client.Start);
+        client.Start.clear();
+        ReadOlder(client, first);
+        return;
+    }
+    const std::size_t end = start.find('\n');
+    if (end == std::string_view::npos) {
+        if (start.size() > kMaxHello) Drop(client, "its hello is longer than " + std::to_string(kMaxHello) + " bytes");
+        else client.Quiet->start(kQuietMs);
+        return;
+    }
+    const std::optional<THello> hello = ParseHello(start.substr(0, end));
+    if (!hello) {
+        Drop(client, "its hello does not read");
+        return;
+    }
+    const std::string rest = client.Start.substr(end + 1);
+    client.Start.clear();
+    client.Quiet->stop();
+    Welcome(client, *hello);
+    if (!rest.empty() && Holds(&client)) ReadSynced(client, rest);
+}
+
+void TScheduleServer::ReadOlder(TClient& client, std::string_view bytes) {
     client.Quiet->start(kQuietMs);
     if (client.Discarding) return;
     TClient* c = &client;
-    for (const std::string& message : client.Received.Feed(std::string_view(bytes.constData(), bytes.size())))
+    for (const std::string& message : client.Received.Feed(bytes))
         if (!Pass(*c, message)) return;
     if (client.Received.HeldSize() > kMaxClientMessage) {
         Log("refused a message from " + client.Name.toStdString() + ": longer than " +
@@ -162,6 +216,118 @@ void TScheduleServer::Read(TClient& client) {
             " so far; the rest is dropped too)");
         client.Received.TakeHeld();
         client.Discarding = true;
+    }
+}
+
+void TScheduleServer::Welcome(TClient& client, const THello& hello) {
+    client.Mode = TMode::Synced;
+    // What the older protocol had waiting for it is in what follows.
+    client.Queue.clear();
+    client.InFlight = false;
+    client.Timer->stop();
+    QByteArray out = QByteArray::fromStdString(HelloRecord(Epoch));
+    const bool caughtUp = hello.Epoch == Epoch && hello.Seq <= Seq &&
+                          (hello.Seq == Seq || (!Recent.empty() && hello.Seq + 1 >= Recent.front().first));
+    std::string what;
+    if (caughtUp) {
+        std::size_t n = 0;
+        for (const auto& [seq, record] : Recent)
+            if (seq > hello.Seq) out += record, ++n;
+        what = std::to_string(n) + " changes it missed";
+    } else {
+        const TScheduleStore& store = Office.Store();
+        out += QByteArray::fromStdString(WholeRecord(Seq, static_cast<std::size_t>(store.Count())));
+        out.reserve(out.size() + static_cast<qsizetype>(store.Text().size() + 3 * store.Count()));
+        for (int i = 0; i < store.Count(); ++i) {
+            out += "L ";
+            out += QByteArray::fromStdString(store.Strings(i));
+            out += '\n';
+        }
+        what = "the whole schedule (" + std::to_string(store.Count()) + " lines)";
+    }
+    out += QByteArray::fromStdString(InStepRecord(Seq));
+    Log("hello from " + client.Name.toStdString() + ": sent " + what);
+    WriteSynced(client, out);
+}
+
+void TScheduleServer::ReadSynced(TClient& client, std::string_view bytes) {
+    for (const std::string& line : client.Lines.Feed(bytes))
+        if (!Request(client, line)) return;
+    if (client.Lines.Overflow)
+        Drop(client, "it sent a record longer than " + std::to_string(kMaxRecord) + " bytes");
+}
+
+// The sender's and its address's rate limits; false: refused (and counted).
+bool TScheduleServer::Allowed(TClient& client) {
+    const qint64 now = Clock.elapsed();
+    TTokenBucket& address =
+        AddressBuckets.try_emplace(client.Address, Options.AddressBurst, Options.AddressPerMinute, now).first->second;
+    if (!client.Bucket->Ready(now) || !address.Ready(now)) {
+        if (client.Refused++ == 0)
+            Log("refused a message from " + client.Name.toStdString() +
+                ": it sends faster than a person (--sender-burst, --sender-rate, --address-burst, "
+                "--address-rate); further ones are counted");
+        return false;
+    }
+    client.Bucket->Take();
+    address.Take();
+    ReportRefused(client);
+    return true;
+}
+
+// One request of a synced client; false when the client was dropped.
+bool TScheduleServer::Request(TClient& client, const std::string& line) {
+    if (ShuttingDown) return false;
+    const std::optional<TSyncChange> change = ParseRequest(line);
+    if (!change) {
+        Drop(client, "it sent a record that does not read (" + std::to_string(line.size()) + " bytes)");
+        return false;
+    }
+    // What comes in must read, as an add of the older protocol must; what
+    // goes may be any line the schedule holds.
+    if (change->Kind != TSyncChange::Delete) {
+        const std::string reason = RefusalReason(AddMessage(change->Line));
+        if (!reason.empty()) {
+            Drop(client, "it sent an entry that is refused: " + reason);
+            return false;
+        }
+    }
+    if (!Allowed(client)) {
+        WriteSynced(client, QByteArray::fromStdString(RefusedRecord("rate")));
+        return Holds(&client);
+    }
+    bool kept = false;
+    const std::optional<TOfficeSchedule::TApplied> applied = Keep(client, *change, kept);
+    if (!kept) {
+        WriteSynced(client, QByteArray::fromStdString(RefusedRecord("disk")));
+        return Holds(&client);
+    }
+    if (!applied) return true;  // a delete of a line that is gone already: nothing to tell
+    std::vector<QByteArray> echoes;
+    auto echo = [&](const std::string& message) {
+        const std::string bytes = DataMessage(message);
+        if (bytes.size() <= kMaxEcho) echoes.push_back(QByteArray::fromStdString(bytes));
+        else Log("a change of " + client.Name.toStdString() + " is too long for clients of the older kind");
+    };
+    const TSyncChange& made = applied->Change;
+    if (made.Kind == TSyncChange::Delete) echo(DeleteMessage(applied->RemovedPosition, made.Line));
+    if (made.Kind == TSyncChange::Replace) echo(DeleteMessage(applied->RemovedPosition, made.Old));
+    if (made.Kind != TSyncChange::Delete) echo(AddMessage(made.Line));
+    TClient* sender = &client;
+    Broadcast(applied, echoes);
+    return Holds(sender);
+}
+
+void TScheduleServer::WriteSynced(TClient& client, const QByteArray& bytes) {
+    client.Socket->write(bytes);
+    if (client.Socket->bytesToWrite() > kMaxSyncedBacklog) {
+        Drop(client, "it does not keep up (" + std::to_string(client.Socket->bytesToWrite()) + " bytes unread)");
+        return;
+    }
+    if (!client.Timer->isActive()) {
+        client.Pending = client.Socket->bytesToWrite();
+        client.ProgressAt = Clock.elapsed();
+        client.Timer->start(kMaxPollMs);
     }
 }
 
@@ -173,6 +339,15 @@ void TScheduleServer::QuietAfterRead(TClient& client) {
         client.Quiet->start(kQuietMs);
         return;
     }
+    if (client.Mode == TMode::Undecided) {
+        // The start of a hello and no more: whatever it is, it is no hello.
+        client.Mode = TMode::Older;
+        const std::string first = std::move(client.Start);
+        client.Start.clear();
+        ReadOlder(client, first);
+        if (!Holds(&client)) return;
+    }
+    if (client.Mode == TMode::Synced) return;
     client.Discarding = false;
     if (client.Received.HeldSize() == 0) return;
     if (client.Received.HeldIsWhole()) {
@@ -191,24 +366,20 @@ void TScheduleServer::ReportRefused(TClient& client) {
     client.Refused = 0;
 }
 
-// The change into the office's schedule, durable, before anyone hears of it.
-// An add appends its entry; a delete removes the first line equal to the
-// entry it carries (its position indexes the sender's own list).
-bool TScheduleServer::Keep(TClient& client, const std::string& message) {
+// The change into the office's schedule, durable, before anyone hears of
+// it; kept is false when it could not be made durable (nothing changed).
+std::optional<TOfficeSchedule::TApplied> TScheduleServer::Keep(TClient& client, const TSyncChange& change, bool& kept) {
+    kept = false;
     try {
-        if (message.rfind("1,,", 0) == 0) {
-            Office.Add(message.substr(3));
-        } else {
-            const std::size_t comma = message.find(',', 2);
-            Office.Delete(message.substr(comma + 1));
-        }
+        std::optional<TOfficeSchedule::TApplied> applied = Office.Apply(change);
+        kept = true;
         if (Office.ChangesSinceFold() >= kFoldEvery) Office.Fold();
+        return applied;
     } catch (const Exception& e) {
         Log("refused a message from " + client.Name.toStdString() + ": the schedule cannot keep it (" + e.Message() +
             ")");
-        return false;
+        return std::nullopt;
     }
-    return true;
 }
 
 bool TScheduleServer::Holds(const TClient* client) const {
@@ -225,39 +396,48 @@ bool TScheduleServer::Pass(TClient& client, const std::string& message) {
         Log("refused a message from " + client.Name.toStdString() + ": " + reason);
         return true;
     }
-    const qint64 now = Clock.elapsed();
-    TTokenBucket& address =
-        AddressBuckets.try_emplace(client.Address, Options.AddressBurst, Options.AddressPerMinute, now).first->second;
-    if (!client.Bucket->Ready(now) || !address.Ready(now)) {
-        if (client.Refused++ == 0)
-            Log("refused a message from " + client.Name.toStdString() +
-                ": it sends faster than a person (--sender-burst, --sender-rate, --address-burst, "
-                "--address-rate); further ones are counted");
-        return true;
-    }
-    client.Bucket->Take();
-    address.Take();
-    ReportRefused(client);
+    if (!Allowed(client)) return true;
     if (static_cast<int>(client.Queue.size()) >= Options.QueueLimit) {
         Drop(client, "it sends faster than it takes its echoes (" + std::to_string(client.Queue.size()) +
                          " waiting, --queue-limit)");
         return false;
     }
-    if (!Keep(client, message)) return true;
+    // An add appends its entry; a delete removes the first line equal to the
+    // entry it carries (its position indexes the sender's own list).
+    const bool add = message.rfind("1,,", 0) == 0;
+    const TSyncChange change{add ? TSyncChange::Add : TSyncChange::Delete,
+                             add ? message.substr(3) : message.substr(message.find(',', 2) + 1), {}};
+    bool kept = false;
+    const std::optional<TOfficeSchedule::TApplied> applied = Keep(client, change, kept);
+    if (!kept) return true;
     const std::string echo = DataMessage(message);
     TClient* sender = &client;
-    Broadcast(QByteArray(echo.data(), static_cast<qsizetype>(echo.size())));
+    Broadcast(applied, {QByteArray(echo.data(), static_cast<qsizetype>(echo.size()))});
     return Holds(sender);
 }
 
-void TScheduleServer::Broadcast(const QByteArray& echo) {
-    Journal(echo);
+void TScheduleServer::Broadcast(const std::optional<TOfficeSchedule::TApplied>& applied,
+                                const std::vector<QByteArray>& echoes) {
+    for (const QByteArray& echo : echoes) Journal(echo);
+    QByteArray record;
+    if (applied) {
+        record = QByteArray::fromStdString(ChangeRecord(++Seq, applied->Change));
+        Recent.emplace_back(Seq, record);
+        if (Recent.size() > kRecentChanges) Recent.pop_front();
+    }
     std::vector<TClient*> behind;
+    std::vector<TClient*> synced;
     for (auto& [id, client] : Clients) {
-        client->Queue.push_back(echo);  // shared bytes, one copy for all queues
+        if (client->Mode == TMode::Synced) {
+            if (applied) synced.push_back(client.get());
+            continue;
+        }
+        for (const QByteArray& echo : echoes) client->Queue.push_back(echo);  // shared bytes, one copy for all queues
         if (static_cast<int>(client->Queue.size()) > Options.QueueLimit) behind.push_back(client.get());
         else Pump(*client);
     }
+    for (TClient* client : synced)
+        if (Holds(client)) WriteSynced(*client, record);
     for (TClient* client : behind)
         Drop(*client, "it does not keep up (" + std::to_string(client->Queue.size()) +
                           " messages waiting, --queue-limit)");
@@ -266,6 +446,12 @@ void TScheduleServer::Broadcast(const QByteArray& echo) {
 void TScheduleServer::Pump(TClient& client) {
     if (client.InFlight || client.Queue.empty()) return;
     const qint64 now = Clock.elapsed();
+    // A hello may still be on its way: a program of ours must not take an
+    // echo for the answer of a server of the older kind.
+    if (client.Mode == TMode::Undecided && now < client.ConnectedAt + kHelloWaitMs) {
+        client.Timer->start(static_cast<int>(client.ConnectedAt + kHelloWaitMs - now));
+        return;
+    }
     if (client.Written && now < client.WrittenAt + Options.GapMs) {
         client.Timer->start(static_cast<int>(client.WrittenAt + Options.GapMs - now));
         return;
@@ -282,6 +468,20 @@ void TScheduleServer::Pump(TClient& client) {
 }
 
 void TScheduleServer::Check(TClient& client) {
+    if (client.Mode == TMode::Synced) {
+        // Written at once; only whether it takes them is watched.
+        const qint64 now = Clock.elapsed();
+        const qint64 pending = client.Socket->bytesToWrite();
+        if (pending == 0) return;
+        if (pending < client.Pending) client.ProgressAt = now;
+        client.Pending = pending;
+        if (now - client.ProgressAt >= Options.WriteTimeoutMs) {
+            Drop(client, "it took nothing for " + std::to_string(now - client.ProgressAt) + " ms (--write-timeout-ms)");
+            return;
+        }
+        client.Timer->start(kMaxPollMs);
+        return;
+    }
     if (!client.InFlight) {
         Pump(client);
         return;
@@ -337,6 +537,12 @@ void TScheduleServer::Forget(uint64_t id) {
     client->Socket->deleteLater();
     ReportRefused(*client);
     Log("disconnect " + client->Name.toStdString() + " (" + std::to_string(Clients.size()) + " clients)");
+    if (client->Mode == TMode::Synced) {
+        if (client->Lines.HeldSize() > 0)
+            Log("dropped an incomplete record from " + client->Name.toStdString() + " (" +
+                std::to_string(client->Lines.HeldSize()) + " bytes, then it disconnected)");
+        return;
+    }
     // What it sent last still counts if it is a whole message.
     if (client->Received.HeldIsWhole()) {
         client->Queue.clear();

@@ -23,6 +23,15 @@
 //    enough for a client to read and handle one message, its file save
 //    included, before the next can arrive.
 //
+// The synced protocol. A client that starts with a hello (SyncProtocol.h)
+// is answered with the whole schedule or what it missed, then every change
+// as one record with its sequence number, as soon as it is made (no gap:
+// lines frame the records). Its requests name entries by their lines. A
+// wrong or oversized record closes its connection. A client that starts
+// with anything else is of the older kind and is served as above; so is one
+// that has sent nothing yet, except that nothing is written to it in its
+// first moment, while a hello may still be on its way.
+//
 // Bounds. A client whose queue of echoes reaches the queue limit, or whose
 // socket takes nothing for the write timeout, is disconnected; a client whose
 // own queue is full when it sends is disconnected too (it sends faster than it
@@ -39,8 +48,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "net/Messages.h"
+#include "net/SyncProtocol.h"
 #include "server/OfficeSchedule.h"
 #include "server/ServerRules.h"
 
@@ -70,8 +82,17 @@ public:
     void Shutdown(std::function<void()> done);
 
 private:
+    // A record is at most a replace of two entries the older clients could
+    // also take; a hello is a short line.
+    static constexpr std::size_t kMaxRecord = 2 * kMaxEcho + 64;
+    static constexpr std::size_t kMaxHello = 128;
+    enum class TMode { Undecided, Older, Synced };
     struct TClient {
         QTcpSocket* Socket = nullptr;
+        TMode Mode = TMode::Undecided;
+        std::string Start;              // its first bytes, while they may still be a hello
+        qint64 ConnectedAt = 0;         // ms on Clock
+        TLineSplitter Lines{kMaxRecord};  // Synced: its requests
         QTimer* Timer = nullptr;
         QTimer* Quiet = nullptr;        // runs while the start of a message waits for its rest
         TMessageSplitter Received{TWireSide::ClientMessages};
@@ -91,11 +112,19 @@ private:
 
     void Accept();
     void Read(TClient& client);
+    void ReadOlder(TClient& client, std::string_view bytes);
+    void ReadSynced(TClient& client, std::string_view bytes);
+    void Welcome(TClient& client, const THello& hello);
+    bool Request(TClient& client, const std::string& line);
+    bool Allowed(TClient& client);
+    void WriteSynced(TClient& client, const QByteArray& bytes);
     void QuietAfterRead(TClient& client);
     bool Pass(TClient& client, const std::string& message);
     bool Holds(const TClient* client) const;
     void ReportRefused(TClient& client);
-    void Broadcast(const QByteArray& echo);
+    // One change made: its record to every synced client, and the echoes to
+    // every other one.
+    void Broadcast(const std::optional<TOfficeSchedule::TApplied>& applied, const std::vector<QByteArray>& echoes);
     void Pump(TClient& client);
     void Check(TClient& client);
     void Drop(TClient& client, const std::string& why);
@@ -103,7 +132,8 @@ private:
     int CountFrom(uint32_t address) const;
     void Journal(const QByteArray& echo);
 
-    bool Keep(TClient& client, const std::string& message);
+    std::optional<TOfficeSchedule::TApplied> Keep(TClient& client, const TSyncChange& change, bool& kept);
+
 
     TServerOptions Options;
     TOfficeSchedule& Office;
@@ -118,4 +148,9 @@ private:
     std::FILE* JournalFile = nullptr;
     bool JournalFailing = false;
     bool ShuttingDown = false;
+    // The synced protocol: this run's name, the last change's number, and the
+    // latest changes' records, for a client that reconnects.
+    std::string Epoch;
+    uint64_t Seq = 0;
+    std::deque<std::pair<uint64_t, QByteArray>> Recent;
 };

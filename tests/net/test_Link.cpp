@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 
 #include "app/Form1.h"
 #include "app/Program.h"
@@ -69,7 +70,13 @@ struct ClientProgram {
     std::string File() const { return ReadWholeFile(tmp.File("yotei.dat")); }
     std::string Store() const { return form->Store().Text(); }
     int Count() const { return form->ListBox1->Count(); }
-    void Send(const std::string& message) { form->TCPClient1->SendText(message); }
+    // An add ("1,,entry") or a delete ("2,position,entry") as the program's
+    // commands send it: through its link, in the protocol it speaks.
+    void Send(const std::string& message) {
+        const std::size_t comma = message.find(',', 2);
+        if (message.rfind("1,,", 0) == 0) form->ServerLink().SendAdd(message.substr(3));
+        else form->ServerLink().SendDelete(std::stoi(message.substr(2, comma - 2)), message.substr(comma + 1));
+    }
 
     MemoryFolder tmp;
     std::unique_ptr<TProgram> program;
@@ -85,10 +92,13 @@ struct ClientProgram {
 struct PlayedServer {
     PlayedServer() { EXPECT_TRUE(Listener.listen(QHostAddress::LocalHost, 0)); }
     quint16 Port() const { return Listener.serverPort(); }
-    // Waits for the program to connect and log in.
+    // Waits for the program to connect and log in; its hello is echoed, as a
+    // server of the older kind echoes every message.
     bool Accept(ClientProgram& c) {
         if (!WaitUntil([&] { return Listener.hasPendingConnections(); })) return false;
         Peer = Listener.nextPendingConnection();
+        if (!WaitUntil([&] { return Peer->canReadLine(); })) return false;
+        Send("1," + Peer->readLine().toStdString());
         return c.WaitLoggedIn();
     }
     void Send(const std::string& bytes) {
@@ -164,48 +174,51 @@ TEST_F(LinkFixture, ADeleteByPositionRemovesTheSameEntryEverywhere) {
     }
 }
 
-TEST_F(LinkFixture, ADriftedClientDeletesTheEntryTheMessageNames) {
-    // B has an entry of its own that sorts first: its positions are one off.
-    const std::string own = MakeEntryLine(2001, 4, 1, S(u8"自分"));
-    StartBoth(own + "\r\n");
+// A program takes the server's schedule when it connects, whatever its own
+// file held; that file is kept once beside it.
+TEST_F(LinkFixture, AProgramTakesTheServersScheduleAndKeepsItsOldFile) {
     const std::string x = MakeEntryLine(2001, 4, 5, S(u8"X"));
     const std::string y = MakeEntryLine(2001, 4, 6, S(u8"Y"));
-    SendAndWait(*a, AddMessage(x));
+    const std::string own = MakeEntryLine(2001, 4, 1, S(u8"自分"));
+    ASSERT_TRUE(server.StartWith(x + "\r\n" + y + "\r\n"));
+    a = std::make_unique<ClientProgram>(server.Port);
+    b = std::make_unique<ClientProgram>(server.Port, own + "\r\n");
+    ASSERT_TRUE(a->WaitLoggedIn());
+    ASSERT_TRUE(b->WaitLoggedIn());
+    for (ClientProgram* c : {a.get(), b.get()}) {
+        EXPECT_EQ(c->File(), x + "\r\n" + y + "\r\n");
+        EXPECT_EQ(c->Count(), 2);
+        EXPECT_TRUE(c->form->WeeklyCalendar1->GetDayKinds(2001, 4, 6) & dkSpecialDay);
+    }
+    EXPECT_FALSE(FileExists(a->tmp.File("yotei.dat.bak")));
+    EXPECT_EQ(ReadWholeFile(b->tmp.File("yotei.dat.bak")), own + "\r\n");
+    // A delete names its entry by its line: the same entry goes everywhere,
+    // whatever list position the sender gives.
+    SendAndWait(*b, DeleteMessage(0, y));
+    for (ClientProgram* c : {a.get(), b.get()}) EXPECT_EQ(c->File(), x + "\r\n");
+    // A delete of a line no copy holds changes nothing and tells nobody.
+    b->Send(DeleteMessage(0, y));
     SendAndWait(*a, AddMessage(y));
-    // A deletes Y, at position 1 of its list; position 1 of B's list is X.
-    SendAndWait(*a, DeleteMessage(1, y));
-    EXPECT_EQ(a->File(), x + "\r\n");
-    EXPECT_EQ(b->File(), own + "\r\n" + x + "\r\n");
-    EXPECT_EQ(b->Count(), 2);
-    // An entry line that is in neither store deletes nothing anywhere, whatever
-    // the position says; the files are saved all the same.
-    const std::string files[] = {a->File(), b->File()};
-    std::remove(a->tmp.File("yotei.dat").c_str());
-    std::remove(b->tmp.File("yotei.dat").c_str());
-    SendAndWait(*a, DeleteMessage(0, MakeEntryLine(2001, 12, 31, "none")));
-    EXPECT_EQ(a->File(), files[0]);
-    EXPECT_EQ(b->File(), files[1]);
+    for (ClientProgram* c : {a.get(), b.get()}) EXPECT_EQ(c->File(), x + "\r\n" + y + "\r\n");
 }
 
 TEST_F(LinkFixture, ConcurrentAddsArriveCompleteAndInOneOrder) {
     StartBoth();
     const int perClient = 50;
-    // Each client sends its next add once the echo of its previous one is in.
-    for (ClientProgram* c : {a.get(), b.get()}) {
-        const std::string who = c == a.get() ? "A" : "B";
-        auto sent = std::make_shared<int>(0);
-        auto add = [who](int n) { return AddMessage(MakeEntryLine(2001, 1 + n % 12, 1 + n % 28, who + IntToStr(n))); };
-        TTCPClient* link = c->form->TCPClient1;
-        auto handle = link->OnData;
-        link->OnData = [handle, link, sent, add](TTCPClient* sender, const std::string& data) {
-            handle(sender, data);
-            // A read may hold another client's echo too.
-            if (data.find(DataMessage(add(*sent - 1))) != std::string::npos && *sent < perClient)
-                link->SendText(add((*sent)++));
-        };
-        link->SendText(add((*sent)++));
-    }
-    ASSERT_TRUE(WaitUntil([&] { return a->Count() == 2 * perClient && b->Count() == 2 * perClient; }, 20000))
+    auto add = [](const std::string& who, int n) { return MakeEntryLine(2001, 1 + n % 12, 1 + n % 28, who + IntToStr(n)); };
+    // Each client sends its next add once its previous one is in its own store.
+    int sent[2] = {0, 0};
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                ClientProgram& c = i ? *b : *a;
+                const std::string who = i ? "B" : "A";
+                if (sent[i] < perClient && (sent[i] == 0 || c.form->Store().IndexOf(add(who, sent[i] - 1)) >= 0))
+                    c.Send(AddMessage(add(who, sent[i]++)));
+            }
+            return a->Count() == 2 * perClient && b->Count() == 2 * perClient;
+        },
+        20000))
         << a->Count() << " " << b->Count();
     EXPECT_EQ(a->Store(), b->Store());
     EXPECT_EQ(a->File(), b->File());
@@ -274,18 +287,145 @@ TEST_F(LinkFixture, JoinedAndCutReadsApplyEveryMessage) {
                                         S(u8"2001年04月07日高橋3"), S(u8"2001年04月08日[佐藤出張]")}));
 }
 
-TEST_F(LinkFixture, StoppingTheServerEndsBothClients) {
+// The server is killed in the middle of a stream of adds and deletes and
+// started again: both programs come back by themselves, nothing any program
+// was told of is lost, and every copy equals the server's file.
+TEST_F(LinkFixture, AKilledServerComesBackAndEveryCopyEqualsItsFile) {
     StartBoth();
-    script.Press().Press();
-    server.Process.terminate();
-    ASSERT_TRUE(WaitUntil([&] { return a->closed == 1 && b->closed == 1; }));
-    EXPECT_EQ(script.Texts(), QStringList({"サーバーエラーです。クローズします", "サーバーエラーです。クローズします"}));
-    EXPECT_EQ(script.Log()[0].Type, TMsgDlgType::mtError);
+    auto entry = [](const std::string& who, int n) {
+        return MakeEntryLine(2027, 1 + n % 12, 1 + n % 28, who + IntToStr(n));
+    };
+    // Each adds, and deletes every third entry of its own, without waiting.
+    std::set<std::string> deleted;
+    auto burst = [&](int from, int to) {
+        for (int n = from; n < to; ++n)
+            for (ClientProgram* c : {a.get(), b.get()}) {
+                const std::string who = c == a.get() ? "A" : "B";
+                c->Send(AddMessage(entry(who, n)));
+                if (n % 3 == 2) {
+                    c->Send(DeleteMessage(0, entry(who, n - 1)));
+                    deleted.insert(entry(who, n - 1));
+                }
+            }
+    };
+    burst(0, 200);
+    ASSERT_TRUE(WaitUntil([&] { return a->Count() >= 20; }));
+    server.Process.kill();
+    server.Process.waitForFinished(2000);
+    ASSERT_TRUE(WaitUntil([&] {
+        return a->Status().startsWith(QStringLiteral("サーバーとの接続が切れました")) &&
+               b->Status().startsWith(QStringLiteral("サーバーとの接続が切れました"));
+    }));
+    const std::vector<std::string> told[] = {a->form->Store().Lines(), b->form->Store().Lines()};
+    // Meanwhile the programs run on, and a change is refused with the reason.
+    EXPECT_EQ(a->closed + b->closed, 0);
+    EXPECT_FALSE(a->form->ServerLink().CanChange());
+    script.Press();
+    a->form->ListBox1->SetItemIndex(0);
+    a->form->Delete1->trigger();
+    EXPECT_EQ(script.Texts(), QStringList({"サーバーに接続していないため、予定の入力・修正・削除はできません。"
+                                           "再接続するまでお待ちください。"}));
+    EXPECT_EQ(a->form->Store().Lines(), told[0]);
+
+    ServerProcess again;
+    ASSERT_TRUE(again.Start({"--listen", "127.0.0.1:" + QString::number(server.Port), "--data",
+                             QString::fromStdString(server.DataFile())}));
+    ASSERT_TRUE(a->WaitLoggedIn());
+    ASSERT_TRUE(b->WaitLoggedIn());
+    // (A delete may have been kept and not yet told when the server died.)
+    for (int i = 0; i < 2; ++i)
+        for (const std::string& line : told[i])
+            if (!deleted.count(line)) {
+                EXPECT_GE((i ? b : a)->form->Store().IndexOf(line), 0) << "lost: " << line;
+            }
+    // And on: more changes, then one last entry from each as a marker.
+    burst(200, 230);
+    a->Send(AddMessage(entry("A", 999)));
+    b->Send(AddMessage(entry("B", 999)));
+    ASSERT_TRUE(WaitUntil([&] {
+        for (ClientProgram* c : {a.get(), b.get()})
+            for (const char* who : {"A", "B"})
+                if (c->form->Store().IndexOf(entry(who, 999)) < 0) return false;
+        return true;
+    }));
+    again.Process.terminate();
+    ASSERT_TRUE(again.Process.waitForFinished(5000));
+    EXPECT_EQ(a->File(), a->Store());
+    EXPECT_EQ(b->File(), a->File());
+    EXPECT_EQ(ReadWholeFile(server.DataFile()), a->File());
+}
+
+// A program that was closed while a colleague added a hundred entries has
+// them all once it starts again.
+TEST_F(LinkFixture, AProgramClosedWhileAnotherAddsCatchesUpWhenItStarts) {
+    StartBoth();
+    SendAndWait(*a, AddMessage(MakeEntryLine(2026, 12, 1, S(u8"山田年休"))));
+    const std::string before = b->File();
+    b.reset();
+    for (int i = 0; i < 100; ++i) a->Send(AddMessage(MakeEntryLine(2026, 12, 1 + i % 28, S(u8"佐藤") + IntToStr(i))));
+    ASSERT_TRUE(WaitUntil([&] { return a->Count() == 101; }));
+    b = std::make_unique<ClientProgram>(server.Port, before);
+    ASSERT_TRUE(b->WaitLoggedIn());
+    EXPECT_EQ(b->Count(), 101);
+    EXPECT_EQ(b->File(), a->File());
+    EXPECT_EQ(ReadWholeFile(b->tmp.File("yotei.dat.bak")), before);
+}
+
+// A modify is one change: the old entry gives way to the new one in every
+// copy, and programs of the older kind hear it as a delete and an add.
+TEST_F(LinkFixture, AModifyReachesEveryCopyAsOneChange) {
+    StartBoth();
+    const std::string x = MakeEntryLine(2001, 4, 5, S(u8"山田年休"));
+    const std::string y = MakeEntryLine(2001, 4, 6, S(u8"佐藤出張"));
+    const std::string x2 = MakeEntryLine(2001, 4, 9, S(u8"山田午後半休"));
+    SendAndWait(*a, AddMessage(x));
+    SendAndWait(*a, AddMessage(y));
+    Client older(server.Port);
+    older.Send(AddMessage(MakeEntryLine(2001, 4, 1, "o")));
+    ASSERT_TRUE(WaitUntil([&] { return a->Count() == 3 && b->Count() == 3 && older.Reads.size() == 1; }));
+    const int received = b->received;
+    a->form->ServerLink().SendReplace(x, x2);
+    ASSERT_TRUE(WaitUntil([&] { return b->form->Store().IndexOf(x2) >= 0 && older.Reads.size() == 3; }));
+    EXPECT_EQ(b->received, received + 1);
+    EXPECT_EQ(b->Status(), QStringLiteral("予定データが更新されました（修正: 2001年04月05日[山田年休] → 2001年04月09日[山田午後半休]）"));
     for (ClientProgram* c : {a.get(), b.get()}) {
-        EXPECT_EQ(c->form->TCPClient1->State(), TTCPClient::TState::Idle);
-        // The close sequence wrote the skin name and the position.
-        EXPECT_EQ(TIniGT(c->tmp.File("Kuralo.ini")).ReadString("Skin", "Path", ""), "Default");
+        EXPECT_EQ(c->File(), y + "\r\n" + MakeEntryLine(2001, 4, 1, "o") + "\r\n" + x2 + "\r\n");
+        EXPECT_EQ(c->form->ListBox1->Strings(2), S(u8"2001年04月09日[山田午後半休]"));
     }
+    EXPECT_EQ(older.Reads[1], DataMessage(DeleteMessage(1, x)));
+    EXPECT_EQ(older.Reads[2], DataMessage(AddMessage(x2)));
+}
+
+// A program of the older kind and one of ours, on one server: each sees
+// the other's changes, and both hold one schedule.
+TEST_F(LinkFixture, AProgramOfTheOlderKindAndOneOfOursSeeOneSchedule) {
+    ASSERT_TRUE(server.Start({"--gap-ms", "20"}));
+    a = std::make_unique<ClientProgram>(server.Port);
+    ASSERT_TRUE(a->WaitLoggedIn());
+    Client older(server.Port);
+    const std::string x = MakeEntryLine(2001, 4, 5, "x"), y = MakeEntryLine(2001, 4, 6, "y");
+    const std::string z = MakeEntryLine(2001, 4, 7, "z"), y2 = MakeEntryLine(2001, 4, 8, "y2");
+    older.Send(AddMessage(x));
+    older.Send(AddMessage(y));
+    ASSERT_TRUE(WaitUntil([&] { return a->Count() == 2; }));
+    older.Send(DeleteMessage(0, x));  // its own list's position
+    ASSERT_TRUE(WaitUntil([&] { return a->Count() == 1; }));
+    a->Send(AddMessage(z));
+    ASSERT_TRUE(WaitUntil([&] { return a->Count() == 2; }));
+    a->form->ServerLink().SendReplace(y, y2);
+    a->Send(DeleteMessage(0, z));
+    const std::string heard = DataMessage(AddMessage(x)) + DataMessage(AddMessage(y)) +
+                              DataMessage(DeleteMessage(0, x)) + DataMessage(AddMessage(z)) +
+                              DataMessage(DeleteMessage(0, y)) + DataMessage(AddMessage(y2)) +
+                              DataMessage(DeleteMessage(0, z));
+    std::string got;
+    ASSERT_TRUE(WaitUntil([&] {
+        got.clear();
+        for (const std::string& r : older.Reads) got += r;
+        return got.size() >= heard.size();
+    }));
+    EXPECT_EQ(got, heard);
+    EXPECT_EQ(a->File(), y2 + "\r\n");
 }
 
 TEST_F(LinkFixture, NoServerListeningShowsTheFailureSequenceAndEnds) {
@@ -362,17 +502,18 @@ TEST_F(LinkFixture, FailuresOfReceivedDataShowOneBoxAtATime) {
     EXPECT_EQ(c.File(), MakeEntryLine(2001, 4, 1, "old") + "\r\n") << "the read-only file is left as it was";
 }
 
-// An office's ten years: a client with 100,000 lines takes every add that
-// comes in at a person's pace, at the server's own pacing.
-TEST_F(LinkFixture, AClientWithAHundredThousandLinesMissesNoAdd) {
+// An office's ten years: a program that starts with nothing shows the
+// server's 100,000 lines at once, and then takes every add that comes in.
+TEST_F(LinkFixture, AProgramStartingEmptyTakesAHundredThousandLinesAndEveryAdd) {
     std::string yotei;
     yotei.reserve(100000 * 34);
     for (int i = 0; i < 100000; ++i)
         yotei += MakeEntryLine(2016 + i % 10, 1 + i % 12, 1 + i % 28, "p" + IntToStr(i % 20) + "x" + IntToStr(i)) + "\r\n";
-    ASSERT_TRUE(server.Start({}));  // the default pacing
-    ClientProgram big(server.Port, yotei);
-    ASSERT_TRUE(big.WaitLoggedIn());
+    ASSERT_TRUE(server.StartWith(yotei));  // the default pacing for the older kind
+    ClientProgram big(server.Port);
+    ASSERT_TRUE(WaitUntil([&] { return big.Status().endsWith(QStringLiteral("にログインしました。")); }, 30000));
     ASSERT_EQ(big.Count(), 100000);
+    EXPECT_EQ(big.File(), yotei);
     Client sender(server.Port);
     std::string expected = yotei;
     for (int i = 0; i < 10; ++i) {

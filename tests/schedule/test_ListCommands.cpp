@@ -227,11 +227,11 @@ TEST_F(ListCommands, ListOnlyViewAndBackWithoutTheClock) {
 // changes only through what comes back.
 struct NetworkListCommands : ScheduleFixture {
     void StartNetwork(const std::string& yotei) {
-        ASSERT_TRUE(server.Start({"--gap-ms", "20"}));
+        // The server keeps the schedule; the program takes it when it connects.
+        ASSERT_TRUE(server.StartWith(yotei, {"--gap-ms", "20"}));
         Start(yotei, S(u8"山田\r\n"), "[NetWork]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(server.Port) +
                                           "\r\nLocal=0\r\n");
-        TTCPClient* link = form->TCPClient1;
-        ASSERT_TRUE(WaitUntil([&] { return link->State() == TTCPClient::TState::Connected; }));
+        ASSERT_TRUE(WaitUntil([&] { return form->ServerLink().CanChange(); }));
         watcher = std::make_unique<Client>(server.Port);
         ASSERT_TRUE(server.WaitForLog("(2 clients)"));
     }
@@ -255,6 +255,36 @@ TEST_F(NetworkListCommands, DeleteSendsThePositionAndChangesNothingUntilTheEcho)
     EXPECT_EQ(Store(), after);
     EXPECT_EQ(File("yotei.dat"), after);
     ExpectViewsEqual();
+}
+
+// A modify goes to the server as one replace; the entry stays until the
+// server's change comes back, and the dialog may close without a change.
+TEST_F(NetworkListCommands, ModifySendsOneReplaceAndTheEntryStaysUntilItComesBack) {
+    StartNetwork(S(kYotei));
+    const std::string old = S(u8"2001,2001,04,20,,,[田中午前半休]");
+    form->ListBox1->SetItemIndex(3);
+    script.Act([&](QDialog&) {
+        EXPECT_TRUE(entry->Button2->isEnabled());
+        entry->Edit1->setText(QStringLiteral("田中午後半休"));
+        Apply();
+    });
+    form->U1->trigger();
+    EXPECT_EQ(Store(), S(kYotei));
+    ASSERT_TRUE(watcher->WaitForReads(2));
+    EXPECT_EQ(watcher->Reads, (std::vector<std::string>{"1,2,3," + old, "1,1,," + S(u8"2001,2001,04,20,,,[田中午後半休]")}));
+    ASSERT_TRUE(WaitUntil([&] { return List()[3] == S(u8"2001年04月20日[田中午後半休]"); }));
+    const std::string after = Without(S(kYotei), old + "\r\n") + S(u8"2001,2001,04,20,,,[田中午後半休]\r\n");
+    EXPECT_EQ(Store(), after);
+    EXPECT_EQ(File("yotei.dat"), after);
+    ExpectViewsEqual();
+
+    // Closed without applying: nothing is sent, nothing changes.
+    form->ListBox1->SetItemIndex(0);
+    script.Act([&](QDialog&) { QTest::mouseClick(entry->Button2, Qt::LeftButton, {}, QPoint(30, 10)); });
+    form->U1->trigger();
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(Store(), after);
+    EXPECT_EQ(watcher->Reads.size(), 2u);
 }
 
 TEST_F(NetworkListCommands, ApplySendsTheEntryAndClosesTheDialogTheEchoAddsIt) {

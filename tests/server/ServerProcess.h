@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "tests/NetTestUtil.h"
 #include "tests/TestUtil.h"
 
@@ -33,6 +34,12 @@ public:
         Port = static_cast<quint16>(Log.mid(at, Log.indexOf(' ', at) - at).toUInt());
         return Port != 0;
     }
+    // Starts it keeping a schedule that holds these lines (code page 932, CR LF).
+    bool StartWith(const std::string& schedule, const QStringList& options = {}) {
+        WriteFileAtomic(Folder.File("seed.dat"), schedule);
+        return Start(QStringList{"--import", QString::fromStdString(Folder.File("seed.dat"))} + options);
+    }
+    std::string DataFile() const { return Folder.File("schedule.dat"); }
     bool WaitForLog(const QString& text, int ms = 5000) {
         return WaitUntil([&] { return Log.contains(text); }, ms);
     }

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "net/Messages.h"
 #include "net/SyncProtocol.h"
@@ -63,6 +64,7 @@ TServerLink::TServerLink(TScheduleStore& store, TLinkWindow& window)
         if (FMode != TMode::Hello) return;
         FMode = TMode::Older;
         if (FClient) FWindow.ShowStatus(LoginStatusText(FClient->PeerAddress(), FClient->LocalPort()));
+        if (!FFirst.empty()) Received(std::exchange(FFirst, std::string()));
     });
     FRetry->setSingleShot(true);
     QObject::connect(FRetry.get(), &QTimer::timeout, [this] {
@@ -89,19 +91,24 @@ void TServerLink::Connected() {
 
 void TServerLink::Received(const std::string& data) {
     if (FMode == TMode::Hello) {
+        // Our server may echo a change or two in the older protocol before
+        // it reads the hello; its answer then follows, and the schedule in
+        // it holds those changes. A server of the older kind echoes the
+        // hello itself, after what it sent before.
         FFirst += data;
-        const std::string_view hello = "HELLO ";
-        const std::size_t n = std::min(FFirst.size(), hello.size());
-        if (std::string_view(FFirst).substr(0, n) == hello.substr(0, n)) {
-            if (FFirst.size() < hello.size()) return;
+        const std::size_t answer = FFirst.find("HELLO ");
+        const bool older = FFirst.find(std::string("1,") + std::string(kHelloPrefix)) != std::string::npos;
+        if (answer == std::string::npos && !older) return;
+        FHelloWait->stop();
+        std::string first = std::move(FFirst);
+        FFirst.clear();
+        if (answer != std::string::npos) {
             FMode = TMode::Synced;
+            first.erase(0, answer);
         } else {
             FMode = TMode::Older;
             if (FClient) FWindow.ShowStatus(LoginStatusText(FClient->PeerAddress(), FClient->LocalPort()));
         }
-        FHelloWait->stop();
-        const std::string first = std::move(FFirst);
-        FFirst.clear();
         Received(first);
         return;
     }

@@ -53,9 +53,6 @@ constexpr int kShutdownWaitMs = 2000;
 constexpr int kQuietMs = 500;
 // Changes the journal holds before the data file is written whole again.
 constexpr int kFoldEvery = 1000;
-// How long a new connection may take to say hello before the echoes of the
-// older protocol start to flow to it.
-constexpr int kHelloWaitMs = 1000;
 // Changes kept for clients that reconnect; one further back gets the whole schedule.
 constexpr std::size_t kRecentChanges = 20000;
 // Bytes a synced client may have unread before it is let go (it reconnects
@@ -154,7 +151,6 @@ void TScheduleServer::Accept() {
         client->Quiet->setSingleShot(true);
         client->Address = address;
         client->Name = name;
-        client->ConnectedAt = Clock.elapsed();
         client->Bucket.emplace(Options.SenderBurst, Options.SenderPerMinute, Clock.elapsed());
         TClient* c = client.get();
         Clients.emplace(id, std::move(client));
@@ -446,12 +442,6 @@ void TScheduleServer::Broadcast(const std::optional<TOfficeSchedule::TApplied>& 
 void TScheduleServer::Pump(TClient& client) {
     if (client.InFlight || client.Queue.empty()) return;
     const qint64 now = Clock.elapsed();
-    // A hello may still be on its way: a program of ours must not take an
-    // echo for the answer of a server of the older kind.
-    if (client.Mode == TMode::Undecided && now < client.ConnectedAt + kHelloWaitMs) {
-        client.Timer->start(static_cast<int>(client.ConnectedAt + kHelloWaitMs - now));
-        return;
-    }
     if (client.Written && now < client.WrittenAt + Options.GapMs) {
         client.Timer->start(static_cast<int>(client.WrittenAt + Options.GapMs - now));
         return;

@@ -29,8 +29,8 @@
 // lines frame the records). Its requests name entries by their lines. A
 // wrong or oversized record closes its connection. A client that starts
 // with anything else is of the older kind and is served as above; so is one
-// that has sent nothing yet, except that nothing is written to it in its
-// first moment, while a hello may still be on its way.
+// that has sent nothing yet (a program of ours drops the echoes that reach it
+// before the answer to its hello: the schedule it gets holds them).
 //
 // Bounds. A client whose queue of echoes reaches the queue limit, or whose
 // socket takes nothing for the write timeout, is disconnected; a client whose
@@ -91,7 +91,6 @@ private:
         QTcpSocket* Socket = nullptr;
         TMode Mode = TMode::Undecided;
         std::string Start;              // its first bytes, while they may still be a hello
-        qint64 ConnectedAt = 0;         // ms on Clock
         TLineSplitter Lines{kMaxRecord};  // Synced: its requests
         QTimer* Timer = nullptr;
         QTimer* Quiet = nullptr;        // runs while the start of a message waits for its rest

@@ -15,6 +15,7 @@
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "net/Messages.h"
+#include "net/SyncProtocol.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -442,6 +443,34 @@ TEST_F(LinkFixture, NoServerListeningShowsTheFailureSequenceAndEnds) {
     EXPECT_TRUE(settingsShown);
     EXPECT_EQ(script.Texts(), QStringList({"接続が確立されませんでした", "設定", "設定反映のために一度終了します。"}));
     EXPECT_FALSE(FileExists(c.tmp.File("yotei.dat")));
+}
+
+// Played: our server echoes a change before it has read the hello. The
+// program leaves it to the schedule that follows, applies the numbered
+// changes in order, and asks again from the last one when one is missing.
+TEST_F(LinkFixture, TheProgramFollowsTheNumberedChangesAndAsksAgainWhenOneIsMissing) {
+    PlayedServer fake;
+    ClientProgram c(fake.Port());
+    const std::string x = MakeEntryLine(2001, 4, 5, "x"), y = MakeEntryLine(2001, 4, 6, "y");
+    ASSERT_TRUE(WaitUntil([&] { return fake.Listener.hasPendingConnections(); }));
+    fake.Peer = fake.Listener.nextPendingConnection();
+    fake.Send(DataMessage(AddMessage(x)));
+    ASSERT_TRUE(WaitUntil([&] { return fake.Peer->canReadLine(); }));
+    EXPECT_EQ(fake.Peer->readLine().toStdString(), HelloMessage("", 0));
+    fake.Send("HELLO 1 e1\nW 5 1\nL " + x + "\nY 5\n");
+    ASSERT_TRUE(c.WaitLoggedIn());
+    EXPECT_EQ(c.File(), x + "\r\n");
+    fake.Send(ChangeRecord(6, {TSyncChange::Add, y, {}}));
+    ASSERT_TRUE(WaitUntil([&] { return c.Count() == 2; }));
+    EXPECT_EQ(c.File(), x + "\r\n" + y + "\r\n");
+    // Number 8 after 6: the program connects again and says what it has.
+    fake.Send(ChangeRecord(8, {TSyncChange::Delete, x, {}}));
+    ASSERT_TRUE(WaitUntil([&] { return fake.Listener.hasPendingConnections(); }));
+    QTcpSocket* again = fake.Listener.nextPendingConnection();
+    ASSERT_TRUE(WaitUntil([&] { return again->canReadLine(); }));
+    EXPECT_EQ(again->readLine().toStdString(), HelloMessage("e1", 6));
+    EXPECT_EQ(c.Count(), 2);
+    EXPECT_EQ(c.closed, 0);
 }
 
 // A server played in process, for what kuralo-server never sends.

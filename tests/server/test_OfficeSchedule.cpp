@@ -28,16 +28,23 @@ TEST(OfficeSchedule, ChangesSurviveACrashAndAFoldIsNeverReplayedTwice) {
         office.Add(kC);
         office.Delete("2026,2026,12,24,,,[A]");  // the first equal line, as SameText compares
         office.Delete("2026,2026,12,31,,,[none]");  // no such line: no change
-        EXPECT_EQ(office.ChangesSinceFold(), 3);
+        // A modify is one change: the old line goes, the new one comes last.
+        const auto replaced = office.Apply({TSyncChange::Replace, kA, kB});
+        ASSERT_TRUE(replaced);
+        EXPECT_EQ(replaced->Change.Old, kB);
+        EXPECT_EQ(replaced->RemovedPosition, 0);
+        // One whose old line is gone meanwhile still brings its new line.
+        EXPECT_EQ(office.Apply({TSyncChange::Replace, kB, "2026,2026,12,31,,,[none]"})->Change.Kind, TSyncChange::Add);
+        EXPECT_EQ(office.ChangesSinceFold(), 5);
         // Gone without a fold, as by kill -9: the data file is still the old one.
     }
     EXPECT_EQ(ReadWholeFile(data), Text({kA}));
     {
         TOfficeSchedule office(data);
         office.Open();  // replays the journal, and folds it
-        EXPECT_EQ(office.Store().Text(), Text({kB, kC}));
+        EXPECT_EQ(office.Store().Text(), Text({kC, kA, kB}));
     }
-    EXPECT_EQ(ReadWholeFile(data), Text({kB, kC}));
+    EXPECT_EQ(ReadWholeFile(data), Text({kC, kA, kB}));
     // A fold cut off after the data was written: the old journal belongs to
     // the old data and is not replayed over the new one.
     const std::string journal = tmp.File("schedule.dat.journal");
@@ -50,12 +57,12 @@ TEST(OfficeSchedule, ChangesSurviveACrashAndAFoldIsNeverReplayedTwice) {
     {
         TOfficeSchedule office(data);
         office.Open();
-        EXPECT_EQ(office.Store().Text(), Text({kB, kC, kA}));
+        EXPECT_EQ(office.Store().Text(), Text({kC, kA, kB, kA}));
     }
     WriteFileAtomic(journal, oldJournal);  // as if the new journal never came
     TOfficeSchedule office(data);
     office.Open();
-    EXPECT_EQ(office.Store().Text(), Text({kB, kC, kA})) << "no second " << kA;
+    EXPECT_EQ(office.Store().Text(), Text({kC, kA, kB, kA})) << "no third " << kA;
 }
 
 // A data file written by hand (LF line ends, no last line end) still gets

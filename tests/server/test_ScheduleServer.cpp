@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "net/SyncProtocol.h"
 #include "platform/Files.h"
 #include "platform/TCPClient.h"
 #include "tests/NetTestUtil.h"
@@ -421,6 +422,80 @@ TEST(ScheduleServer, KeepsTheScheduleThroughAKill) {
     EXPECT_EQ(again.exitCode(), 2);
     EXPECT_TRUE(again.readAllStandardError().contains("already holds 3 lines"));
     EXPECT_EQ(ReadWholeFile(data), expected);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadText(const Client& c) {
+    std::string text;
+    for (const std::string& r : c.Reads) text += r;
+    return text;
+}
+
+bool WaitForText(const Client& c, const std::string& text) {
+    return WaitUntil([&] { return ReadText(c).find(text) != std::string::npos; });
+}
+
+// Clients that say hello get the schedule, then every change numbered; one
+// that reconnects gets what it missed; a wrong record closes only its sender.
+TEST(ScheduleServer, SyncedClientsGetTheScheduleThenNumberedChanges) {
+    const std::string e1 = "2026,2026,12,24,,," + S(u8"[山田年休]"), e2 = "2026,2026,12,25,,,[b]",
+                      e3 = "2026,2026,12,26,,,[c]", e4 = "2026,2026,12,27,,,[d]";
+    ServerProcess server;
+    ASSERT_TRUE(server.StartWith(e1 + "\r\n"));
+    Client a(server.Port);
+    a.Send(HelloMessage("", 0));
+    ASSERT_TRUE(WaitForText(a, "Y 0\n"));
+    const std::string hello = ReadText(a).substr(0, ReadText(a).find('\n') + 1);
+    ASSERT_TRUE(hello.starts_with("HELLO 1 ")) << hello;
+    const std::string epoch = hello.substr(8, hello.size() - 9);
+    EXPECT_EQ(ReadText(a), hello + "W 0 1\nL " + e1 + "\nY 0\n");
+
+    a.Send(RequestRecord({TSyncChange::Add, e2, {}}));
+    ASSERT_TRUE(WaitForText(a, "A 1 " + e2 + "\n"));
+    // Sent in one write: a modify and a delete.
+    a.Send(RequestRecord({TSyncChange::Replace, e3, e2}) + RequestRecord({TSyncChange::Delete, e1, {}}));
+    ASSERT_TRUE(WaitForText(a, "D 3 " + e1 + "\n"));
+    EXPECT_EQ(ReadText(a), hello + "W 0 1\nL " + e1 + "\nY 0\nA 1 " + e2 + "\nR 2 " + std::to_string(e2.size()) +
+                               " " + e2 + e3 + "\nD 3 " + e1 + "\n");
+
+    // Back after the first change: only what it missed.
+    Client b(server.Port);
+    b.Send(HelloMessage(epoch, 1));
+    ASSERT_TRUE(WaitForText(b, "Y 3\n"));
+    EXPECT_EQ(ReadText(b), hello + ChangeRecord(2, {TSyncChange::Replace, e3, e2}) +
+                               ChangeRecord(3, {TSyncChange::Delete, e1, {}}) + "Y 3\n");
+    // Numbers of another run of the server: the whole schedule.
+    Client c(server.Port);
+    c.Send(HelloMessage("0123abcd", 3));
+    ASSERT_TRUE(WaitForText(c, "Y 3\n"));
+    EXPECT_EQ(ReadText(c), hello + "W 3 1\nL " + e3 + "\nY 3\n");
+
+    // Wrong, unreadable or oversized records: that connection only is closed.
+    const std::string bad[] = {"Z what\n", "A 2001,2001,xx,01,,,[x]\n", "A " + e4 + "\r\n", std::string(5000, 'x'),
+                               "R 999 " + e4 + "\n"};
+    for (const std::string& record : bad) {
+        Client x(server.Port);
+        x.Send(HelloMessage("", 0) + record);
+        EXPECT_TRUE(x.WaitForClose()) << record.substr(0, 40);
+    }
+    a.Send(RequestRecord({TSyncChange::Add, e4, {}}));
+    for (Client* client : {&a, &b, &c}) EXPECT_TRUE(WaitForText(*client, "A 4 " + e4 + "\n"));
+    EXPECT_EQ(server.Process.state(), QProcess::Running);
+}
+
+// A synced sender over its limit hears that its change was refused.
+TEST(ScheduleServer, ASyncedSenderOverItsLimitIsToldSo) {
+    ServerProcess server;
+    ASSERT_TRUE(server.Start({"--sender-burst", "1", "--sender-rate", "1"}));
+    Client a(server.Port);
+    a.Send(HelloMessage("", 0) + RequestRecord({TSyncChange::Add, "2026,2026,12,24,,,[a]", {}}) +
+           RequestRecord({TSyncChange::Add, "2026,2026,12,25,,,[b]", {}}));
+    ASSERT_TRUE(WaitForText(a, "X rate\n"));
+    EXPECT_NE(ReadText(a).find("A 1 2026,2026,12,24,,,[a]\n"), std::string::npos);
+    EXPECT_EQ(ReadText(a).find("[b]"), std::string::npos);
 }
 
 }  // namespace

@@ -208,6 +208,8 @@ void TForm1::CreateMenus() {
     Export1->setObjectName(QStringLiteral("Export1"));
     Export2 = PopupMenu1->addAction(QStringLiteral("エクスポート (iCalendar)..."));
     Export2->setObjectName(QStringLiteral("Export2"));
+    Import1 = PopupMenu1->addAction(QStringLiteral("インポート (iCalendar)..."));
+    Import1->setObjectName(QStringLiteral("Import1"));
     Print1 = PopupMenu1->addAction(QStringLiteral("印刷(&P)..."));
     Print1->setObjectName(QStringLiteral("Print1"));
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -104,6 +104,7 @@ public:
     QAction* U1;        //   修正(&U)
     QAction* Export1;   //   エクスポート (CSV)...
     QAction* Export2;   //   エクスポート (iCalendar)...
+    QAction* Import1;   //   インポート (iCalendar)...
     QAction* Print1;    //   印刷... (the month view's month)
     QMenu* PopupMenu2;  // on the tray icon
     QAction* N2;        //   バージョン情報(&V)
@@ -231,6 +232,9 @@ public:
     // Writes the schedule to a file the user picks: CSV (Export1) or
     // iCalendar (Export2).
     void ExportClick(bool iCalendar);
+    // Adds the all-day events of an .ics file the user picks, after a
+    // preview: into the store and one save, or to the server in network mode.
+    void Import1Click();
     // Prints the month the month view shows, with its entries.
     void Print1Click();
     // List-only view on and off (double click on Panel4).

@@ -24,6 +24,8 @@
 #include "schedule/EntryLine.h"
 #include "schedule/Export.h"
 #include "schedule/Form2.h"
+#include "schedule/Import.h"
+#include "schedule/ImportDialog.h"
 #include "schedule/MonthPrint.h"
 #include "settings/Form5.h"
 
@@ -188,6 +190,7 @@ void TForm1::ConnectListCommands() {
     connect(U1, &QAction::triggered, this, &TForm1::U1Click);
     connect(Export1, &QAction::triggered, this, [this] { ExportClick(false); });
     connect(Export2, &QAction::triggered, this, [this] { ExportClick(true); });
+    connect(Import1, &QAction::triggered, this, &TForm1::Import1Click);
     connect(Print1, &QAction::triggered, this, &TForm1::Print1Click);
     connect(Panel4, &TPanel::doubleClicked, this, &TForm1::Panel4DblClick);
     connect(ToolbarButton974, &QToolButton::clicked, this, &TForm1::ToolbarButton974Click);
@@ -212,6 +215,46 @@ void TForm1::ExportClick(bool iCalendar) {
                         iCalendar ? ScheduleICalendar(entries, std::time(nullptr)) : ScheduleCsv(entries));
     } catch (const Exception& e) {
         MessageDlg(QString::fromStdString(e.Message()), TMsgDlgType::mtError, mbOK);
+    }
+}
+
+void TForm1::Import1Click() {
+    QString file = QDir::homePath();
+    if (!PromptOpenFile(file, QStringLiteral("インポート (iCalendar)"),
+                        QStringLiteral("iCalendar (*.ics);;すべてのファイル (*)"), this))
+        return;
+    TImportPlan plan;
+    try {
+        plan = PlanImportFile(file.toStdString(), FStore.Lines());
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("%1 を取り込めません。\n%2").arg(file, QString::fromStdString(e.Message())),
+                   TMsgDlgType::mtError, mbOK);
+        return;
+    }
+    const bool local = LocalMode();
+    // The server refuses what a sender sends beyond its burst, without a
+    // word back: a larger import would lose entries unseen.
+    if (!local && plan.Entries.size() > kImportMostToServer) {
+        MessageDlg(QStringLiteral("%1 件の予定があります。サーバーには一度に %2 件までしか送れません。\n"
+                                  "ファイルを分けるか、ローカルモードで取り込んでください。")
+                       .arg(plan.Entries.size())
+                       .arg(kImportMostToServer),
+                   TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+    TImportDialog preview(plan, !local, this);
+    if (ShowModal(preview) != QDialog::Accepted || plan.Entries.empty()) return;
+    if (local) {
+        // One change and one write for the whole file.
+        std::vector<std::string> lines = FStore.Lines();
+        for (const TImportEntry& e : plan.Entries) lines.push_back(e.Line);
+        FStore.Assign(std::move(lines));
+        SaveSchedule();
+        ShowStatus(std::to_string(plan.Entries.size()) + " 件の予定を取り込みました");
+    } else {
+        // As the entry dialog adds: the server's echo brings each into the store.
+        for (const TImportEntry& e : plan.Entries) FProgram.SendAdd(e.Line);
+        ShowStatus(std::to_string(plan.Entries.size()) + " 件の予定をサーバーに送りました");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "schedule/Export.h"
+#include "schedule/Import.h"
 
 namespace {
 
@@ -40,6 +41,31 @@ int ExportCommand(int argc, char** argv, std::string_view option, const char* ta
     return 0;
 }
 
+// Adds the all-day events of an .ics file to the schedule beside the
+// program (local work: nothing goes to a server) without opening a window.
+int ImportCommand(int argc, char** argv, const char* source) {
+    if (!source || !*source) {
+        std::fprintf(stderr, "kuralo: --import-ics には読み込むファイル名が要ります\n");
+        return 2;
+    }
+    std::string programFolder;
+    {
+        QCoreApplication core(argc, argv);
+        programFolder = QCoreApplication::applicationDirPath().toStdString();
+    }
+    try {
+        const TImportPlan plan = ImportScheduleFile(source, PathJoin(programFolder, "yotei.dat"));
+        std::printf("%zu 件の予定を追加しました。\n", plan.Entries.size());
+        for (const TImportSkipped& s : plan.Skipped)
+            std::printf("取り込みません: %s %s（%s）\n", s.Date.c_str(), s.Summary.c_str(),
+                        ImportSkipText(s.Reason).c_str());
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "kuralo: %s\n", e.Message().c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +81,8 @@ int main(int argc, char** argv) {
         const std::string_view option(argv[i]);
         if (option == "--export-csv" || option == "--export-ics")
             return ExportCommand(argc, argv, option, i + 1 < argc ? argv[i + 1] : nullptr);
+        if (option == "--import-ics")
+            return ImportCommand(argc, argv, i + 1 < argc ? argv[i + 1] : nullptr);
     }
     TApplication app(argc, argv);
     TProgram program(TApplication::applicationDirPath().toStdString());

@@ -222,6 +222,22 @@ bool PromptSaveFile(QString& fileName, const QString& caption, const QString& fi
     return true;
 }
 
+bool PromptOpenFile(QString& fileName, const QString& caption, const QString& filter, QWidget* owner) {
+    if (TDialogScript* script = Installed()) {
+        TDialogRequest r;
+        r.Kind = TDialogKind::OpenFile;
+        r.Text = caption;
+        r.Folder = fileName;
+        if (script->Answer(r) != mrOk || r.Folder.isEmpty()) return false;
+        fileName = r.Folder;
+        return true;
+    }
+    const QString chosen = QFileDialog::getOpenFileName(owner ? owner : DefaultOwner(), caption, fileName, filter);
+    if (chosen.isEmpty()) return false;
+    fileName = chosen;
+    return true;
+}
+
 bool ChoosePrinter(QPrinter& printer, const QString& caption, QWidget* owner) {
     if (TDialogScript* script = Installed()) {
         TDialogRequest r;
@@ -312,6 +328,17 @@ TDialogScript& TDialogScript::PickSaveFile(const QString& fileName) {
 
 TDialogScript& TDialogScript::CancelSaveFile() {
     return Then(TDialogKind::SaveFile, [](TDialogRequest&) { return int(mrCancel); });
+}
+
+TDialogScript& TDialogScript::PickOpenFile(const QString& fileName) {
+    return Then(TDialogKind::OpenFile, [fileName](TDialogRequest& r) {
+        r.Folder = fileName;
+        return int(mrOk);
+    });
+}
+
+TDialogScript& TDialogScript::CancelOpenFile() {
+    return Then(TDialogKind::OpenFile, [](TDialogRequest&) { return int(mrCancel); });
 }
 
 TDialogScript& TDialogScript::PrintToPdf(const QString& fileName) {

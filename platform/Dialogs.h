@@ -79,12 +79,17 @@ bool SelectDirectory(QString& folder, TSelectDirOpts options, QWidget* owner = n
 bool PromptSaveFile(QString& fileName, const QString& caption, const QString& filter,
                     QWidget* owner = nullptr);
 
+// The file chooser for opening: `fileName` is the starting folder or file
+// (may be empty) and, on true, the chosen file, which exists.
+bool PromptOpenFile(QString& fileName, const QString& caption, const QString& filter,
+                    QWidget* owner = nullptr);
+
 // The print dialog on `printer`: true when the user confirms (the printer
 // then holds the chosen device, or a PDF file), false when cancelled.
 bool ChoosePrinter(QPrinter& printer, const QString& caption, QWidget* owner = nullptr);
 
 // What a script sees of one interaction.
-enum class TDialogKind { Message, Modal, Color, Folder, SaveFile, Print };
+enum class TDialogKind { Message, Modal, Color, Folder, SaveFile, OpenFile, Print };
 
 struct TDialogRequest {
     TDialogKind Kind = TDialogKind::Message;
@@ -93,8 +98,8 @@ struct TDialogRequest {
     TMsgDlgButtons Buttons = mbOK;
     QDialog* Dialog = nullptr;  // Modal: the dialog, shown (not modal) while the step runs
     QColor Color;               // Color: in: the start colour; out: the chosen one
-    QString Folder;             // Folder: out: the chosen folder; SaveFile: in: the
-                                //   suggested name, out: the chosen file
+    QString Folder;             // Folder: out: the chosen folder; SaveFile, OpenFile:
+                                //   in: the suggested name, out: the chosen file
     QPrinter* Printer = nullptr;  // Print: the printer the dialog sets up (while the step runs)
 };
 
@@ -127,6 +132,9 @@ public:
     // Next save-file chooser: choose this file / cancel.
     TDialogScript& PickSaveFile(const QString& fileName);
     TDialogScript& CancelSaveFile();
+    // Next open-file chooser: choose this file / cancel.
+    TDialogScript& PickOpenFile(const QString& fileName);
+    TDialogScript& CancelOpenFile();
     // Next print dialog: print into this PDF file / cancel.
     TDialogScript& PrintToPdf(const QString& fileName);
     TDialogScript& CancelPrint();

@@ -61,6 +61,31 @@ std::string Sjis(std::u8string_view utf8) {
     return Sjis(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
 }
 
+std::optional<std::string> SjisExact(std::string_view utf8) {
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string out;
+    char buf[1024];
+    char* src = const_cast<char*>(utf8.data());
+    size_t left = utf8.size();
+    bool ok = true;
+    while (left > 0) {
+        char* dst = buf;
+        size_t room = sizeof buf;
+        const size_t r = iconv(cd, &src, &left, &dst, &room);
+        out.append(buf, dst - buf);
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            ok = false;  // EILSEQ: no code or a broken sequence; EINVAL: cut off at the end
+            break;
+        }
+    }
+    iconv_close(cd);
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
 std::string SjisToUtf8(std::string_view sjis) { return Convert("UTF-8", "CP932", sjis, "\xEF\xBF\xBD"); }
 
 int CompareText(std::string_view a, std::string_view b) {

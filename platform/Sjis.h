@@ -2,6 +2,7 @@
 // Code page 932 text. Program data is held as bytes of code page 932 in
 // std::string; conversion to and from UTF-8 happens only at the edges.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ inline std::size_t CharLength(std::string_view s, std::size_t i) {
 // UTF-8 -> code page 932. Characters that code page 932 lacks become '?'.
 std::string Sjis(std::string_view utf8);
 std::string Sjis(std::u8string_view utf8);
+// UTF-8 -> code page 932 only when every character has a code there and the
+// text is valid UTF-8; nothing otherwise (no '?' standing in for a character).
+std::optional<std::string> SjisExact(std::string_view utf8);
 // Code page 932 -> UTF-8. Bytes that do not decode become U+FFFD.
 std::string SjisToUtf8(std::string_view sjis);
 

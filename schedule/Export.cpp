@@ -69,6 +69,9 @@ std::string CsvField(std::string_view text) {
     return quoted + '"';
 }
 
+// The last year libical takes as a valid date.
+constexpr int32_t kICalendarLastYear = 3000;
+
 struct TComponentFree {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
 };
@@ -136,6 +139,10 @@ std::string ScheduleICalendar(const std::vector<TDatedEntry>& entries, std::time
     icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
     const icaltimetype dtstamp = icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone());
     for (const TDatedEntry& e : entries) {
+        // libical writes a later date as 00000000, which no calendar reads:
+        // such an entry is left out like a rule with no single date.
+        if (e.Year > kICalendarLastYear)
+            continue;
         icaltimetype start = icaltime_null_date();
         start.year = e.Year;
         start.month = e.Month;
@@ -146,7 +153,10 @@ std::string ScheduleICalendar(const std::vector<TDatedEntry>& entries, std::time
         icalcomponent_add_property(event, icalproperty_new_uid(EntryUid(e.Line, e.Occurrence).c_str()));
         icalcomponent_add_property(event, icalproperty_new_dtstamp(dtstamp));
         icalcomponent_add_property(event, icalproperty_new_dtstart(start));
-        icalcomponent_add_property(event, icalproperty_new_dtend(end));
+        // An all-day event without an end lasts its one day: the end is left
+        // out where libical could not write it (3000-12-31).
+        if (end.year <= kICalendarLastYear)
+            icalcomponent_add_property(event, icalproperty_new_dtend(end));
         icalcomponent_add_property(event, icalproperty_new_summary(e.Content.c_str()));
         icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
         icalcomponent_add_component(calendar.get(), event);

@@ -29,7 +29,8 @@ std::vector<TDatedEntry> DatedEntries(const TScheduleStore& store);
 // yyyy/mm/dd. A field holding a comma, a quote or a line break is quoted.
 std::string ScheduleCsv(const std::vector<TDatedEntry>& entries);
 
-// A calendar object with one all-day event per entry. `stamp` is the time
+// A calendar object with one all-day event per entry (up to the year 3000,
+// the last that libical writes). `stamp` is the time
 // written as each event's DTSTAMP.
 std::string ScheduleICalendar(const std::vector<TDatedEntry>& entries, std::time_t stamp);
 

@@ -1,0 +1,204 @@
+// iCalendar files read as entry lines: which events come in, as which lines,
+// and which are left out and why; our own export read back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "schedule/EntryLine.h"
+#include "schedule/Export.h"
+#include "schedule/Import.h"
+#include "schedule/ScheduleStore.h"
+#include "tests/TestUtil.h"
+
+namespace {
+
+std::string Calendar(const std::string& events) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//test//EN\r\n" + events + "END:VCALENDAR\r\n";
+}
+
+std::string Event(const std::string& properties) {
+    static int uid = 0;
+    return "BEGIN:VEVENT\r\nUID:e" + std::to_string(++uid) + "@test\r\nDTSTAMP:20260101T000000Z\r\n" + properties +
+           "END:VEVENT\r\n";
+}
+
+std::string AllDay(const std::string& start, const std::string& summary, const std::string& end = "") {
+    return Event("DTSTART;VALUE=DATE:" + start + "\r\n" + (end.empty() ? "" : "DTEND;VALUE=DATE:" + end + "\r\n") +
+                 "SUMMARY:" + summary + "\r\n");
+}
+
+std::vector<std::string> Lines(const TImportPlan& plan) {
+    std::vector<std::string> lines;
+    for (const TImportEntry& e : plan.Entries) lines.push_back(e.Line);
+    return lines;
+}
+
+std::vector<TImportSkip> Reasons(const TImportPlan& plan) {
+    std::vector<TImportSkip> reasons;
+    for (const TImportSkipped& s : plan.Skipped) reasons.push_back(s.Reason);
+    return reasons;
+}
+
+struct ParseCase {
+    const char* Name;
+    std::string Events;                   // inside the VCALENDAR
+    std::vector<std::string> Store;       // what the schedule holds already (code page 932)
+    std::vector<std::string> Added;       // the entry lines planned (code page 932)
+    std::vector<TImportSkip> Skipped;     // why the others are left out
+};
+
+const std::string k253(253, 'a');
+
+std::vector<ParseCase> ParseCases() {
+    using K = TImportSkip;
+    return {
+        {"AllDayOneDay", AllDay("20261224", "山田年休", "20261225"), {}, {S(u8"2026,2026,12,24,,,[山田年休]")}, {}},
+        {"NoEndIsOneDay", AllDay("20260105", "会議"), {}, {S(u8"2026,2026,01,05,,,[会議]")}, {}},
+        {"EndOnTheStartDayIsOneDay", AllDay("20260105", "会議", "20260105"), {}, {S(u8"2026,2026,01,05,,,[会議]")}, {}},
+        {"OurExportsBracketsComeOff", AllDay("20010405", "[山田年休]", "20010406"), {},
+         {S(u8"2001,2001,04,05,,,[山田年休]")}, {}},
+        {"Timed", Event("DTSTART:20261224T100000Z\r\nDTEND:20261224T110000Z\r\nSUMMARY:会議\r\n"), {}, {},
+         {K::NotAllDay}},
+        {"TimedInAZone", Event("DTSTART;TZID=Asia/Tokyo:20261224T100000\r\nSUMMARY:会議\r\n"), {}, {}, {K::NotAllDay}},
+        {"MultiDayAcrossTheYear", AllDay("20261230", "冬休み", "20270102"), {},
+         {S(u8"2026,2026,12,30,,,[冬休み]"), S(u8"2026,2026,12,31,,,[冬休み]"), S(u8"2027,2027,01,01,,,[冬休み]")}, {}},
+        {"DurationInDays", Event("DTSTART;VALUE=DATE:20280228\r\nDURATION:P2D\r\nSUMMARY:出張\r\n"), {},
+         {S(u8"2028,2028,02,28,,,[出張]"), S(u8"2028,2028,02,29,,,[出張]")}, {}},
+        {"ThirtyOneDaysStillPerDay", AllDay("20260101", "x", "20260201"), {},
+         [] {
+             std::vector<std::string> v;
+             for (int d = 1; d <= 31; ++d) v.push_back(MakeEntryLine(2026, 1, d, "x"));
+             return v;
+         }(),
+         {}},
+        {"LongerSpanIsATerm", AllDay("20260101", "x", "20260202"), {}, {}, {K::LongSpan}},
+        {"Recurring", Event("DTSTART;VALUE=DATE:20260101\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:元日\r\n"), {}, {},
+         {K::Recurring}},
+        {"RecurrenceInstance",
+         Event("DTSTART;VALUE=DATE:20260102\r\nRECURRENCE-ID;VALUE=DATE:20260101\r\nSUMMARY:元日\r\n"), {}, {},
+         {K::Recurring}},
+        {"NoSuchDay", AllDay("20260230", "x") + AllDay("20261345", "y"), {}, {}, {K::Unreadable, K::Unreadable}},
+        {"NoStart", Event("SUMMARY:x\r\n"), {}, {}, {K::Unreadable}},
+        {"EndBeforeStart", AllDay("20260110", "x", "20260105"), {}, {}, {K::Unreadable}},
+        {"TimedEndOfADay", Event("DTSTART;VALUE=DATE:20260110\r\nDTEND:20260110T120000Z\r\nSUMMARY:x\r\n"), {}, {},
+         {K::Unreadable}},
+        {"YearsTheListCannotHold", AllDay("09991231", "x") + Event("DTSTART;VALUE=DATE:99991230\r\nDURATION:P3D\r\nSUMMARY:y\r\n"), {}, {},
+         {K::OutOfRange, K::OutOfRange}},
+        {"FirstAndLastYears", AllDay("10000101", "x") + AllDay("99991231", "y"), {},
+         {"1000,1000,01,01,,,[x]", "9999,9999,12,31,,,[y]"}, {}},
+        // Blanks would end the text field and line breaks the file line; a
+        // comma would split the line: the full-width forms stand in.
+        {"LineBreaksBlanksAndCommas", AllDay("20260105", "  会議\\n本社 \\N 3F\\, A\t B,C  "), {},
+         {S(u8"2026,2026,01,05,,,[会議　本社　3F，　A　B，C]")}, {}},
+        {"NotInCodePage932", AllDay("20260105", "誕生日🎂") + AllDay("20260106", "München"), {}, {},
+         {K::NotCp932, K::NotCp932}},
+        {"WaveDashAndFullWidthForms", AllDay("20260105", "10時〜12時 ＡＢＣ"), {},
+         {S(u8"2026,2026,01,05,,,[10時～12時　ＡＢＣ]")}, {}},
+        {"EmptyText", AllDay("20260105", "") + AllDay("20260106", "[]") + AllDay("20260107", " \\n "), {}, {},
+         {K::NoText, K::NoText, K::NoText}},
+        {"LengthAsTheEntryDialogAllows", AllDay("20260105", k253) + AllDay("20260106", k253 + "b"), {},
+         {"2026,2026,01,05,,,[" + k253 + "]"}, {K::TooLong}},
+        {"TooLongForTheWireToo", AllDay("20260105", std::string(2000, 'a')), {}, {}, {K::TooLong}},
+        // Equal lines count: what the schedule holds is not added again, what
+        // the file has more often is.
+        {"AlreadyInTheSchedule", AllDay("20261224", "山田年休") + AllDay("20261224", "山田年休"),
+         {S(u8"2026,2026,12,24,,,[山田年休]")}, {S(u8"2026,2026,12,24,,,[山田年休]")}, {K::Duplicate}},
+        {"DuplicateComparesAsTheListDoes", AllDay("20261224", "abc"), {"2026,2026,12,24,,,[ABC]"}, {},
+         {K::Duplicate}},
+        {"OneDayOfASpanHeld", AllDay("20261224", "休", "20261226"), {S(u8"2026,2026,12,25,,,[休]")},
+         {S(u8"2026,2026,12,24,,,[休]")}, {K::Duplicate}},
+        {"TodosAreNoEvents",
+         "BEGIN:VTODO\r\nUID:t\r\nDTSTART;VALUE=DATE:20260105\r\nSUMMARY:x\r\nEND:VTODO\r\n", {}, {}, {}},
+    };
+}
+
+class ImportParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ImportParse, PlansTheEntryDialogsLinesAndSaysWhatIsLeftOut) {
+    const ParseCase& c = GetParam();
+    const TImportPlan plan = PlanImport(Calendar(c.Events), c.Store);
+    EXPECT_EQ(Lines(plan), c.Added);
+    EXPECT_EQ(Reasons(plan), c.Skipped);
+    // Every planned line is one the entry dialog could have made: it reads
+    // back as its date and text, and its list line finds it again.
+    for (const TImportEntry& e : plan.Entries) {
+        SCOPED_TRACE(e.Line);
+        const auto list = ListLineOf(e.Line);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(EntryLineOfListLine(*list), e.Line);
+        const TListLineDate date = ListLineDate(*list);
+        EXPECT_EQ((std::vector<int>{date.Year, date.Month, date.Day}), (std::vector<int>{e.Year, e.Month, e.Day}));
+        EXPECT_EQ(CheckEntryText(ListLineContent(*list)), TEntryTextFault::None);
+        EXPECT_EQ(SjisToUtf8(ListLineContent(*list)), e.Text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImportParse, ::testing::ValuesIn(ParseCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Import, WhatIsNoCalendarIsRefusedWhole) {
+    const std::string good = Calendar(AllDay("20260105", "x"));
+    std::string nul = good;
+    nul.insert(nul.find("SUMMARY:x") + 9, std::string(1, '\0') + "y");
+    std::string huge = Calendar(AllDay("20260105", "x"));
+    huge.insert(huge.find("END:VCALENDAR"), std::string(kImportMostBytes, 'X'));
+    for (const std::string& text : {nul, huge, std::string("hello\r\n"), std::string(), std::string("BEGIN:VEVENT\r\n")}) {
+        EXPECT_THROW(PlanImport(text, {}), EConvertError) << text.substr(0, 40);
+    }
+    // A byte-order mark, LF line ends, folded lines, and two calendars in one file.
+    const std::string folded = "\xEF\xBB\xBF" "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nDTSTART;VALUE=DATE:20260105\n"
+                               "SUMMARY:山田\n 年休\nEND:VEVENT\nEND:VCALENDAR\n" + Calendar(AllDay("20260106", "x"));
+    EXPECT_EQ(Lines(PlanImport(folded, {})),
+              (std::vector<std::string>{S(u8"2026,2026,01,05,,,[山田年休]"), "2026,2026,01,06,,,[x]"}));
+}
+
+// Lines the entry dialog makes, exported and read back: the same lines, and
+// into the schedule they came from, nothing.
+TEST(Import, OurExportReadsBackAsTheSameLines) {
+    const std::vector<std::string> lines = {
+        S(u8"2001,2001,04,05,,,[山田年休]"),
+        S(u8"2001,2001,04,05,,,[山田年休]"),  // an equal line
+        S(u8"1000,1000,01,01,,,[最初]"),
+        S(u8"3000,3000,12,31,,,[最後]"),
+        S(u8"2024,2024,02,29,,,[鈴木　午前半休（Ａ社）～15時]"),
+        S(u8"2026,2026,12,24,,,[a;b\\c:\"d\"]"),
+        MakeEntryLine(2026, 7, 7, std::string(253, 'z')),
+    };
+    const auto exported = DatedEntries(lines);
+    // Beyond 3000 libical writes no date: such an entry stays out of the file
+    // rather than going in as a broken one.
+    auto withLater = exported;
+    withLater.push_back(DatedEntries({S(u8"3001,3001,01,01,,,[先]")}).front());
+    const std::string ics = ScheduleICalendar(withLater, 1000000000);
+    EXPECT_EQ(ics.find("00000000"), std::string::npos) << ics;
+    const TImportPlan plan = PlanImport(ics, {});
+    EXPECT_TRUE(plan.Skipped.empty());
+    std::vector<std::string> expected;
+    for (const TDatedEntry& e : exported) expected.push_back(e.Line);
+    EXPECT_EQ(Lines(plan), expected);
+    const TImportPlan again = PlanImport(ics, lines);
+    EXPECT_TRUE(again.Entries.empty());
+    EXPECT_EQ(again.Count(TImportSkip::Duplicate), static_cast<int>(lines.size()));
+}
+
+TEST(Import, FileImportAddsInOneWriteAndNotTwice) {
+    TempFolder tmp;
+    const std::string yotei = tmp.File("yotei.dat"), ics = tmp.File("in.ics");
+    WriteFileAtomic(yotei, S(u8",,5,1,,,メーデー\r\n2026,2026,12,24,,,[山田年休]\r\n"));
+    WriteFileAtomic(ics, Calendar(AllDay("20261224", "山田年休") + AllDay("20261225", "鈴木年休") +
+                                  Event("DTSTART:20261226T090000\r\nSUMMARY:x\r\n")));
+    const TImportPlan plan = ImportScheduleFile(ics, yotei);
+    EXPECT_EQ(plan.Entries.size(), 1u);
+    EXPECT_EQ(Reasons(plan), (std::vector<TImportSkip>{TImportSkip::Duplicate, TImportSkip::NotAllDay}));
+    const std::string after = S(u8",,5,1,,,メーデー\r\n2026,2026,12,24,,,[山田年休]\r\n2026,2026,12,25,,,[鈴木年休]\r\n");
+    EXPECT_EQ(ReadWholeFile(yotei), after);
+    EXPECT_TRUE(ImportScheduleFile(ics, yotei).Entries.empty());
+    EXPECT_EQ(ReadWholeFile(yotei), after);
+    EXPECT_THROW(ImportScheduleFile(tmp.File("missing.ics"), yotei), EFOpenError);
+    EXPECT_EQ(ReadWholeFile(yotei), after);
+}
+
+}  // namespace

@@ -219,6 +219,7 @@ void TForm1::ExportClick(bool iCalendar) {
 }
 
 void TForm1::Import1Click() {
+    if (!LocalMode() && !ChangesAllowed()) return;
     QString file = QDir::homePath();
     if (!PromptOpenFile(file, QStringLiteral("インポート (iCalendar)"),
                         QStringLiteral("iCalendar (*.ics);;すべてのファイル (*)"), this))
@@ -232,8 +233,8 @@ void TForm1::Import1Click() {
         return;
     }
     const bool local = LocalMode();
-    // The server refuses what a sender sends beyond its burst, without a
-    // word back: a larger import would lose entries unseen.
+    // The server refuses what a sender sends beyond its burst: a larger
+    // import would come in only in part.
     if (!local && plan.Entries.size() > kImportMostToServer) {
         MessageDlg(QStringLiteral("%1 件の予定があります。サーバーには一度に %2 件までしか送れません。\n"
                                   "ファイルを分けるか、ローカルモードで取り込んでください。")
@@ -253,7 +254,8 @@ void TForm1::Import1Click() {
         ShowStatus(std::to_string(plan.Entries.size()) + " 件の予定を取り込みました");
     } else {
         // As the entry dialog adds: the server's echo brings each into the store.
-        for (const TImportEntry& e : plan.Entries) FProgram.SendAdd(e.Line);
+        for (const TImportEntry& e : plan.Entries)
+            if (!FProgram.SendAdd(e.Line)) return;
         ShowStatus(std::to_string(plan.Entries.size()) + " 件の予定をサーバーに送りました");
     }
 }

@@ -4,7 +4,11 @@
 // client's copy of its echo, and whether any echo was lost, split or merged
 // (each read must hold exactly one whole echo).
 //
-//   kuralo_server_load [--clients 10,100,500] [--adds 2] [--gap-ms 5] [--timeout-s 60]
+//   kuralo_server_load [--clients 10,100,500] [--adds 2] [--gap-ms 5] [--timeout-s 60] [--synced]
+//
+// --synced: the clients speak the synced protocol (a hello, then numbered
+// records, no gap): the same adds, and the 99th percentile of the time from
+// a send to the last client's copy besides the longest.
 //
 // The clients all live in this one process: when it cannot read every socket
 // within the gap (a busy machine), echoes merge in its sockets and the run
@@ -14,7 +18,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTcpSocket>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -22,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "net/Messages.h"
+#include "net/SyncProtocol.h"
 #include "tests/NetTestUtil.h"
 
 namespace {
@@ -31,8 +39,15 @@ struct TRun {
     qint64 ElapsedMs = 0;
     long long Deliveries = 0, Expected = 0, Merged = 0, Wrong = 0, OutOfOrder = 0;
     double MaxDelayMs = 0;
+    std::vector<double> DelaysMs;  // each add: from its send to the last client's copy
     bool TimedOut = false;
 };
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * double(values.size())))];
+}
 
 std::string Add(int client, int n) {
     return "1,,2001,2001,04,05,,,[c" + std::to_string(client) + "m" + std::to_string(n) + "]";
@@ -50,7 +65,7 @@ bool ParseEcho(const QByteArray& read, int& client, int& n) {
     return ok1 && ok2;
 }
 
-TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeoutS) {
+TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeoutS, bool synced) {
     TRun run;
     run.Clients = clients;
     run.Adds = adds;
@@ -79,8 +94,10 @@ TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeou
     std::vector<std::vector<qint64>> sentAt(clients, std::vector<qint64>(adds, 0));
     std::vector<std::vector<int>> copies(clients, std::vector<int>(adds, 0));  // clients that got each echo
     std::vector<std::vector<int>> lastSeen(clients, std::vector<int>(clients, -1));  // [receiver][sender]
+    std::vector<TLineSplitter> lines(clients, TLineSplitter(1 << 20));
+    int inStep = 0;
     auto send = [&](int i) {
-        const std::string add = Add(i, sent[i]);
+        const std::string add = synced ? RequestRecord({TSyncChange::Add, Add(i, sent[i]).substr(3), {}}) : Add(i, sent[i]);
         sentAt[i][sent[i]++] = clock.elapsed();
         sockets[i]->write(add.data(), static_cast<qint64>(add.size()));
         sockets[i]->flush();
@@ -95,13 +112,23 @@ TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeou
             // A read holding more than one echo is counted as merged, and its
             // echoes still count, so that the run goes on.
             QList<QByteArray> echoes;
-            for (qsizetype at = 0; at < read.size();) {
+            if (synced) {
+                // Records: the changes become echoes of the older form, to be counted alike.
+                for (const std::string& line : lines[i].Feed(std::string_view(read.constData(), read.size()))) {
+                    const std::optional<TSyncRecord> r = ParseRecord(line);
+                    if (r && r->Kind == TSyncRecord::InStep) ++inStep;
+                    else if (r && r->Kind == TSyncRecord::Changed)
+                        echoes.push_back(QByteArray::fromStdString(DataMessage(AddMessage(r->Change.Line))));
+                    else if (!r) ++run.Wrong;
+                }
+            }
+            for (qsizetype at = 0; !synced && at < read.size();) {
                 qsizetype next = read.indexOf("1,1,,", at + 1);
                 if (next < 0) next = read.size();
                 echoes.push_back(read.mid(at, next - at));
                 at = next;
             }
-            if (echoes.size() > 1) ++run.Merged;
+            if (!synced && echoes.size() > 1) ++run.Merged;
             for (const QByteArray& echo : echoes) {
                 int from = 0, n = 0;
                 if (!ParseEcho(echo, from, n) || from < 0 || from >= clients || n < 0 || n >= adds) {
@@ -111,16 +138,26 @@ TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeou
                 ++run.Deliveries;
                 if (n != lastSeen[i][from] + 1) ++run.OutOfOrder;
                 lastSeen[i][from] = n;
-                if (++copies[from][n] == clients)
-                    run.MaxDelayMs = std::max(run.MaxDelayMs, double(clock.elapsed() - sentAt[from][n]));
+                if (++copies[from][n] == clients) {
+                    run.DelaysMs.push_back(double(clock.elapsed() - sentAt[from][n]));
+                    run.MaxDelayMs = std::max(run.MaxDelayMs, run.DelaysMs.back());
+                }
                 if (from == i && sent[i] < adds) send(i);
             }
         });
         socket->connectToHost(QHostAddress::LocalHost, port);
+        if (synced) {
+            const std::string hello = HelloMessage("", 0);
+            socket->write(hello.data(), static_cast<qint64>(hello.size()));
+        }
     }
     const QString all = "(" + QString::number(clients) + " clients)";
     if (!WaitUntil([&] { return log.contains(all); }, 20000)) {
         std::fprintf(stderr, "not all clients connected:\n%s\n", qPrintable(log.right(2000)));
+        std::exit(1);
+    }
+    if (synced && !WaitUntil([&] { return inStep == clients; }, 20000)) {
+        std::fprintf(stderr, "not all clients in step\n");
         std::exit(1);
     }
     clock.start();
@@ -145,9 +182,16 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::vector<int> clientCounts{10, 100, 500};
     int adds = 2, gapMs = 5, timeoutS = 60;
+    bool synced = false;
     QString server = KURALO_PROGRAM_DIR "/kuralo-server";
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string name = argv[i];
+        if (name == "--synced") {
+            synced = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) break;
         if (name == "--clients") clientCounts = ParseList(argv[i + 1]);
         else if (name == "--adds") adds = std::atoi(argv[i + 1]);
         else if (name == "--gap-ms") gapMs = std::atoi(argv[i + 1]);
@@ -156,12 +200,13 @@ int main(int argc, char** argv) {
     }
     adds = std::clamp(adds, 1, 1000);
     timeoutS = std::clamp(timeoutS, 1, 600);
-    std::printf("%8s %6s %7s %10s %12s %14s %14s %s\n", "clients", "adds", "gap ms", "time s", "messages/s",
-                "deliveries/s", "max delay ms", "result");
+    std::printf("%s protocol\n", synced ? "synced" : "older");
+    std::printf("%8s %6s %7s %10s %12s %14s %14s %14s %s\n", "clients", "adds", "gap ms", "time s", "messages/s",
+                "deliveries/s", "p99 delay ms", "max delay ms", "result");
     bool clean = true;
     for (int clients : clientCounts) {
         clients = std::clamp(clients, 1, 1000);
-        const TRun r = RunLoad(server, clients, adds, gapMs, timeoutS);
+        const TRun r = RunLoad(server, clients, adds, gapMs, timeoutS, synced);
         const double seconds = r.ElapsedMs / 1000.0;
         const long long lost = r.Expected - r.Deliveries;
         const bool ok = lost == 0 && r.Merged == 0 && r.Wrong == 0 && r.OutOfOrder == 0;
@@ -171,8 +216,9 @@ int main(int argc, char** argv) {
                                       std::to_string(r.OutOfOrder);
         if (r.TimedOut) result += " (timed out)";
         clean = clean && ok;
-        std::printf("%8d %6d %7d %10.2f %12.1f %14.0f %14.0f %s\n", r.Clients, r.Adds, r.GapMs, seconds,
-                    r.Clients * r.Adds / seconds, r.Deliveries / seconds, r.MaxDelayMs, result.c_str());
+        std::printf("%8d %6d %7d %10.2f %12.1f %14.0f %14.0f %14.0f %s\n", r.Clients, r.Adds, r.GapMs, seconds,
+                    r.Clients * r.Adds / seconds, r.Deliveries / seconds, Percentile(r.DelaysMs, 0.99), r.MaxDelayMs,
+                    result.c_str());
         std::fflush(stdout);
     }
     return clean ? 0 : 1;

@@ -8,7 +8,7 @@ list(APPEND KURALO_BENCH_SOURCES
 function(kuralo_server_load_target)
   if(TARGET kuralo-server)
     add_executable(kuralo_server_load ${CMAKE_SOURCE_DIR}/bench/server_load.cpp)
-    target_link_libraries(kuralo_server_load PRIVATE Qt6::Core Qt6::Network)
+    target_link_libraries(kuralo_server_load PRIVATE kuralo_core Qt6::Core Qt6::Network)
     target_include_directories(kuralo_server_load PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_definitions(kuralo_server_load PRIVATE KURALO_PROGRAM_DIR="${KURALO_PROGRAM_DIR}")
     add_dependencies(kuralo_server_load kuralo-server)

@@ -108,10 +108,9 @@ TEST_F(ImportMenu, ChooserCancelledOrFileUnreadableAddsNothing) {
 // import sends all comes back, and what it could not send whole is refused.
 struct NetworkImport : ScheduleFixture {
     void SetUp() override {
-        ASSERT_TRUE(server.Start({"--gap-ms", "20", "--sender-burst", "10", "--address-burst", "20"}));
+        ASSERT_TRUE(server.StartWith(S(kYotei), {"--gap-ms", "20", "--sender-burst", "10", "--address-burst", "20"}));
         Start(S(kYotei), "", "[NetWork]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(server.Port) + "\r\nLocal=0\r\n");
-        TTCPClient* link = form->TCPClient1;
-        ASSERT_TRUE(WaitUntil([&] { return link->State() == TTCPClient::TState::Connected; }));
+        ASSERT_TRUE(WaitUntil([&] { return form->ServerLink().CanChange(); }));
         ASSERT_TRUE(WaitUntil([&] { return form->Store().Text() == S(kYotei); }));
     }
     ~NetworkImport() override { program.reset(); }

@@ -124,7 +124,11 @@ struct LinkFixture : ProgramHarness {
     void SendAndWait(ClientProgram& from, const std::string& message) {
         const int before[] = {a->received, b->received};
         from.Send(message);
-        ASSERT_TRUE(WaitUntil([&] { return a->received > before[0] && b->received > before[1]; }));
+        // Handled: received, and nothing more waiting (the save comes with the last read).
+        ASSERT_TRUE(WaitUntil([&] {
+            return a->received > before[0] && b->received > before[1] && !a->form->TCPClient1->DataWaiting() &&
+                   !b->form->TCPClient1->DataWaiting();
+        }));
     }
 
     ServerProcess server;
@@ -197,9 +201,12 @@ TEST_F(LinkFixture, AProgramTakesTheServersScheduleAndKeepsItsOldFile) {
     // whatever list position the sender gives.
     SendAndWait(*b, DeleteMessage(0, y));
     for (ClientProgram* c : {a.get(), b.get()}) EXPECT_EQ(c->File(), x + "\r\n");
-    // A delete of a line no copy holds changes nothing and tells nobody.
+    // A delete of a line no copy holds changes nothing and tells nobody
+    // (the add after it, on the same connection, is the next thing heard).
+    const int heard = a->received;
     b->Send(DeleteMessage(0, y));
-    SendAndWait(*a, AddMessage(y));
+    SendAndWait(*b, AddMessage(y));
+    EXPECT_EQ(a->received, heard + 1);
     for (ClientProgram* c : {a.get(), b.get()}) EXPECT_EQ(c->File(), x + "\r\n" + y + "\r\n");
 }
 

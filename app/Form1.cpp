@@ -252,7 +252,7 @@ void TForm1::ConfigureCalendars() {
     m->Fonts().SetHoliday(CalendarFont(-13, clRed));
     m->Fonts().SetSpecialDay(CalendarFont(-13, clGreen));
     m->Fonts().SetRokuyo(CalendarFont(-13, clBlack));
-    // Holiday.dat beside the program (or in the data folder) replaces the built-in holidays.
+    // Holiday.dat of the data folder, else the one beside the program, replaces the built-in holidays.
     const THolidayLines holidays = LoadHolidayLines(Program().ReadOnlyFileName(kHolidayFileName));
     m->HolidayList().Assign(holidays.Lines);
     FHolidayError = QString::fromStdString(holidays.Error);

@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build test run bench server clean
+.PHONY: all bootstrap configure build test run bench package server clean
 
 all: build
 
@@ -26,6 +26,10 @@ run: build
 
 bench: build
 	$(BUILD)/kuralo_bench
+
+# The Debian package (CPack), written into $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack
 
 clean:
 	rm -rf $(BUILD)

@@ -254,8 +254,8 @@ void TForm1::ConfigureCalendars() {
     m->Fonts().SetHoliday(CalendarFont(-13, clRed));
     m->Fonts().SetSpecialDay(CalendarFont(-13, clGreen));
     m->Fonts().SetRokuyo(CalendarFont(-13, clBlack));
-    // Holiday.dat beside the program replaces the built-in holidays.
-    const THolidayLines holidays = LoadHolidayLines(Program().FileName(kHolidayFileName));
+    // Holiday.dat of the data folder, else the one beside the program, replaces the built-in holidays.
+    const THolidayLines holidays = LoadHolidayLines(Program().ReadOnlyFileName(kHolidayFileName));
     m->HolidayList().Assign(holidays.Lines);
     FHolidayError = QString::fromStdString(holidays.Error);
 
@@ -535,7 +535,7 @@ void TForm1::ToolbarButton977Click() {
 }
 
 void TForm1::ToolbarButton978Click() {
-    const std::string help = PathJoin(FProgram.FileName("help"), "Kuralo.htm");
+    const std::string help = PathJoin(FProgram.ReadOnlyFileName("help"), "Kuralo.htm");
     // Where the desktop has nothing to open it with, the program shows it.
     ShellOpen(help, [window = QPointer<TForm1>(this), help] {
         if (window) ShowDocumentWindow(window, help, QStringLiteral("くらろん！ ヘルプ"));

@@ -14,10 +14,13 @@
 #include "platform/Controls.h"
 #include "platform/RgnBtn.h"
 #include "skins/Form4.h"
+#include "skins/SkinDat.h"
 
-TProgram::TProgram(std::string programFolder) : FProgramFolder(std::move(programFolder)) {
+TProgram::TProgram(std::string programFolder, std::string dataFolder)
+    : FProgramFolder(std::move(programFolder)), FDataFolder(dataFolder.empty() ? FProgramFolder : std::move(dataFolder)) {
+    if (FDataFolder != FProgramFolder) CopyMissingSkins(FProgramFolder, FDataFolder);
     // What a save cut off by a crash or a power cut may have left behind.
-    RemoveStaleTemporaries(FProgramFolder, {"yotei.dat", "User.dat", ExtractFileName(IniFileName())});
+    RemoveStaleTemporaries(FDataFolder, {"yotei.dat", "User.dat", ExtractFileName(IniFileName())});
     const std::string skins = FileName("skin");
     for (const std::string& skin : ListSubfolders(skins)) RemoveStaleTemporaries(PathJoin(skins, skin), {"skin.dat"});
     FForm1 = std::make_unique<TForm1>(*this);
@@ -46,7 +49,12 @@ TProgram::~TProgram() {
     FForm1.reset();
 }
 
-std::string TProgram::FileName(std::string_view name) const { return PathJoin(FProgramFolder, name); }
+std::string TProgram::FileName(std::string_view name) const { return PathJoin(FDataFolder, name); }
+
+std::string TProgram::ReadOnlyFileName(std::string_view name) const {
+    const std::string own = FileName(name);
+    return FileExists(own) || DirectoryExists(own) ? own : PathJoin(FProgramFolder, name);
+}
 
 std::string TProgram::IniFileName() const { return IniFileNameForProgram(FileName("kuralo")); }
 

@@ -18,16 +18,23 @@ class TForm3;
 // narrow host of each.
 class TProgram : public TEntryDialogHost, public TSettingsHost, public TSkinHost {
 public:
-    // `programFolder` holds every file the program reads or writes: the
-    // executable's folder in the program, a temporary folder in tests.
-    explicit TProgram(std::string programFolder);
+    // `programFolder` is the executable's folder (a temporary folder in
+    // tests); `dataFolder` holds every file the program writes, and is the
+    // program folder itself when not given. A separate data folder receives
+    // the shipped skins it lacks.
+    explicit TProgram(std::string programFolder, std::string dataFolder = {});
     ~TProgram() override;
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
-    const std::string& ProgramFolder() const override { return FProgramFolder; }
-    // A file of the program folder.
+    const std::string& ProgramFolder() const { return FProgramFolder; }
+    const std::string& DataFolder() const override { return FDataFolder; }
+    // A file of the data folder.
     std::string FileName(std::string_view name) const override;
+    // A file the program only reads: the data folder's when it is there,
+    // else the program folder's (the help page; a Holiday.dat that an
+    // installation gives every user).
+    std::string ReadOnlyFileName(std::string_view name) const;
     // The settings file, named after the program file: Kuralo.ini. The one
     // name for the existence test and for every read and write.
     std::string IniFileName() const override;
@@ -60,6 +67,7 @@ public:
 
 private:
     std::string FProgramFolder;
+    std::string FDataFolder;
     std::unique_ptr<TForm1> FForm1;
     std::unique_ptr<TForm2> FForm2;
     std::unique_ptr<TForm3> FForm3;

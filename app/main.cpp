@@ -1,5 +1,5 @@
 // The program entry: the application object and the program in the
-// executable's folder.
+// executable's folder, writing to that folder or the user's data folder.
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -31,7 +31,7 @@ int ExportCommand(int argc, char** argv, std::string_view option, const char* ta
         programFolder = QCoreApplication::applicationDirPath().toStdString();
     }
     try {
-        ExportScheduleFile(PathJoin(programFolder, "yotei.dat"), target,
+        ExportScheduleFile(PathJoin(DataFolderForProgram(programFolder), "yotei.dat"), target,
                            option == "--export-csv" ? TExportFormat::Csv : TExportFormat::ICalendar,
                            std::time(nullptr));
     } catch (const Exception& e) {
@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
             return ImportCommand(argc, argv, i + 1 < argc ? argv[i + 1] : nullptr);
     }
     TApplication app(argc, argv);
-    TProgram program(TApplication::applicationDirPath().toStdString());
+    const std::string programFolder = TApplication::applicationDirPath().toStdString();
+    TProgram program(programFolder, DataFolderForProgram(programFolder));
     return program.Run();
 }

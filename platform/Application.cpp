@@ -2,11 +2,14 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTranslator>
 #include <exception>
 
+#include "platform/DataFolder.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/Files.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Kuralo"));
@@ -31,4 +34,14 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         ShowErrorBox(QStringLiteral("不明なエラーが発生しました。"));
     }
     return true;
+}
+
+std::string DataFolderForProgram(const std::string& programFolder) {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // No home to speak of: the program folder is all there is.
+    if (base.isEmpty()) return programFolder;
+    const std::string folder = ChooseDataFolder(programFolder, PathJoin(base.toStdString(), "kuralo"));
+    // A folder that cannot be made shows up as the first save's error.
+    if (folder != programFolder) ForceDirectories(folder);
+    return folder;
 }

@@ -217,7 +217,7 @@ void TForm4::ConnectHandlers() {
 
 std::string TForm4::CurrentSkinRoot() const {
     const TForm5& settings = FHost.SettingsDialog();
-    return SkinRoot(FHost.ProgramFolder(), settings.Values().LocalSkin, settings.LocalSkinFolder());
+    return SkinRoot(FHost.DataFolder(), settings.Values().LocalSkin, settings.LocalSkinFolder());
 }
 
 std::string TForm4::CurrentSkinFolder() const {
@@ -291,10 +291,10 @@ void TForm4::ApplySavedSkinAtStart() {
     ComboBox1->setEditText(SjisToQString(values.SkinName));
     // A name from the file is a folder's name too: never a way out of skin/.
     if (RefusedSkinName(ComboBox1->currentText())) ComboBox1->setEditText(QStringLiteral("Default"));
-    // At start-up the skin is looked for under the program folder only,
+    // At start-up the skin is looked for under the data folder only,
     // whatever the local-skin settings say.
     const std::string dat =
-        SkinDatPath(IncludeTrailingPathDelimiter(FHost.ProgramFolder()), PathPiece(ComboBox1->currentText()));
+        SkinDatPath(IncludeTrailingPathDelimiter(FHost.DataFolder()), PathPiece(ComboBox1->currentText()));
     if (!FileExists(dat)) return;
     // Every part of the skin that can be had is applied; what could not be
     // is reported together afterwards.

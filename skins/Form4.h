@@ -25,13 +25,14 @@ struct TSkin;
 struct TSkinDat;
 class TSkinnedWindow;
 
-// What the skin dialog needs of the program: its folder and settings file,
+// What the skin dialog needs of the program: the folder holding its skin/
+// folder (where the program keeps what it writes) and its settings file,
 // the settings dialog (where the skin root is set), and every other window,
 // each of which puts a skin on itself.
 class TSkinHost {
 public:
     virtual ~TSkinHost() = default;
-    virtual const std::string& ProgramFolder() const = 0;
+    virtual const std::string& DataFolder() const = 0;
     virtual std::string IniFileName() const = 0;
     virtual TForm5& SettingsDialog() = 0;
     // The main window's title text colour, which the preview title copies.
@@ -112,7 +113,7 @@ public:
     const QString& RememberedName() const { return FRememberedName; }
 
     // Start-up: the saved skin name of the settings file into the name box;
-    // when the program folder's skin folder of that name holds skin.dat, it is
+    // when the data folder's skin folder of that name holds skin.dat, it is
     // read into this dialog and the apply step runs.
     void ApplySavedSkinAtStart();
     // The current title and caption colours onto the main window's title text

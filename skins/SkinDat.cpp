@@ -5,6 +5,7 @@
 #include "platform/SysUtils.h"
 
 #include <array>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,27 @@ std::string SkinNameProblem(std::string_view name) {
 }
 
 std::vector<std::string> ListSkins(std::string_view root) { return ListSubfolders(SkinsFolder(root)); }
+
+std::vector<std::string> CopyMissingSkins(std::string_view fromRoot, std::string_view toRoot) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> failed;
+    const std::string target = SkinsFolder(toRoot);
+    for (const std::string& name : ListSkins(fromRoot)) {
+        const fs::path to = fs::path(target) / name;
+        std::error_code e;
+        if (fs::exists(fs::symlink_status(to, e))) continue;
+        const fs::path part = fs::path(target) / ("." + name + ".copying");
+        fs::remove_all(part, e);
+        fs::create_directories(target, e);
+        fs::copy(SkinFolder(fromRoot, name), part, fs::copy_options::recursive, e);
+        if (!e) fs::rename(part, to, e);
+        if (e) {
+            fs::remove_all(part, e);
+            failed.push_back(name);
+        }
+    }
+    return failed;
+}
 
 void ReadSkinDat(const std::string& path, TSkinDat& dat) {
     const std::vector<std::string> lines = SplitLines(ReadWholeFile(path));

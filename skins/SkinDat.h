@@ -20,7 +20,7 @@ struct TSkinDat {
     int32_t CaptionColor = 0x000000;   // line 9: RGB value
 };
 
-// The skin root: the program folder with a trailing separator, or with local skins on, skinPath unchanged (even empty).
+// The skin root: the data folder (the program folder of a portable program) with a trailing separator, or with local skins on, skinPath unchanged (even empty).
 std::string SkinRoot(std::string_view programFolder, bool localSkins, std::string_view skinPath);
 // <root>/skin/ — nothing trimmed, so a root ending in a separator gives a doubled one.
 std::string SkinsFolder(std::string_view root);
@@ -35,6 +35,14 @@ std::string SkinNameProblem(std::string_view name);
 std::string SkinDatPath(std::string_view root, std::string_view name);
 // Names of the folders in the skins folder, in the file system's order; files skipped; none if it is missing.
 std::vector<std::string> ListSkins(std::string_view root);
+
+// Copies each skin of `fromRoot` that `toRoot` lacks into toRoot's skin
+// folder, so that an installed program's shipped skins become the user's own
+// (their skin.dat written on apply). A skin the user has is never touched.
+// Each skin appears whole or not at all (copied under a temporary name, then
+// renamed); one that cannot be copied is left out, and the names of those are
+// returned.
+std::vector<std::string> CopyMissingSkins(std::string_view fromRoot, std::string_view toRoot);
 
 // Reads skin.dat into dat, storing each value as soon as its line is read. A line 2-9
 // that is missing or not an integer raises EConvertError "'<line>' は整数ではありません"

@@ -76,6 +76,7 @@ void TOfficeSchedule::Import(const std::string& file) {
                         " lines; --import only seeds an empty schedule");
     if (!FileExists(file)) throw Exception("cannot import " + file + ": no such file");
     FStore.Assign(SplitLines(ReadWholeFile(file)));
+    ++FGeneration;
     Fold();
 }
 
@@ -126,10 +127,12 @@ void TOfficeSchedule::Append(const std::string& record) {
 void TOfficeSchedule::Add(const std::string& entryLine) {
     Append("A " + entryLine);
     FStore.Add(entryLine);
+    ++FGeneration;
 }
 
 void TOfficeSchedule::Delete(const std::string& entryLine) {
     if (FStore.IndexOf(entryLine) < 0) return;
     Append("D " + entryLine);
     FStore.RemoveEntryLine(entryLine);
+    ++FGeneration;
 }

@@ -4,11 +4,13 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/Exception.h"
+#include "server/IcsFeed.h"
 #include "server/OfficeSchedule.h"
 #include "server/ScheduleServer.h"
 
@@ -91,6 +93,20 @@ int main(int argc, char** argv) {
         " (allow " + (allow.empty() ? "all" : allow) + "; gap " + std::to_string(o.GapMs) +
         " ms; at most " + std::to_string(o.MaxClients) + " clients, " + std::to_string(o.MaxClientsPerAddress) +
         " per address" + (o.Journal.empty() ? "" : "; journal " + o.Journal) + ")");
+
+    // The feed only reads the schedule: it starts once the schedule server does.
+    std::unique_ptr<TIcsFeed> feed;
+    if (o.IcsListen) {
+        feed = std::make_unique<TIcsFeed>(o, office, Log);
+        if (!feed->Start(QCoreApplication::applicationFilePath().toStdString())) {
+            Log(feed->Error);
+            return 1;
+        }
+        const std::string base = "http://" + FormatIPv4(o.IcsAddress) + ":" + std::to_string(feed->Port());
+        Log("calendar feed on " + base + "/schedule.ics" +
+            (o.IcsHolidays ? " and " + base + "/holidays.ics" : std::string()) + " (allow " +
+            (allow.empty() ? "all" : allow) + ")");
+    }
 
     QSocketNotifier notifier(SignalPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {

@@ -1,0 +1,150 @@
+#include "server/IcsFeed.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtHttpServer/QHttpServerRequest>
+#include <QtHttpServer/QHttpServerResponder>
+#include <ctime>
+
+#include "calendar/DayRules.h"
+#include "calendar/HolidayFile.h"
+#include "platform/Files.h"
+#include "schedule/Export.h"
+
+namespace {
+
+using TStatus = QHttpServerResponder::StatusCode;
+
+constexpr const char* kSchedulePath = "/schedule.ics";
+constexpr const char* kHolidaysPath = "/holidays.ics";
+// Addresses remembered as logged: enough for an office's neighbours; past it
+// the list starts again, so a scan logs a line now and then, not one a request.
+constexpr std::size_t kRefusedLogLimit = 1024;
+
+int ThisYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+// An answer with no body of its own: its status in words, for a person who
+// opens the address in a browser.
+void Answer(QHttpServerResponder& responder, TStatus status, const char* text) {
+    responder.writeStatusLine(status);
+    if (status == TStatus::MethodNotAllowed) responder.writeHeader("Allow", "GET, HEAD");
+    const QByteArray body = QByteArray(text) + "\n";
+    responder.writeHeader("Content-Type", "text/plain; charset=utf-8");
+    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+    responder.writeBody(body);
+}
+
+}  // namespace
+
+TIcsFeed::TIcsFeed(const TServerOptions& options, const TOfficeSchedule& office,
+                   std::function<void(const std::string&)> log, QObject* parent)
+    : QAbstractHttpServer(parent), Options(options), Office(office), Log(std::move(log)),
+      ScheduleFeed(TCalendarHead{"くらろん！ 予定", "kuralo"}) {}
+
+bool TIcsFeed::Start(const std::string& program) {
+    if (Options.IcsHolidays) {
+        if (Options.HolidayFile.empty()) {
+            HolidayLines = DefaultHolidayLines();
+        } else {
+            // Named on purpose: a file that is not there is a mistake, not the built-in list.
+            if (!FileExists(Options.HolidayFile)) {
+                Error = "cannot read the holiday list " + Options.HolidayFile + ": no such file";
+                return false;
+            }
+            const THolidayLines loaded = LoadHolidayLines(Options.HolidayFile);
+            if (!loaded.Error.empty()) Log(Options.HolidayFile + ": " + loaded.Error);
+            HolidayLines = loaded.Lines;
+        }
+    }
+    Listener = new QTcpServer(this);
+    if (!Listener->listen(QHostAddress(Options.IcsAddress), Options.IcsPort)) {
+        TBindFailure failure = TBindFailure::Other;
+        switch (Listener->serverError()) {
+        case QAbstractSocket::SocketAccessError: failure = TBindFailure::AccessDenied; break;
+        case QAbstractSocket::AddressInUseError: failure = TBindFailure::AddressInUse; break;
+        case QAbstractSocket::SocketAddressNotAvailableError: failure = TBindFailure::AddressNotAvailable; break;
+        default: break;
+        }
+        Error = "calendar feed: " + BindFailureMessage(failure, Options.IcsAddress, Options.IcsPort, program,
+                                                       Listener->errorString().toStdString());
+        // The advice names the schedule server's option; this port is the feed's.
+        for (std::size_t at; (at = Error.find("--listen ")) != std::string::npos;)
+            Error.replace(at, 9, "--ics-listen ");
+        return false;
+    }
+    bind(Listener);
+    // The first build reads and writes every entry: done now, before anyone
+    // waits for it, so that a request builds only what changed since.
+    ScheduleText();
+    return true;
+}
+
+uint16_t TIcsFeed::Port() const { return Listener ? Listener->serverPort() : 0; }
+
+const QByteArray& TIcsFeed::ScheduleText() {
+    if (!Schedule.Built || Schedule.Key != Office.Generation()) {
+        const std::string text = ScheduleFeed.Build(Office.Store(), std::time(nullptr));
+        Schedule = {true, Office.Generation(), QByteArray(text.data(), static_cast<qsizetype>(text.size()))};
+    }
+    return Schedule.Text;
+}
+
+const QByteArray& TIcsFeed::HolidayText() {
+    const int year = ThisYear();
+    if (!Holidays.Built || Holidays.Key != static_cast<uint64_t>(year)) {
+        const std::string text = ScheduleICalendar(HolidayEntries(HolidayLines, year - 1, year + 3),
+                                                   std::time(nullptr), {"祝日", "holidays.kuralo"});
+        Holidays = {true, static_cast<uint64_t>(year), QByteArray(text.data(), static_cast<qsizetype>(text.size()))};
+    }
+    return Holidays.Text;
+}
+
+void TIcsFeed::Refuse(uint32_t address, const QString& peer) {
+    if (RefusedLogged.size() >= kRefusedLogLimit) RefusedLogged.clear();
+    if (RefusedLogged.insert(address).second)
+        Log("calendar feed: refused " + peer.toStdString() + ": not in the allowed networks (logged once per address)");
+}
+
+bool TIcsFeed::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    QHttpServerResponder responder = makeResponder(request, socket);
+    bool ok = false;
+    const uint32_t address = request.remoteAddress().toIPv4Address(&ok);
+    if (!ok || !AddressAllowed(Options.Allow, address)) {
+        Refuse(address, request.remoteAddress().toString());
+        Answer(responder, TStatus::Forbidden, "Forbidden");
+        return true;
+    }
+    const QString path = request.url().path();
+    const bool schedule = path == QLatin1String(kSchedulePath);
+    const bool holidays = Options.IcsHolidays && path == QLatin1String(kHolidaysPath);
+    if (!schedule && !holidays) {
+        Answer(responder, TStatus::NotFound, "Not Found");
+        return true;
+    }
+    const auto method = request.method();
+    if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
+        Answer(responder, TStatus::MethodNotAllowed, "Method Not Allowed");
+        return true;
+    }
+    const QByteArray& text = schedule ? ScheduleText() : HolidayText();
+    responder.writeStatusLine(TStatus::Ok);
+    responder.writeHeader("Content-Type", "text/calendar; charset=utf-8");
+    responder.writeHeader("Content-Length", QByteArray::number(text.size()));
+    // Subscribed calendars should come back for the schedule as it is now.
+    responder.writeHeader("Cache-Control", "no-cache");
+    // HEAD: the same head, and the empty line that ends it, without the body.
+    if (method == QHttpServerRequest::Method::Head) responder.writeBody("", 0);
+    else responder.writeBody(text);
+    return true;
+}
+
+void TIcsFeed::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    QHttpServerResponder responder = makeResponder(request, socket);
+    Answer(responder, TStatus::NotFound, "Not Found");
+}

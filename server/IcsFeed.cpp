@@ -3,9 +3,11 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
 #include <ctime>
+#include <memory>
 
 #include "calendar/DayRules.h"
 #include "calendar/HolidayFile.h"
@@ -21,6 +23,52 @@ constexpr const char* kHolidaysPath = "/holidays.ics";
 // Addresses remembered as logged: enough for an office's neighbours; past it
 // the list starts again, so a scan logs a line now and then, not one a request.
 constexpr std::size_t kRefusedLogLimit = 1024;
+
+// What connections can make the server hold: each buffers at most a little
+// more than a request needs (a request that does not fit never completes: Qt
+// reads a request whole before it parses it), is closed after a minute
+// without traffic, and only so many are open at once. A calendar keeps one
+// at most.
+constexpr qint64 kReadBufferSize = 16 * 1024;
+constexpr int kIdleMs = 60000;
+constexpr int kMaxConnections = 128;
+
+// The feed's listening socket: sets those bounds on each connection before
+// the HTTP server takes it.
+class TFeedListener : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor) || Open >= kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        socket->setReadBufferSize(kReadBufferSize);
+        // Counted by a child, which goes with the socket whatever else is
+        // connected to the socket's signals or taken off them.
+        ++Open;
+        auto* count = new QObject(socket);
+        connect(count, &QObject::destroyed, this, [this] { --Open; });
+        auto* idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        idle->start(kIdleMs);
+        connect(idle, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        connect(socket, &QTcpSocket::readyRead, idle, [idle] { idle->start(kIdleMs); });
+        connect(socket, &QTcpSocket::bytesWritten, idle, [idle] { idle->start(kIdleMs); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        addPendingConnection(socket);
+    }
+
+private:
+    int Open = 0;
+};
 
 int ThisYear() {
     const std::time_t now = std::time(nullptr);
@@ -62,7 +110,7 @@ bool TIcsFeed::Start(const std::string& program) {
             HolidayLines = loaded.Lines;
         }
     }
-    Listener = new QTcpServer(this);
+    Listener = new TFeedListener(this);
     if (!Listener->listen(QHostAddress(Options.IcsAddress), Options.IcsPort)) {
         TBindFailure failure = TBindFailure::Other;
         switch (Listener->serverError()) {

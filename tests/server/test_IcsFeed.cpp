@@ -241,3 +241,35 @@ TEST(IcsFeed, StartFailuresExplainAndExitNonZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// A connection can make the feed hold only so much: one that keeps sending a
+// body no request needs is not read on, and closed connections, also those
+// that sent nonsense, free their places.
+TEST(IcsFeed, BoundsWhatAConnectionHolds) {
+    ServerProcess server;
+    ASSERT_TRUE(server.Start({"--ics-listen", "127.0.0.1:0"})) << server.Log.toStdString();
+    {
+        // The server stops reading: what it does not take stays with the sender.
+        HttpClient flood(server.IcsPort);
+        flood.Socket.write("POST /schedule.ics HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000000\r\n\r\n");
+        const QByteArray chunk(64 * 1024, 'x');
+        for (int i = 0; i < 320; ++i) flood.Socket.write(chunk);  // 20 MB
+        // A server that took it all would have it in well under two seconds.
+        EXPECT_FALSE(WaitUntil([&] { return flood.Socket.bytesToWrite() == 0; }, 2000));
+        EXPECT_GT(flood.Socket.bytesToWrite(), 10 * 1024 * 1024);
+    }
+    // More connections one after another than may be open at once.
+    for (int i = 0; i < 200; ++i) {
+        HttpClient http(server.IcsPort);
+        if (i % 2) {
+            http.Socket.write("NONSENSE\r\n\r\n");
+            http.Socket.waitForBytesWritten(1000);
+            continue;
+        }
+        ASSERT_EQ(http.Request("GET", "/schedule.ics").Status, 200) << "connection " << i;
+    }
+}
+
+}  // namespace

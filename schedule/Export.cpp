@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <map>
-#include <unordered_map>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 
 #include "calendar/DayRules.h"
 #include "platform/Exception.h"
@@ -118,10 +118,6 @@ std::string AsText(icalcomponent* component) {
     return result;
 }
 
-}  // namespace
-
-namespace {
-
 // The dated entries of `count` lines, line(i) giving each, in the list's order.
 template <typename TLineAt>
 std::vector<TDatedEntry> DatedEntriesOf(std::size_t count, TLineAt line) {
@@ -181,6 +177,8 @@ std::string EntryUid(std::string_view entryLine, int occurrence, std::string_vie
     return uid + std::string(domain);
 }
 
+namespace {
+
 // The calendar object's text around its events: what comes before the first
 // event and what comes after the last.
 std::pair<std::string, std::string> CalendarShell(const TCalendarHead& head) {
@@ -197,6 +195,8 @@ std::pair<std::string, std::string> CalendarShell(const TCalendarHead& head) {
     const std::size_t close = shell.rfind("END:VCALENDAR");
     return {shell.substr(0, close), shell.substr(close)};
 }
+
+}  // namespace
 
 // Writes events one at a time through one event whose properties take each
 // entry's values in turn: the same text as a tree of every event written at
@@ -220,7 +220,7 @@ public:
         icaltimetype next = day;
         icaltime_adjust(&next, 1, 0, 0, 0);
         icalproperty_set_uid(Uid, EntryUid(e.Line, occurrence, Domain).c_str());
-        if (stamp != LastStamp) {
+        if (!LastStamp || stamp != *LastStamp) {
             icalproperty_set_dtstamp(Stamp, icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone()));
             LastStamp = stamp;
         }
@@ -234,7 +234,7 @@ private:
     std::string Domain;
     TComponent Event;
     icalproperty *Uid, *Stamp, *Start, *End, *Summary;  // owned by Event
-    std::time_t LastStamp = -1;
+    std::optional<std::time_t> LastStamp;  // what Stamp holds
 };
 
 std::string ScheduleICalendar(const std::vector<TDatedEntry>& entries, std::time_t stamp,

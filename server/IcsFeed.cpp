@@ -77,15 +77,25 @@ int ThisYear() {
     return local.tm_year + 1900;
 }
 
-// An answer with no body of its own: its status in words, for a person who
-// opens the address in a browser.
-void Answer(QHttpServerResponder& responder, TStatus status, const char* text) {
+// An answer: its head, and its body unless the request was HEAD (the head
+// then ends with the empty line alone).
+void Answer(QHttpServerResponder& responder, const QHttpServerRequest& request, TStatus status,
+            const QByteArray& type, const QByteArray& body) {
     responder.writeStatusLine(status);
     if (status == TStatus::MethodNotAllowed) responder.writeHeader("Allow", "GET, HEAD");
-    const QByteArray body = QByteArray(text) + "\n";
-    responder.writeHeader("Content-Type", "text/plain; charset=utf-8");
+    responder.writeHeader("Content-Type", type);
     responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-    responder.writeBody(body);
+    // Subscribed calendars should come back for the schedule as it is now.
+    if (status == TStatus::Ok) responder.writeHeader("Cache-Control", "no-cache");
+    if (request.method() == QHttpServerRequest::Method::Head) responder.writeBody("", 0);
+    else responder.writeBody(body);
+}
+
+// An answer that is only its status, in words for a person who opens the
+// address in a browser.
+void Refusal(QHttpServerResponder& responder, const QHttpServerRequest& request, TStatus status,
+             const char* text) {
+    Answer(responder, request, status, "text/plain; charset=utf-8", QByteArray(text) + "\n");
 }
 
 }  // namespace
@@ -156,7 +166,8 @@ const QByteArray& TIcsFeed::HolidayText() {
 void TIcsFeed::Refuse(uint32_t address, const QString& peer) {
     if (RefusedLogged.size() >= kRefusedLogLimit) RefusedLogged.clear();
     if (RefusedLogged.insert(address).second)
-        Log("calendar feed: refused " + peer.toStdString() + ": not in the allowed networks (logged once per address)");
+        Log("calendar feed: refused " + peer.toStdString() +
+            ": not in the allowed networks (logged once per address)");
 }
 
 bool TIcsFeed::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
@@ -165,34 +176,27 @@ bool TIcsFeed::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
     const uint32_t address = request.remoteAddress().toIPv4Address(&ok);
     if (!ok || !AddressAllowed(Options.Allow, address)) {
         Refuse(address, request.remoteAddress().toString());
-        Answer(responder, TStatus::Forbidden, "Forbidden");
+        Refusal(responder, request, TStatus::Forbidden, "Forbidden");
         return true;
     }
     const QString path = request.url().path();
     const bool schedule = path == QLatin1String(kSchedulePath);
     const bool holidays = Options.IcsHolidays && path == QLatin1String(kHolidaysPath);
     if (!schedule && !holidays) {
-        Answer(responder, TStatus::NotFound, "Not Found");
+        Refusal(responder, request, TStatus::NotFound, "Not Found");
         return true;
     }
     const auto method = request.method();
     if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
-        Answer(responder, TStatus::MethodNotAllowed, "Method Not Allowed");
+        Refusal(responder, request, TStatus::MethodNotAllowed, "Method Not Allowed");
         return true;
     }
-    const QByteArray& text = schedule ? ScheduleText() : HolidayText();
-    responder.writeStatusLine(TStatus::Ok);
-    responder.writeHeader("Content-Type", "text/calendar; charset=utf-8");
-    responder.writeHeader("Content-Length", QByteArray::number(text.size()));
-    // Subscribed calendars should come back for the schedule as it is now.
-    responder.writeHeader("Cache-Control", "no-cache");
-    // HEAD: the same head, and the empty line that ends it, without the body.
-    if (method == QHttpServerRequest::Method::Head) responder.writeBody("", 0);
-    else responder.writeBody(text);
+    Answer(responder, request, TStatus::Ok, "text/calendar; charset=utf-8",
+           schedule ? ScheduleText() : HolidayText());
     return true;
 }
 
 void TIcsFeed::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
     QHttpServerResponder responder = makeResponder(request, socket);
-    Answer(responder, TStatus::NotFound, "Not Found");
+    Refusal(responder, request, TStatus::NotFound, "Not Found");
 }

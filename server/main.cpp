@@ -81,20 +81,10 @@ int main(int argc, char** argv) {
     }
     Log("schedule " + o.Data + ": " + std::to_string(office.Store().Count()) + " lines");
 
-    TScheduleServer server(o, office, Log);
-    if (!server.Start(QCoreApplication::applicationFilePath().toStdString())) {
-        Log(server.Error);
-        return 1;
-    }
     std::string allow;
     for (const TNetwork& n : o.Allow)
         allow += (allow.empty() ? "" : " ") + FormatIPv4(n.Address) + "/" + std::to_string(n.PrefixLength);
-    Log("listening on " + FormatIPv4(o.ListenAddress) + ":" + std::to_string(server.Port()) +
-        " (allow " + (allow.empty() ? "all" : allow) + "; gap " + std::to_string(o.GapMs) +
-        " ms; at most " + std::to_string(o.MaxClients) + " clients, " + std::to_string(o.MaxClientsPerAddress) +
-        " per address" + (o.Journal.empty() ? "" : "; journal " + o.Journal) + ")");
-
-    // The feed only reads the schedule: it starts once the schedule server does.
+    // The feed first: a server that will not start after all has had no clients.
     std::unique_ptr<TIcsFeed> feed;
     if (o.IcsListen) {
         feed = std::make_unique<TIcsFeed>(o, office, Log);
@@ -107,6 +97,16 @@ int main(int argc, char** argv) {
             (o.IcsHolidays ? " and " + base + "/holidays.ics" : std::string()) + " (allow " +
             (allow.empty() ? "all" : allow) + ")");
     }
+
+    TScheduleServer server(o, office, Log);
+    if (!server.Start(QCoreApplication::applicationFilePath().toStdString())) {
+        Log(server.Error);
+        return 1;
+    }
+    Log("listening on " + FormatIPv4(o.ListenAddress) + ":" + std::to_string(server.Port()) +
+        " (allow " + (allow.empty() ? "all" : allow) + "; gap " + std::to_string(o.GapMs) +
+        " ms; at most " + std::to_string(o.MaxClients) + " clients, " + std::to_string(o.MaxClientsPerAddress) +
+        " per address" + (o.Journal.empty() ? "" : "; journal " + o.Journal) + ")");
 
     QSocketNotifier notifier(SignalPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {

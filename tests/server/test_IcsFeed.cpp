@@ -166,6 +166,7 @@ TEST(IcsFeed, ServesTheScheduleAsItIsNow) {
     EXPECT_EQ(http.Request("DELETE", "/schedule.ics").Status, 405);
     for (const char* path : {"/", "/holidays.ics", "/schedule.ics/x", "/../schedule.dat"})
         EXPECT_EQ(http.Request("GET", path).Status, 404) << path;
+    EXPECT_EQ(http.Request("HEAD", "/nothing").Status, 404);
     EXPECT_EQ(http.Request("GET", "/schedule.ics").Status, 200);
     EXPECT_TRUE(http.Buffer.empty());
 }

@@ -21,3 +21,7 @@ cmake_language(DEFER CALL kuralo_server_load_target)
 # --- program start, add and remove with a growing schedule ---
 list(APPEND KURALO_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_app.cpp)
 # --- end of program start ---
+
+# --- the server's calendar feed at 10,000 and 100,000 entries ---
+list(APPEND KURALO_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_feed.cpp)
+# --- end of calendar feed ---

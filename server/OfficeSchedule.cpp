@@ -78,6 +78,7 @@ void TOfficeSchedule::Import(const std::string& file) {
                         " lines; --import only seeds an empty schedule");
     if (!FileExists(file)) throw Exception("cannot import " + file + ": no such file");
     FStore.Assign(SplitLines(ReadWholeFile(file)));
+    ++FGeneration;
     Fold();
 }
 
@@ -152,5 +153,6 @@ std::optional<TOfficeSchedule::TApplied> TOfficeSchedule::Make(const TSyncChange
         }
     }
     if (change.Kind != TSyncChange::Delete) FStore.Add(change.Line);
+    ++FGeneration;
     return applied;
 }

@@ -57,6 +57,9 @@ public:
     int ChangesSinceFold() const { return FChanges; }
 
     const TScheduleStore& Store() const { return FStore; }
+    // Changes since Open, counted on for as long as the keeper lives: what a
+    // reader built from Store() is current while this stays the same.
+    uint64_t Generation() const { return FGeneration; }
     const std::string& DataFile() const { return FDataFile; }
     std::string JournalFile() const { return FDataFile + ".journal"; }
 
@@ -73,4 +76,5 @@ private:
     off_t FJournalSize = 0;  // bytes of whole records
     int FChanges = 0;
     int FRemovedPosition = -1;  // the list position of the last line removed
+    uint64_t FGeneration = 0;
 };

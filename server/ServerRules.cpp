@@ -23,6 +23,30 @@ uint32_t MaskOf(int prefixLength) {
     return prefixLength == 0 ? 0 : ~uint32_t{0} << (32 - prefixLength);
 }
 
+struct TListenAddress {
+    uint32_t Address = 0;
+    uint16_t Port = 0;
+    std::string Error;  // what is wrong with the text, after the option and its value
+};
+
+TListenAddress ParseListenAddress(std::string_view text) {
+    TListenAddress result;
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) {
+        result.Error = "is not ADDRESS:PORT, e.g. 192.168.1.10:901";
+        return result;
+    }
+    const auto address = ParseIPv4(text.substr(0, colon));
+    const auto port = ParseNumber(text.substr(colon + 1), 0, 65535);
+    if (!address) result.Error = "is not ADDRESS:PORT: the address is not an IPv4 address such as 192.168.1.10 (0.0.0.0 for all)";
+    else if (!port) result.Error = "is not ADDRESS:PORT: the port is not a number from 0 to 65535";
+    else {
+        result.Address = *address;
+        result.Port = static_cast<uint16_t>(*port);
+    }
+    return result;
+}
+
 }  // namespace
 
 bool TNetwork::Contains(uint32_t address) const {
@@ -90,11 +114,17 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
             result.Help = true;
             continue;
         }
+        if (name == "--ics-holidays") {
+            if (value) return fail("--ics-holidays takes no value");
+            o.IcsHolidays = true;
+            continue;
+        }
         static const char* const valued[] = {"--listen",           "--allow",         "--max-clients",
                                              "--max-per-address",  "--gap-ms",        "--queue-limit",
                                              "--write-timeout-ms", "--journal",       "--sender-burst",
                                              "--sender-rate",      "--address-burst", "--address-rate",
-                                             "--data",             "--import"};
+                                             "--data",             "--import",        "--ics-listen",
+                                             "--holidays"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) return fail("unknown option '" + args[i] + "' (see --help)");
@@ -102,18 +132,17 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) return fail(name + " needs a value (see --help)");
             value = args[++i];
         }
-        if (name == "--listen") {
-            const std::size_t colon = value->rfind(':');
-            if (colon == std::string::npos)
-                return fail("--listen '" + *value + "' is not ADDRESS:PORT, e.g. 192.168.1.10:901");
-            const auto address = ParseIPv4(std::string_view(*value).substr(0, colon));
-            if (!address)
-                return fail("--listen '" + *value +
-                            "': the address is not an IPv4 address such as 192.168.1.10 (0.0.0.0 for all)");
-            const auto port = ParseNumber(std::string_view(*value).substr(colon + 1), 0, 65535);
-            if (!port) return fail("--listen '" + *value + "': the port is not a number from 0 to 65535");
-            o.ListenAddress = *address;
-            o.Port = static_cast<uint16_t>(*port);
+        if (name == "--listen" || name == "--ics-listen") {
+            const auto where = ParseListenAddress(*value);
+            if (!where.Error.empty()) return fail(name + " '" + *value + "' " + where.Error);
+            if (name == "--listen") {
+                o.ListenAddress = where.Address;
+                o.Port = where.Port;
+            } else {
+                o.IcsListen = true;
+                o.IcsAddress = where.Address;
+                o.IcsPort = where.Port;
+            }
         } else if (name == "--allow") {
             const auto network = ParseNetwork(*value);
             if (!network)
@@ -123,9 +152,9 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
         } else if (name == "--journal") {
             if (value->empty()) return fail("--journal needs a file name");
             o.Journal = *value;
-        } else if (name == "--data" || name == "--import") {
+        } else if (name == "--data" || name == "--import" || name == "--holidays") {
             if (value->empty()) return fail(name + " needs a file name");
-            (name == "--data" ? o.Data : o.Import) = *value;
+            (name == "--data" ? o.Data : name == "--import" ? o.Import : o.HolidayFile) = *value;
         } else {
             struct Limit { const char* name; long long min, max; int* target; };
             const Limit limits[] = {{"--max-clients", 1, 10000, &o.MaxClients},
@@ -147,6 +176,13 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
             }
         }
     }
+    if (o.IcsHolidays && !o.IcsListen) return fail("--ics-holidays needs --ics-listen ADDRESS:PORT for the feed");
+    if (!o.HolidayFile.empty() && !o.IcsHolidays)
+        return fail("--holidays is the holiday list of the holidays feed: give --ics-holidays too");
+    if (o.IcsListen && o.IcsPort != 0 && o.IcsPort == o.Port &&
+        (o.IcsAddress == o.ListenAddress || o.IcsAddress == 0 || o.ListenAddress == 0))
+        return fail("--ics-listen " + FormatIPv4(o.IcsAddress) + ":" + std::to_string(o.IcsPort) +
+                    " is the schedule server's own port: the feed needs a port of its own, e.g. 8080");
     return result;
 }
 
@@ -182,6 +218,14 @@ std::string ServerUsage(std::string_view program) {
            "  --address-burst N       messages all connections from one address may send at once\n"
            "                          (default " + std::to_string(d.AddressBurst) + ")\n"
            "  --address-rate N        and then a minute (default " + std::to_string(d.AddressPerMinute) + ")\n"
+           "  --ics-listen ADDRESS:PORT\n"
+           "                          also serve the schedule read-only as an iCalendar feed over HTTP\n"
+           "                          at http://ADDRESS:PORT/schedule.ics, for phones and calendar\n"
+           "                          programs to subscribe to; the --allow networks apply (default: off)\n"
+           "  --ics-holidays          serve the holidays of last year to three years ahead as a second\n"
+           "                          feed, http://ADDRESS:PORT/holidays.ics\n"
+           "  --holidays FILE         the holidays feed takes its days from FILE (an office's Holiday.dat)\n"
+           "                          in place of the built-in Japanese holidays\n"
            "  --help                  show this text\n"
            "\n"
            "The clients send one message per write, with no terminator; what the server reads is cut\n"

@@ -55,6 +55,13 @@ struct TServerOptions {
     int SenderPerMinute = 60;
     int AddressBurst = 20;
     int AddressPerMinute = 120;
+    // The read-only calendar feed over HTTP (off unless IcsListen is set),
+    // and the holidays as a second feed beside it.
+    bool IcsListen = false;
+    uint32_t IcsAddress = 0x7F000001;
+    uint16_t IcsPort = 0;  // 0: any free port (the start line names it)
+    bool IcsHolidays = false;
+    std::string HolidayFile;  // empty: the built-in holidays
 };
 
 // Tokens for messages: up to Burst at once, refilled at PerMinute a minute.

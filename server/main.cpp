@@ -4,11 +4,13 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/Exception.h"
+#include "server/IcsFeed.h"
 #include "server/OfficeSchedule.h"
 #include "server/ScheduleServer.h"
 
@@ -79,14 +81,28 @@ int main(int argc, char** argv) {
     }
     Log("schedule " + o.Data + ": " + std::to_string(office.Store().Count()) + " lines");
 
+    std::string allow;
+    for (const TNetwork& n : o.Allow)
+        allow += (allow.empty() ? "" : " ") + FormatIPv4(n.Address) + "/" + std::to_string(n.PrefixLength);
+    // The feed first: a server that will not start after all has had no clients.
+    std::unique_ptr<TIcsFeed> feed;
+    if (o.IcsListen) {
+        feed = std::make_unique<TIcsFeed>(o, office, Log);
+        if (!feed->Start(QCoreApplication::applicationFilePath().toStdString())) {
+            Log(feed->Error);
+            return 1;
+        }
+        const std::string base = "http://" + FormatIPv4(o.IcsAddress) + ":" + std::to_string(feed->Port());
+        Log("calendar feed on " + base + "/schedule.ics" +
+            (o.IcsHolidays ? " and " + base + "/holidays.ics" : std::string()) + " (allow " +
+            (allow.empty() ? "all" : allow) + ")");
+    }
+
     TScheduleServer server(o, office, Log);
     if (!server.Start(QCoreApplication::applicationFilePath().toStdString())) {
         Log(server.Error);
         return 1;
     }
-    std::string allow;
-    for (const TNetwork& n : o.Allow)
-        allow += (allow.empty() ? "" : " ") + FormatIPv4(n.Address) + "/" + std::to_string(n.PrefixLength);
     Log("listening on " + FormatIPv4(o.ListenAddress) + ":" + std::to_string(server.Port()) +
         " (allow " + (allow.empty() ? "all" : allow) + "; gap " + std::to_string(o.GapMs) +
         " ms; at most " + std::to_string(o.MaxClients) + " clients, " + std::to_string(o.MaxClientsPerAddress) +

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "platform/Files.h"
 #include "schedule/Export.h"
 #include "schedule/ScheduleStore.h"
+#include "calendar/DayRules.h"
 
 namespace {
 
@@ -192,4 +196,72 @@ TEST(Export, CommandLineWritesWithoutAWindowAndFailsClearly) {
     const TRun noName = run({"--export-csv"});
     EXPECT_NE(noName.Code, 0);
     EXPECT_NE(noName.Errors.find("--export-csv"), std::string::npos) << noName.Errors;
+}
+
+TEST(Export, HolidaysAreTheDaysTheCalendarsMark) {
+    const auto entries = HolidayEntries(DefaultHolidayLines(), 2026, 2026);
+    std::map<std::string, std::string> byDate;  // yyyymmdd: name
+    for (const TDatedEntry& e : entries) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d%02d%02d", static_cast<int>(e.Year), e.Month, e.Day);
+        EXPECT_TRUE(byDate.emplace(date, e.Content).second) << "twice: " << date;
+    }
+    // Named days, the computed equinox, a substitute and a day between two holidays.
+    const std::map<std::string, std::string> expected = {
+        {"20260101", "元日"},         {"20260112", "成人の日"},     {"20260211", "建国記念の日"},
+        {"20260223", "天皇誕生日"},   {"20260320", "春分の日"},     {"20260429", "昭和の日"},
+        {"20260503", "憲法記念日"},   {"20260504", "みどりの日"},   {"20260505", "こどもの日"},
+        {"20260506", "振替休日"},     {"20260720", "海の日"},       {"20260811", "山の日"},
+        {"20260921", "敬老の日"},     {"20260922", "国民の休日"},   {"20260923", "秋分の日"},
+        {"20261012", "スポーツの日"}, {"20261103", "文化の日"},     {"20261123", "勤労感謝の日"},
+    };
+    EXPECT_EQ(byDate, expected);
+    // Overlapping rules give one event with both names; ids differ from the
+    // schedule's and stay the same for the same day and name.
+    auto lines = DefaultHolidayLines();
+    lines.push_back(S(u8"2026,2026,11,23,,,創立記念日"));
+    const auto both = HolidayEntries(lines, 2026, 2026);
+    const auto day = std::find_if(both.begin(), both.end(), [](const TDatedEntry& e) { return e.Month == 11 && e.Day == 23; });
+    ASSERT_NE(day, both.end());
+    EXPECT_EQ(day->Content, "勤労感謝の日・創立記念日");
+    const std::string ics = ScheduleICalendar(entries, 0, {"祝日", "holidays.kuralo"});
+    EXPECT_NE(ics.find("X-WR-CALNAME:祝日\r\n"), std::string::npos) << ics;
+    const auto events = ParseEvents(ics);
+    ASSERT_EQ(events.size(), entries.size());
+    EXPECT_EQ(events.back().Uid, EntryUid(entries.back().Line, 0, "holidays.kuralo"));
+    EXPECT_EQ(events.back().Uid.substr(events.back().Uid.find('@')), "@holidays.kuralo");
+    EXPECT_EQ(ParseEvents(ScheduleICalendar(HolidayEntries(DefaultHolidayLines(), 2026, 2026), 99, {"祝日", "holidays.kuralo"})),
+              events);
+}
+
+TEST(Export, AFeedKeepsEachEntrysEventAcrossChanges) {
+    TScheduleStore store;
+    store.Assign(FixtureLines());
+    TICalendarFeed feed({"予定", "kuralo"});
+    // The first build is the export's text.
+    const std::string first = feed.Build(store, 1000000000);
+    EXPECT_EQ(first, ScheduleICalendar(DatedEntries(store), 1000000000, {"予定", "kuralo"}));
+
+    // Later builds: the entries that stay keep their events, stamp and all;
+    // a new one (here an equal line, a new occurrence) comes with the new
+    // stamp; a removed one goes. The order is the list's.
+    store.Add(S(u8"2001,2001,04,05,,,[山田年休]"));
+    store.Add(S(u8"1999,1999,01,01,,,[新しい]"));
+    store.RemoveEntryLine(S(u8"2000,2000,12,31,,,[大晦日]"));
+    const std::string second = feed.Build(store, 2000000000);
+    const auto entries = DatedEntries(store);
+    ASSERT_EQ(entries.size(), 5u);
+    std::string expected = ScheduleICalendar({}, 0, {"予定", "kuralo"});
+    std::string events;
+    for (const TDatedEntry& e : entries) {
+        const bool isNew = e.Content == "[新しい]" || e.Occurrence == 2;
+        const std::string one = ScheduleICalendar({e}, isNew ? 2000000000 : 1000000000, {"予定", "kuralo"});
+        events += one.substr(one.find("BEGIN:VEVENT"), one.rfind("END:VCALENDAR") - one.find("BEGIN:VEVENT"));
+    }
+    expected.insert(expected.rfind("END:VCALENDAR"), events);
+    EXPECT_EQ(second, expected);
+    EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), std::count(expected.begin(), expected.end(), '\n'));
+    EXPECT_EQ(second.find("[大晦日]"), std::string::npos);
+    // Nothing changed: the same text.
+    EXPECT_EQ(feed.Build(store, 3000000000), second);
 }

@@ -32,6 +32,14 @@ public:
         if (!WaitForLog("listening on 127.0.0.1:")) return false;
         const int at = Log.indexOf("listening on 127.0.0.1:") + 23;
         Port = static_cast<quint16>(Log.mid(at, Log.indexOf(' ', at) - at).toUInt());
+        // With --ics-listen 127.0.0.1:0 the calendar feed names its port too.
+        if (options.contains("--ics-listen")) {
+            const QString feed = "calendar feed on http://127.0.0.1:";
+            if (!WaitForLog(feed)) return false;
+            const int from = Log.indexOf(feed) + static_cast<int>(feed.size());
+            IcsPort = static_cast<quint16>(Log.mid(from, Log.indexOf('/', from) - from).toUInt());
+            if (IcsPort == 0) return false;
+        }
         return Port != 0;
     }
     // Starts it keeping a schedule that holds these lines (code page 932, CR LF).
@@ -52,6 +60,7 @@ public:
     QProcess Process;
     QString Log;
     quint16 Port = 0;
+    quint16 IcsPort = 0;  // the calendar feed's, when started with one
     TempFolder Folder;  // where the schedule is kept, unless the options say elsewhere
 };
 

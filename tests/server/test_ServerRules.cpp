@@ -106,11 +106,56 @@ TEST(ServerRules, BadArgumentsNameTheProblem) {
     }
 }
 
+TEST(ServerRules, TheCalendarFeedIsOffUnlessAsked) {
+    const TServerOptions off = ParseServerArgs({}).Options;
+    EXPECT_FALSE(off.IcsListen);
+    EXPECT_FALSE(off.IcsHolidays);
+
+    struct Good { std::vector<std::string> args; const char* address; int port; bool holidays; const char* file; };
+    const Good good[] = {
+        {{"--ics-listen", "0.0.0.0:8080"}, "0.0.0.0", 8080, false, ""},
+        {{"--ics-listen=127.0.0.1:0", "--ics-holidays"}, "127.0.0.1", 0, true, ""},
+        {{"--ics-holidays", "--holidays", "/srv/Holiday.dat", "--ics-listen", "192.168.1.10:80"}, "192.168.1.10", 80,
+         true, "/srv/Holiday.dat"},
+        // Another address of the machine may use the schedule server's port number.
+        {{"--listen", "127.0.0.1:901", "--ics-listen", "192.168.1.10:901"}, "192.168.1.10", 901, false, ""},
+    };
+    for (const Good& c : good) {
+        const TParsedArgs parsed = ParseServerArgs(c.args);
+        ASSERT_EQ(parsed.Error, "") << c.args[0];
+        EXPECT_TRUE(parsed.Options.IcsListen);
+        EXPECT_EQ(FormatIPv4(parsed.Options.IcsAddress), c.address);
+        EXPECT_EQ(parsed.Options.IcsPort, c.port);
+        EXPECT_EQ(parsed.Options.IcsHolidays, c.holidays);
+        EXPECT_EQ(parsed.Options.HolidayFile, c.file);
+    }
+
+    struct Bad { std::vector<std::string> args; const char* says; };
+    const Bad bad[] = {
+        {{"--ics-listen"}, "--ics-listen needs a value"},
+        {{"--ics-listen", "8080"}, "--ics-listen '8080' is not ADDRESS:PORT"},
+        {{"--ics-listen", "calendar.local:8080"}, "the address is not an IPv4 address"},
+        {{"--ics-listen", "127.0.0.1:http"}, "the port is not a number from 0 to 65535"},
+        {{"--ics-listen", "127.0.0.1:70000"}, "the port is not a number from 0 to 65535"},
+        {{"--ics-holidays"}, "--ics-holidays needs --ics-listen"},
+        {{"--ics-listen", "127.0.0.1:8080", "--ics-holidays=yes"}, "--ics-holidays takes no value"},
+        {{"--ics-listen", "127.0.0.1:8080", "--holidays", "Holiday.dat"}, "give --ics-holidays too"},
+        {{"--ics-listen", "127.0.0.1:8080", "--ics-holidays", "--holidays="}, "--holidays needs a file name"},
+        {{"--ics-listen", "127.0.0.1:901"}, "the schedule server's own port"},
+        {{"--listen", "0.0.0.0:9000", "--ics-listen", "127.0.0.1:9000"}, "the schedule server's own port"},
+    };
+    for (const Bad& c : bad) {
+        const std::string error = ParseServerArgs(c.args).Error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.args[0] << ": " << error;
+    }
+}
+
 TEST(ServerRules, UsageListsTheOptions) {
     const std::string usage = ServerUsage("kuralo-server");
     for (const char* option : {"--listen", "--allow", "--max-clients", "--max-per-address", "--gap-ms",
                                "--queue-limit", "--write-timeout-ms", "--journal", "--sender-burst", "--sender-rate",
-                               "--address-burst", "--address-rate", "--help", "127.0.0.1:901"})
+                               "--address-burst", "--address-rate", "--ics-listen", "--ics-holidays", "--holidays",
+                               "/schedule.ics", "/holidays.ics", "--help", "127.0.0.1:901"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

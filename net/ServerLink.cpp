@@ -24,10 +24,15 @@ constexpr int kMaxRetrySeconds = 30;
 // A line of the server's schedule may be anything a schedule file held.
 constexpr std::size_t kMaxRecordLine = 16 * 1024 * 1024;
 
-// The older kind of server echoes every hello, ours and other programs'.
-bool IsHelloEcho(std::string_view message) {
-    return message.substr(0, kHelloPrefix.size()) == kHelloPrefix ||
-           (message.substr(0, 2) == "1," && message.substr(2, kHelloPrefix.size()) == kHelloPrefix);
+// The older kind of server echoes every hello, ours and other programs':
+// each echo ends with the hello's line end, and is no change.
+std::string WithoutHelloEchoes(std::string data) {
+    const std::string echo = "1," + std::string(kHelloPrefix);
+    for (std::size_t at; (at = data.find(echo)) != std::string::npos;) {
+        const std::size_t end = data.find('\n', at);
+        data.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    }
+    return data;
 }
 
 std::string RefusedText(const std::string& why) {
@@ -119,7 +124,9 @@ void TServerLink::Received(const std::string& data) {
     ReceivedOlder(data);
 }
 
-void TServerLink::ReceivedOlder(const std::string& data) {
+void TServerLink::ReceivedOlder(const std::string& received) {
+    const std::string data = WithoutHelloEchoes(received);
+    if (data.empty()) return;
     std::vector<std::string> messages = FReceived.Feed(data);
     // Held bytes longer than any message are no message's start: as they came.
     if (FReceived.HeldSize() > 2 * static_cast<std::size_t>(TTCPClient::kMaxReceive))
@@ -294,7 +301,6 @@ void TServerLink::Quiet() {
 void TServerLink::ApplyReceived(const std::vector<std::string>& messages) {
     FApplying = true;
     for (const std::string& message : messages) {
-        if (IsHelloEcho(message)) continue;  // a program saying hello to a server of the older kind
         try {
             ApplyMessage(message);
         } catch (const Exception& e) {

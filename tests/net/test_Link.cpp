@@ -293,6 +293,12 @@ TEST_F(LinkFixture, JoinedAndCutReadsApplyEveryMessage) {
     EXPECT_EQ(c.form->ListBox1->Lines(),
               (std::vector<std::string>{S(u8"2001年04月05日[山田年休]"), S(u8"2001年04月06日[表ソポ|]"),
                                         S(u8"2001年04月07日高橋3"), S(u8"2001年04月08日[佐藤出張]")}));
+    // Another program's hello, echoed by the server of the older kind and
+    // joined with the next change: no change itself, and the change applies.
+    const std::string e5 = MakeEntryLine(2001, 4, 9, S(u8"鈴木年休"));
+    send("1," + HelloMessage("", 0) + echo(AddMessage(e5)));
+    ASSERT_TRUE(WaitUntil([&] { return c.Count() == 5; }));
+    EXPECT_EQ(c.form->ListBox1->Strings(4), S(u8"2001年04月09日[鈴木年休]"));
 }
 
 // The server is killed in the middle of a stream of adds and deletes and

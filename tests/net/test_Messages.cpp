@@ -121,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"CutOffStart", TWireSide::ClientMessages, {kYamada + "1,,2001,20"}, {kYamada}, "1,,2001,20"},
         SplitCase{"ANameWithACommaIsNotCut", TWireSide::ClientMessages, {"1,,2001,2001,04,05,,,[a]b,c"},
                   {"1,,2001,2001,04,05,,,[a]b,c"}, ""},
+        SplitCase{"ABackslashInTheName", TWireSide::ClientMessages, {"1,,2001,2001,04,05,,,[a\\b]" + kYamada},
+                  {"1,,2001,2001,04,05,,,[a\\b]", kYamada}, ""},
         SplitCase{"NotAMessage", TWireSide::ClientMessages, {"hello, world" + kYamada}, {"hello, world" + kYamada}, ""},
         SplitCase{"TwoEchoes", TWireSide::Echoes, {"1," + kYamada + "1," + kDelete}, {"1," + kYamada, "1," + kDelete},
                   ""},

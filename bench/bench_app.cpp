@@ -11,6 +11,8 @@
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "net/Messages.h"
+#include "net/SyncProtocol.h"
+#include "platform/TCPClient.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/ProListBox.h"
@@ -134,6 +136,7 @@ void BM_ReceivedMessage(benchmark::State& state) {
     StartedProgram p(static_cast<int>(state.range(0)));
     TForm1& form = p.Form();
     const std::string message = DataMessage(AddMessage(NewEntry()));
+    form.TCPClient1Data("1," + HelloMessage("", 0));  // a server of the older kind
     for (auto _ : state) {
         form.TCPClient1Data(message);
         state.PauseTiming();
@@ -142,5 +145,48 @@ void BM_ReceivedMessage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReceivedMessage)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The server's whole schedule of `count` lines reaching a program that
+// starts with an empty file, in the link's reads of at most 1 KiB: taken
+// into the store, shown and saved.
+void BM_ReceivedWholeSchedule(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const ProgramFolder lines(count);
+    std::string records = HelloRecord("e") + WholeRecord(0, static_cast<std::size_t>(count));
+    for (const std::string& line : SplitLines(ReadWholeFile(lines.File("yotei.dat")))) records += LineRecord(line);
+    records += InStepRecord(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto p = std::make_unique<StartedProgram>(0);
+        p->Form().TCPClient1Data("");  // nothing yet: the link waits for the answer to its hello
+        state.ResumeTiming();
+        for (std::size_t at = 0; at < records.size(); at += TTCPClient::kMaxReceive)
+            p->Form().TCPClient1Data(records.substr(at, TTCPClient::kMaxReceive));
+        state.PauseTiming();
+        if (p->Form().Store().Count() != count) state.SkipWithError("the schedule did not arrive whole");
+        p.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReceivedWholeSchedule)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One numbered change from a server of our kind: applied, saved and shown.
+void BM_ReceivedChange(benchmark::State& state) {
+    StartedProgram p(static_cast<int>(state.range(0)));
+    TForm1& form = p.Form();
+    // The server's schedule is the program's own.
+    const std::vector<std::string> lines = SplitLines(ReadWholeFile(p.Folder.File("yotei.dat")));
+    std::string records = HelloRecord("e") + WholeRecord(0, lines.size());
+    for (const std::string& line : lines) records += LineRecord(line);
+    form.TCPClient1Data(records + InStepRecord(0));
+    uint64_t seq = 0;
+    for (auto _ : state) {
+        form.TCPClient1Data(ChangeRecord(++seq, {TSyncChange::Add, NewEntry(), {}}));
+        state.PauseTiming();
+        form.TCPClient1Data(ChangeRecord(++seq, {TSyncChange::Delete, NewEntry(), {}}));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReceivedChange)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

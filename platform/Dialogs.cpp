@@ -206,36 +206,38 @@ bool ChooseColor(QColor& color, QWidget* owner) {
     return true;
 }
 
-bool PromptSaveFile(QString& fileName, const QString& caption, const QString& filter, QWidget* owner) {
+namespace {
+
+// A file to save or to open: the script's answer in tests, Qt's dialog otherwise.
+template <class Ask>
+bool PromptFile(TDialogKind kind, QString& fileName, const QString& caption, Ask ask) {
     if (TDialogScript* script = Installed()) {
         TDialogRequest r;
-        r.Kind = TDialogKind::SaveFile;
+        r.Kind = kind;
         r.Text = caption;
         r.Folder = fileName;
         if (script->Answer(r) != mrOk || r.Folder.isEmpty()) return false;
         fileName = r.Folder;
         return true;
     }
-    const QString chosen = QFileDialog::getSaveFileName(owner ? owner : DefaultOwner(), caption, fileName, filter);
+    const QString chosen = ask();
     if (chosen.isEmpty()) return false;
     fileName = chosen;
     return true;
 }
 
+}  // namespace
+
+bool PromptSaveFile(QString& fileName, const QString& caption, const QString& filter, QWidget* owner) {
+    return PromptFile(TDialogKind::SaveFile, fileName, caption, [&] {
+        return QFileDialog::getSaveFileName(owner ? owner : DefaultOwner(), caption, fileName, filter);
+    });
+}
+
 bool PromptOpenFile(QString& fileName, const QString& caption, const QString& filter, QWidget* owner) {
-    if (TDialogScript* script = Installed()) {
-        TDialogRequest r;
-        r.Kind = TDialogKind::OpenFile;
-        r.Text = caption;
-        r.Folder = fileName;
-        if (script->Answer(r) != mrOk || r.Folder.isEmpty()) return false;
-        fileName = r.Folder;
-        return true;
-    }
-    const QString chosen = QFileDialog::getOpenFileName(owner ? owner : DefaultOwner(), caption, fileName, filter);
-    if (chosen.isEmpty()) return false;
-    fileName = chosen;
-    return true;
+    return PromptFile(TDialogKind::OpenFile, fileName, caption, [&] {
+        return QFileDialog::getOpenFileName(owner ? owner : DefaultOwner(), caption, fileName, filter);
+    });
 }
 
 bool ChoosePrinter(QPrinter& printer, const QString& caption, QWidget* owner) {

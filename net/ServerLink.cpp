@@ -67,7 +67,12 @@ TServerLink::TServerLink(TScheduleStore& store, TLinkWindow& window)
     QObject::connect(FHelloWait.get(), &QTimer::timeout, [this] {
         // No answer: a server of the older kind that keeps our hello to itself.
         if (FMode != TMode::Hello) return;
+        if (!FFirst.empty() && std::string_view("HELLO ").starts_with(FFirst)) {
+            FHelloWait->start(kHelloWaitMs);  // the answer has begun
+            return;
+        }
         FMode = TMode::Older;
+        FOlderByWaiting = true;
         if (FClient) FWindow.ShowStatus(LoginStatusText(FClient->PeerAddress(), FClient->LocalPort()));
         if (!FFirst.empty()) Received(std::exchange(FFirst, std::string()));
     });
@@ -83,6 +88,7 @@ TServerLink::~TServerLink() = default;
 
 void TServerLink::Connected() {
     FMode = TMode::Hello;
+    FOlderByWaiting = false;
     FFirst.clear();
     FInStep = false;
     FWholeLeft = 0;
@@ -117,6 +123,9 @@ void TServerLink::Received(const std::string& data) {
         Received(first);
         return;
     }
+    // A busy server of our kind may answer after the wait.
+    if (FMode == TMode::Older && FOlderByWaiting && data.rfind("HELLO ", 0) == 0) FMode = TMode::Synced;
+    FOlderByWaiting = false;
     if (FMode == TMode::Synced) {
         ReceivedSynced(data);
         return;

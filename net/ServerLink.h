@@ -99,6 +99,7 @@ private:
     TMode FMode = TMode::Hello;
     std::string FFirst;            // bytes before the mode was known
     std::unique_ptr<QTimer> FHelloWait;
+    bool FOlderByWaiting = false;  // taken for the older kind after no answer, nothing heard since
     bool FEverSynced = false;      // a server of our kind: reconnect when it goes
     bool FInStep = false;          // the whole schedule or the catch-up is in
     std::string FEpoch;            // the server run the sequence numbers belong to

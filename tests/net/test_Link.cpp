@@ -486,6 +486,24 @@ TEST_F(LinkFixture, TheProgramFollowsTheNumberedChangesAndAsksAgainWhenOneIsMiss
     EXPECT_EQ(c.closed, 0);
 }
 
+// Played: a server that says nothing to the hello is taken for the older
+// kind after a while; one of ours that answers only then is still followed.
+TEST_F(LinkFixture, AnAnswerAfterTheWaitIsStillTheSyncedProtocol) {
+    PlayedServer fake;
+    ClientProgram c(fake.Port());
+    ASSERT_TRUE(WaitUntil([&] { return fake.Listener.hasPendingConnections(); }));
+    fake.Peer = fake.Listener.nextPendingConnection();
+    // No answer: the older protocol.
+    ASSERT_TRUE(WaitUntil([&] { return c.Status().endsWith(QStringLiteral("にログインしました。")); }, 10000));
+    EXPECT_TRUE(c.form->ServerLink().CanChange());
+    EXPECT_FALSE(c.form->ServerLink().ServerKeepsSchedule());
+    const std::string x = MakeEntryLine(2001, 4, 5, "x");
+    fake.Send("HELLO 1 e1\nW 1 1\nL " + x + "\nY 1\n");
+    ASSERT_TRUE(WaitUntil([&] { return c.Count() == 1; }));
+    EXPECT_TRUE(c.form->ServerLink().ServerKeepsSchedule());
+    EXPECT_EQ(c.File(), x + "\r\n");
+}
+
 // A server played in process, for what kuralo-server never sends.
 TEST_F(LinkFixture, NoticesShortMessagesAndUnreadableEntries) {
     PlayedServer fake;

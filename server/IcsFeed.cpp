@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <map>
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
 #include <ctime>
@@ -32,6 +33,8 @@ constexpr std::size_t kRefusedLogLimit = 1024;
 constexpr qint64 kReadBufferSize = 16 * 1024;
 constexpr int kIdleMs = 60000;
 constexpr int kMaxConnections = 128;
+// So that one machine cannot take every place.
+constexpr int kMaxPerAddress = 16;
 
 // The feed's listening socket: sets those bounds on each connection before
 // the HTTP server takes it.
@@ -42,7 +45,9 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override {
         auto* socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(descriptor) || Open >= kMaxConnections) {
+        const bool made = socket->setSocketDescriptor(descriptor);
+        const uint32_t address = made ? socket->peerAddress().toIPv4Address() : 0;
+        if (!made || Open >= kMaxConnections || PerAddress[address] >= kMaxPerAddress) {
             socket->abort();
             socket->deleteLater();
             return;
@@ -51,8 +56,12 @@ protected:
         // Counted by a child, which goes with the socket whatever else is
         // connected to the socket's signals or taken off them.
         ++Open;
+        ++PerAddress[address];
         auto* count = new QObject(socket);
-        connect(count, &QObject::destroyed, this, [this] { --Open; });
+        connect(count, &QObject::destroyed, this, [this, address] {
+            --Open;
+            if (--PerAddress[address] == 0) PerAddress.erase(address);
+        });
         auto* idle = new QTimer(socket);
         idle->setSingleShot(true);
         idle->start(kIdleMs);
@@ -68,6 +77,7 @@ protected:
 
 private:
     int Open = 0;
+    std::map<uint32_t, int> PerAddress;
 };
 
 int ThisYear() {

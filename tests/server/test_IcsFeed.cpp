@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+#include <memory>
 #include <libical/ical.h>
 
 #include <algorithm>
@@ -271,6 +272,12 @@ TEST(IcsFeed, BoundsWhatAConnectionHolds) {
         }
         ASSERT_EQ(http.Request("GET", "/schedule.ics").Status, 200) << "connection " << i;
     }
+    // One machine holding connections open takes only its share of them.
+    std::vector<std::unique_ptr<HttpClient>> held;
+    for (int i = 0; i < 17; ++i) held.push_back(std::make_unique<HttpClient>(server.IcsPort, "127.0.0.2"));
+    EXPECT_TRUE(WaitUntil([&] { return held.back()->Socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(held.front()->Socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(HttpClient(server.IcsPort).Request("GET", "/schedule.ics").Status, 200);
 }
 
 }  // namespace

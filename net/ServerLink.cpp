@@ -176,6 +176,7 @@ void TServerLink::ScheduleReconnect() {
 void TServerLink::OutOfStep() {
     if (!FClient) return;
     FClient->Close();
+    FMode = TMode::Hello;  // nothing more of this connection is applied
     FInStep = false;
     FWindow.ShowStatus("サーバーと予定を合わせ直しています…");
     FRetry->start(0);
@@ -203,9 +204,8 @@ void TServerLink::ReceivedSynced(std::string_view data) {
         const std::optional<TSyncRecord> record = ParseRecord(line);
         if (!record) {
             FEpoch.clear();  // the whole schedule again
-            FApplying = false;
             OutOfStep();
-            return;
+            break;
         }
         try {
             ApplyRecord(*record);
@@ -215,10 +215,9 @@ void TServerLink::ReceivedSynced(std::string_view data) {
         if (FMode != TMode::Synced) break;  // out of step: the connection is gone
     }
     FApplying = false;
-    if (FLines->Overflow) {
+    if (FMode == TMode::Synced && FLines->Overflow) {
         FEpoch.clear();
         OutOfStep();
-        return;
     }
     if (FDirty) SaveNowOrLater();
 }

@@ -476,8 +476,9 @@ TEST_F(LinkFixture, TheProgramFollowsTheNumberedChangesAndAsksAgainWhenOneIsMiss
     fake.Send(ChangeRecord(6, {TSyncChange::Add, y, {}}));
     ASSERT_TRUE(WaitUntil([&] { return c.Count() == 2; }));
     EXPECT_EQ(c.File(), x + "\r\n" + y + "\r\n");
-    // Number 8 after 6: the program connects again and says what it has.
-    fake.Send(ChangeRecord(8, {TSyncChange::Delete, x, {}}));
+    // Number 8 after 6: the program connects again and says what it has;
+    // nothing after it on that connection is applied.
+    fake.Send(ChangeRecord(8, {TSyncChange::Delete, x, {}}) + ChangeRecord(7, {TSyncChange::Delete, y, {}}));
     ASSERT_TRUE(WaitUntil([&] { return fake.Listener.hasPendingConnections(); }));
     QTcpSocket* again = fake.Listener.nextPendingConnection();
     ASSERT_TRUE(WaitUntil([&] { return again->canReadLine(); }));

@@ -18,20 +18,26 @@
 
 namespace {
 
-// Writes the schedule beside the program to `target` without opening a
+// The program's yotei.dat: in the folder it writes to, beside itself or the
+// user's data folder.
+std::string ScheduleFile(int argc, char** argv) {
+    std::string programFolder;
+    {
+        QCoreApplication core(argc, argv);
+        programFolder = QCoreApplication::applicationDirPath().toStdString();
+    }
+    return PathJoin(DataFolderForProgram(programFolder), "yotei.dat");
+}
+
+// Writes the program's schedule to `target` without opening a
 // window; the message goes to standard error when it cannot.
 int ExportCommand(int argc, char** argv, std::string_view option, const char* target) {
     if (!target || !*target) {
         std::fprintf(stderr, "kuralo: %s には書き出すファイル名が要ります\n", std::string(option).c_str());
         return 2;
     }
-    std::string programFolder;
-    {
-        QCoreApplication core(argc, argv);
-        programFolder = QCoreApplication::applicationDirPath().toStdString();
-    }
     try {
-        ExportScheduleFile(PathJoin(DataFolderForProgram(programFolder), "yotei.dat"), target,
+        ExportScheduleFile(ScheduleFile(argc, argv), target,
                            option == "--export-csv" ? TExportFormat::Csv : TExportFormat::ICalendar,
                            std::time(nullptr));
     } catch (const Exception& e) {
@@ -41,20 +47,14 @@ int ExportCommand(int argc, char** argv, std::string_view option, const char* ta
     return 0;
 }
 
-// Adds the all-day events of an .ics file to the schedule beside the
-// program (local work: nothing goes to a server) without opening a window.
+// Adds the all-day events of an .ics file to the program's schedule (local work: nothing goes to a server) without opening a window.
 int ImportCommand(int argc, char** argv, const char* source) {
     if (!source || !*source) {
         std::fprintf(stderr, "kuralo: --import-ics には読み込むファイル名が要ります\n");
         return 2;
     }
-    std::string programFolder;
-    {
-        QCoreApplication core(argc, argv);
-        programFolder = QCoreApplication::applicationDirPath().toStdString();
-    }
     try {
-        const TImportPlan plan = ImportScheduleFile(source, PathJoin(programFolder, "yotei.dat"));
+        const TImportPlan plan = ImportScheduleFile(source, ScheduleFile(argc, argv));
         std::printf("%zu 件の予定を追加しました。\n", plan.Entries.size());
         for (const TImportSkipped& s : plan.Skipped)
             std::printf("取り込みません: %s %s（%s）\n", s.Date.c_str(), s.Summary.c_str(),

@@ -93,20 +93,30 @@ TEST(InstalledProgramCommand, ExportReadsTheScheduleOfTheDataFolderItChose) {
     ASSERT_TRUE(ForceDirectories(tmp.File("xdg/kuralo")));
     WriteFileAtomic(tmp.File("xdg/kuralo/yotei.dat"), MakeEntryLine(2001, 4, 12, S(u8"出張")) + "\r\n");
     WriteFileAtomic(tmp.File("opt/yotei.dat"), MakeEntryLine(2001, 4, 13, S(u8"休み")) + "\r\n");
-    const auto exported = [&] {
+    const auto run = [&](const QStringList& arguments) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_DATA_HOME", QString::fromStdString(tmp.File("xdg")));
         process.setProcessEnvironment(env);
-        process.start(program, {"--export-csv", QString::fromStdString(tmp.File("out.csv"))});
+        process.start(program, arguments);
         EXPECT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    };
+    const auto exported = [&] {
+        run({"--export-csv", QString::fromStdString(tmp.File("out.csv"))});
         return ReadWholeFile(tmp.File("out.csv"));
     };
     WriteFileAtomic(tmp.File("opt/" + std::string(kInstalledMarker)), "installed\n");
     const std::string installed = exported();
     EXPECT_NE(installed.find("2001/04/12"), std::string::npos) << installed;
     EXPECT_EQ(installed.find("2001/04/13"), std::string::npos) << installed;
+    // An import goes into the same schedule.
+    const std::string ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\nBEGIN:VEVENT\r\nUID:1@t\r\n"
+                            "DTSTART;VALUE=DATE:20010420\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    WriteFileAtomic(tmp.File("in.ics"), ics);
+    run({"--import-ics", QString::fromStdString(tmp.File("in.ics"))});
+    EXPECT_NE(ReadWholeFile(tmp.File("xdg/kuralo/yotei.dat")).find("2001,2001,04,20,,,[x]"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(tmp.File("opt/yotei.dat")), MakeEntryLine(2001, 4, 13, S(u8"休み")) + "\r\n");
 
     ASSERT_EQ(::unlink(tmp.File("opt/" + std::string(kInstalledMarker)).c_str()), 0);
     const std::string portable = exported();

@@ -11,6 +11,7 @@
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
+#include "net/SyncProtocol.h"
 #include "platform/Dialogs.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
@@ -233,13 +234,15 @@ void TForm1::Import1Click() {
         return;
     }
     const bool local = LocalMode();
-    // The server refuses what a sender sends beyond its burst: a larger
-    // import would come in only in part.
-    if (!local && plan.Entries.size() > kImportMostToServer) {
+    // A server of our kind takes an import as one batch; one of the older
+    // kind refuses what a sender sends beyond its burst, so a larger import
+    // would come in only in part.
+    const std::size_t most = FServerLink.ServerKeepsSchedule() ? kMaxBatch : kImportMostToServer;
+    if (!local && plan.Entries.size() > most) {
         MessageDlg(QStringLiteral("%1 件の予定があります。サーバーには一度に %2 件までしか送れません。\n"
-                                  "ファイルを分けるか、ローカルモードで取り込んでください。")
+                                  "ファイルを分けて取り込んでください。")
                        .arg(plan.Entries.size())
-                       .arg(kImportMostToServer),
+                       .arg(most),
                    TMsgDlgType::mtWarning, mbOK);
         return;
     }
@@ -253,9 +256,11 @@ void TForm1::Import1Click() {
         SaveSchedule();
         ShowStatus(std::to_string(plan.Entries.size()) + " 件の予定を取り込みました");
     } else {
-        // As the entry dialog adds: the server's echo brings each into the store.
-        for (const TImportEntry& e : plan.Entries)
-            if (!FProgram.SendAdd(e.Line)) return;
+        // As the entry dialog adds: what the server sends back brings each into the store.
+        if (!ChangesAllowed()) return;
+        std::vector<std::string> lines;
+        for (const TImportEntry& e : plan.Entries) lines.push_back(e.Line);
+        FServerLink.SendAdds(lines);
         ShowStatus(std::to_string(plan.Entries.size()) + " 件の予定をサーバーに送りました");
     }
 }

@@ -367,6 +367,15 @@ void TServerLink::SendDelete(int position, const std::string& entryLine) {
                                              : DeleteMessage(position, entryLine));
 }
 
+void TServerLink::SendAdds(const std::vector<std::string>& entryLines) {
+    if (!FClient || entryLines.empty()) return;
+    if (FMode != TMode::Synced) {
+        for (const std::string& line : entryLines) SendAdd(line);
+        return;
+    }
+    FClient->SendText(BatchRecord(entryLines));
+}
+
 void TServerLink::SendReplace(const std::string& oldLine, const std::string& newLine) {
     if (FClient && FMode == TMode::Synced) FClient->SendText(RequestRecord({TSyncChange::Replace, newLine, oldLine}));
 }

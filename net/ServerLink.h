@@ -71,6 +71,9 @@ public:
     void SendAdd(const std::string& entryLine);
     void SendDelete(int position, const std::string& entryLine);
     void SendReplace(const std::string& oldLine, const std::string& newLine);
+    // Adds of an import: one batch to a server of our kind (at most
+    // kMaxBatch), one add each to one of the older kind.
+    void SendAdds(const std::vector<std::string>& entryLines);
 
     // Seconds before the next reconnect (1, 2, 4 … 30), for tests.
     int RetryDelaySeconds() const { return FRetryDelay; }

@@ -80,6 +80,19 @@ std::optional<TSyncChange> ParseRequest(std::string_view line) {
     return ParseChange(line[0], line.substr(2));
 }
 
+std::string BatchRecord(const std::vector<std::string>& entryLines) {
+    std::string text = "B " + std::to_string(entryLines.size()) + "\n";
+    for (const std::string& line : entryLines) text += RequestRecord({TSyncChange::Add, line, {}});
+    return text;
+}
+
+std::optional<std::size_t> ParseBatchHead(std::string_view line) {
+    if (line.substr(0, 2) != "B ") return std::nullopt;
+    const std::optional<uint64_t> n = Number(line.substr(2));
+    if (!n) return std::nullopt;
+    return static_cast<std::size_t>(*n);
+}
+
 std::string HelloRecord(std::string_view epoch) {
     return "HELLO " + std::to_string(kSyncVersion) + " " + std::string(epoch) + "\n";
 }

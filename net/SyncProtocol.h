@@ -48,6 +48,12 @@ struct TSyncChange {
 std::string RequestRecord(const TSyncChange& change);
 // Nothing when the line is no request.
 std::optional<TSyncChange> ParseRequest(std::string_view line);
+// Many adds as one request (an import): "B n", then n add requests. The
+// server takes them as one change of the sender's, durable together.
+constexpr std::size_t kMaxBatch = 500;
+std::string BatchRecord(const std::vector<std::string>& entryLines);
+// The count of a batch's head line; nothing when the line is no batch head.
+std::optional<std::size_t> ParseBatchHead(std::string_view line);
 
 // ---- the server's records ----
 std::string HelloRecord(std::string_view epoch);                   // HELLO 1 epoch

@@ -29,9 +29,10 @@ constexpr int kImportMostDays = 31;
 // Largest file read: far beyond any office calendar, small enough to parse in memory.
 constexpr std::size_t kImportMostBytes = 8u << 20;
 
-// Most entries sent to the server in one import: the messages a sender may
-// send at once before the server refuses more (its default), so that no add
-// of an import is dropped on the way.
+// Most entries sent in one import to a server of the older kind: the
+// messages a sender may send at once before the server refuses more (its
+// default), so that no add of an import is dropped on the way. (A server of
+// our kind takes up to kMaxBatch as one batch.)
 constexpr std::size_t kImportMostToServer = 10;
 
 // One entry line to add.

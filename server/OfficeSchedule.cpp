@@ -98,8 +98,9 @@ void TOfficeSchedule::Fold() {
     StartJournal();
 }
 
-void TOfficeSchedule::Append(const std::string& record) {
-    const std::string line = record + "\n";
+void TOfficeSchedule::Append(const std::vector<std::string>& records) {
+    std::string line;
+    for (const std::string& record : records) line += record + "\n";
     const char* p = line.data();
     std::size_t left = line.size();
     while (left > 0) {
@@ -123,15 +124,24 @@ void TOfficeSchedule::Append(const std::string& record) {
         Fail("cannot sync the journal", JournalFile());
     }
     FJournalSize += static_cast<off_t>(line.size());
-    ++FChanges;
+    FChanges += static_cast<int>(records.size());
 }
 
 std::optional<TOfficeSchedule::TApplied> TOfficeSchedule::Apply(const TSyncChange& change) {
     if (change.Kind == TSyncChange::Delete && FStore.IndexOf(change.Line) < 0) return std::nullopt;
-    std::string record = RequestRecord(change);
-    record.pop_back();  // the journal's records are the requests' lines
-    Append(record);
-    return Make(change);
+    return ApplyAll({change}).front();
+}
+
+std::vector<std::optional<TOfficeSchedule::TApplied>> TOfficeSchedule::ApplyAll(const std::vector<TSyncChange>& changes) {
+    std::vector<std::string> records;
+    for (const TSyncChange& change : changes) {
+        records.push_back(RequestRecord(change));
+        records.back().pop_back();  // the journal's records are the requests' lines
+    }
+    Append(records);
+    std::vector<std::optional<TApplied>> applied;
+    for (const TSyncChange& change : changes) applied.push_back(Make(change));
+    return applied;
 }
 
 std::optional<TOfficeSchedule::TApplied> TOfficeSchedule::Make(const TSyncChange& change) {

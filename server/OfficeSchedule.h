@@ -16,6 +16,7 @@
 #include <optional>
 #include <sys/types.h>
 #include <string>
+#include <vector>
 
 #include "net/SyncProtocol.h"
 #include "schedule/ScheduleStore.h"
@@ -49,6 +50,8 @@ public:
         int RemovedPosition = -1;  // its list position before it went, or -1
     };
     std::optional<TApplied> Apply(const TSyncChange& change);
+    // Several changes, durable together (one sync), then applied in order.
+    std::vector<std::optional<TApplied>> ApplyAll(const std::vector<TSyncChange>& changes);
     void Add(const std::string& entryLine) { Apply({TSyncChange::Add, entryLine, {}}); }
     void Delete(const std::string& entryLine) { Apply({TSyncChange::Delete, entryLine, {}}); }
 
@@ -64,7 +67,8 @@ public:
     std::string JournalFile() const { return FDataFile + ".journal"; }
 
 private:
-    void Append(const std::string& record);
+    // Appends whole records and syncs them once.
+    void Append(const std::vector<std::string>& records);
     // Makes a change of the journal; answers what it did.
     std::optional<TApplied> Make(const TSyncChange& change);
     void StartJournal();

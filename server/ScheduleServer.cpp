@@ -271,22 +271,38 @@ bool TScheduleServer::Allowed(TClient& client) {
     return true;
 }
 
+std::string TScheduleServer::EntryRefusal(const TSyncChange& change) {
+    // What comes in must read, as an add of the older protocol must; what
+    // goes may be any line the schedule holds.
+    return change.Kind == TSyncChange::Delete ? std::string() : RefusalReason(AddMessage(change.Line));
+}
+
 // One request of a synced client; false when the client was dropped.
 bool TScheduleServer::Request(TClient& client, const std::string& line) {
     if (ShuttingDown) return false;
+    if (client.BatchLeft == 0)
+        if (const std::optional<std::size_t> count = ParseBatchHead(line)) {
+            if (*count == 0 || *count > kMaxBatch) {
+                Drop(client, "it sent a batch of " + std::to_string(*count) + " (1 to " + std::to_string(kMaxBatch) +
+                                 ")");
+                return false;
+            }
+            client.BatchLeft = *count;
+            client.Batch.clear();
+            return true;
+        }
     const std::optional<TSyncChange> change = ParseRequest(line);
-    if (!change) {
+    if (!change || (client.BatchLeft > 0 && change->Kind != TSyncChange::Add)) {
         Drop(client, "it sent a record that does not read (" + std::to_string(line.size()) + " bytes)");
         return false;
     }
-    // What comes in must read, as an add of the older protocol must; what
-    // goes may be any line the schedule holds.
-    if (change->Kind != TSyncChange::Delete) {
-        const std::string reason = RefusalReason(AddMessage(change->Line));
-        if (!reason.empty()) {
-            Drop(client, "it sent an entry that is refused: " + reason);
-            return false;
-        }
+    if (const std::string reason = EntryRefusal(*change); !reason.empty()) {
+        Drop(client, "it sent an entry that is refused: " + reason);
+        return false;
+    }
+    if (client.BatchLeft > 0) {
+        client.Batch.push_back(*change);
+        return --client.BatchLeft > 0 || RequestBatch(client);
     }
     if (!Allowed(client)) {
         WriteSynced(client, QByteArray::fromStdString(RefusedRecord("rate")));
@@ -298,20 +314,51 @@ bool TScheduleServer::Request(TClient& client, const std::string& line) {
         WriteSynced(client, QByteArray::fromStdString(RefusedRecord("disk")));
         return Holds(&client);
     }
-    if (!applied) return true;  // a delete of a line that is gone already: nothing to tell
+    TClient* sender = &client;
+    if (applied) BroadcastMade(*applied, client.Name.toStdString());
+    return Holds(sender);  // (a delete of a line that is gone already tells nobody)
+}
+
+// A whole batch of adds: one change of the sender's for its limits, durable
+// together, then passed on one by one.
+bool TScheduleServer::RequestBatch(TClient& client) {
+    const std::vector<TSyncChange> batch = std::move(client.Batch);
+    client.Batch.clear();
+    if (!Allowed(client)) {
+        WriteSynced(client, QByteArray::fromStdString(RefusedRecord("rate")));
+        return Holds(&client);
+    }
+    std::vector<std::optional<TOfficeSchedule::TApplied>> made;
+    try {
+        made = Office.ApplyAll(batch);
+        if (Office.ChangesSinceFold() >= kFoldEvery) Office.Fold();
+    } catch (const Exception& e) {
+        Log("refused a batch of " + std::to_string(batch.size()) + " from " + client.Name.toStdString() +
+            ": the schedule cannot keep it (" + e.Message() + ")");
+        WriteSynced(client, QByteArray::fromStdString(RefusedRecord("disk")));
+        return Holds(&client);
+    }
+    TClient* sender = &client;
+    const std::string name = client.Name.toStdString();
+    for (const std::optional<TOfficeSchedule::TApplied>& applied : made)
+        if (applied) BroadcastMade(*applied, name);
+    return Holds(sender);
+}
+
+// A change made for a synced client: its record to the synced clients, and
+// as adds and deletes to the others.
+void TScheduleServer::BroadcastMade(const TOfficeSchedule::TApplied& applied, const std::string& sender) {
     std::vector<QByteArray> echoes;
     auto echo = [&](const std::string& message) {
         const std::string bytes = DataMessage(message);
         if (bytes.size() <= kMaxEcho) echoes.push_back(QByteArray::fromStdString(bytes));
-        else Log("a change of " + client.Name.toStdString() + " is too long for clients of the older kind");
+        else Log("a change of " + sender + " is too long for clients of the older kind");
     };
-    const TSyncChange& made = applied->Change;
-    if (made.Kind == TSyncChange::Delete) echo(DeleteMessage(applied->RemovedPosition, made.Line));
-    if (made.Kind == TSyncChange::Replace) echo(DeleteMessage(applied->RemovedPosition, made.Old));
+    const TSyncChange& made = applied.Change;
+    if (made.Kind == TSyncChange::Delete) echo(DeleteMessage(applied.RemovedPosition, made.Line));
+    if (made.Kind == TSyncChange::Replace) echo(DeleteMessage(applied.RemovedPosition, made.Old));
     if (made.Kind != TSyncChange::Delete) echo(AddMessage(made.Line));
-    TClient* sender = &client;
     Broadcast(applied, echoes);
-    return Holds(sender);
 }
 
 void TScheduleServer::WriteSynced(TClient& client, const QByteArray& bytes) {

@@ -92,6 +92,8 @@ private:
         TMode Mode = TMode::Undecided;
         std::string Start;              // its first bytes, while they may still be a hello
         TLineSplitter Lines{kMaxRecord};  // Synced: its requests
+        std::size_t BatchLeft = 0;        // adds of a batch still to come
+        std::vector<TSyncChange> Batch;   // those that came
         QTimer* Timer = nullptr;
         QTimer* Quiet = nullptr;        // runs while the start of a message waits for its rest
         TMessageSplitter Received{TWireSide::ClientMessages};
@@ -115,6 +117,10 @@ private:
     void ReadSynced(TClient& client, std::string_view bytes);
     void Welcome(TClient& client, const THello& hello);
     bool Request(TClient& client, const std::string& line);
+    bool RequestBatch(TClient& client);
+    // Why an entry that comes in is refused (empty: it is not).
+    static std::string EntryRefusal(const TSyncChange& change);
+    void BroadcastMade(const TOfficeSchedule::TApplied& applied, const std::string& sender);
     bool Allowed(TClient& client);
     void WriteSynced(TClient& client, const QByteArray& bytes);
     void QuietAfterRead(TClient& client);

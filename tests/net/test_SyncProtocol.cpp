@@ -38,6 +38,8 @@ TEST(SyncProtocol, RecordsReadBackAsWritten) {
     EXPECT_EQ(ParseRecord("Y 5")->Seq, 5u);
     EXPECT_EQ(ParseRecord("X rate")->Text, "rate");
     EXPECT_EQ(ParseRecord("HELLO 1 ab")->Text, "ab");
+    EXPECT_EQ(BatchRecord({kEntry, "x"}), "B 2\nA " + kEntry + "\nA x\n");
+    EXPECT_EQ(ParseBatchHead("B 2"), 2u);
 }
 
 TEST(SyncProtocol, MalformedLinesAreNoRecords) {
@@ -47,6 +49,7 @@ TEST(SyncProtocol, MalformedLinesAreNoRecords) {
     for (const char* line : {"", "A x y", "A -1 x", "Y", "Y 1 2", "W 1", "W 1 x", "HELLO", "HELLO x e", "D 1 ",
                              "AA 1 x"})
         EXPECT_FALSE(ParseRecord(line)) << line;
+    for (const char* line : {"B", "B ", "B x", "B -1", "A 2", "BB 2"}) EXPECT_FALSE(ParseBatchHead(line)) << line;
     for (const char* line : {"3,kuralo-sync,1,,", "3,kuralo-sync,0,,0", "3,kuralo-sync,1,a b,0",
                              "3,kuralo-sync,1,,x", "1,,2026,2026,12,24,,,[a]"})
         EXPECT_FALSE(ParseHello(line)) << line;

@@ -19,10 +19,10 @@ std::string Calendar(const std::string& events) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//test//EN\r\n" + events + "END:VCALENDAR\r\n";
 }
 
-std::string AllDay(int day, const std::string& summary) {
+std::string AllDay(int day, const std::string& summary, int month = 4, int year = 2001) {
     char date[16];
-    std::snprintf(date, sizeof date, "200104%02d", day);
-    return "BEGIN:VEVENT\r\nUID:d" + std::to_string(day) + summary + "\r\nDTSTAMP:20010101T000000Z\r\n" +
+    std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, day);
+    return "BEGIN:VEVENT\r\nUID:d" + std::string(date) + summary + "\r\nDTSTAMP:20010101T000000Z\r\n" +
            "DTSTART;VALUE=DATE:" + date + "\r\nSUMMARY:" + summary + "\r\nEND:VEVENT\r\n";
 }
 
@@ -133,21 +133,35 @@ TEST_F(NetworkImport, EntriesGoToTheServerAndComeBackThroughItsEcho) {
     EXPECT_EQ(File("yotei.dat"), after);
     EXPECT_FALSE(server.Log.contains("faster")) << server.Log.toStdString();
 
-    // Ten of them are in the schedule now: two to add, within the limit.
+    // Ten of them are in the schedule now: two to add.
     WriteFileAtomic(tmp.File("twelve.ics"), Calendar(events + AllDay(22, "x") + AllDay(23, "x")));
     script.PickOpenFile(QString::fromStdString(tmp.File("twelve.ics"))).Act(Look(seen, false));
     form->Import1->trigger();
     EXPECT_TRUE(seen.Summary.startsWith("2 件の予定をサーバーに送って追加します。")) << seen.Summary.toStdString();
-    WriteFileAtomic(tmp.File("more.ics"), Calendar([] {
-                        std::string e;
-                        for (int day = 1; day <= 11; ++day) e += AllDay(day, "y");
-                        return e;
-                    }()));
+
+    // More than the sender's burst goes as one batch, within the server's limits.
+    std::string many;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 1; day <= 28; ++day) many += AllDay(day, "y", month);
+    WriteFileAtomic(tmp.File("many.ics"), Calendar(many));
+    script.PickOpenFile(QString::fromStdString(tmp.File("many.ics"))).Act(Look(seen, true));
+    form->Import1->trigger();
+    EXPECT_EQ(seen.Summary.toStdString(), "336 件の予定をサーバーに送って追加します。");
+    ASSERT_TRUE(WaitUntil([&] { return form->Store().Count() == 13 + 12 * 28; }));
+    EXPECT_EQ(File("yotei.dat"), Store());
+    EXPECT_FALSE(server.Log.contains("faster")) << server.Log.toStdString();
+
+    // Over a batch's size: refused before anything is sent.
+    std::string tooMany;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 1; day <= 28; ++day)
+            for (const char* who : {"a", "b"}) tooMany += AllDay(day, who, month, 2002);
+    WriteFileAtomic(tmp.File("more.ics"), Calendar(tooMany));
     script.PickOpenFile(QString::fromStdString(tmp.File("more.ics"))).Press(mrOk);
     form->Import1->trigger();
-    EXPECT_TRUE(script.Texts().last().startsWith("11 件の予定があります。")) << script.Texts().last().toStdString();
+    EXPECT_TRUE(script.Texts().last().startsWith("672 件の予定があります。")) << script.Texts().last().toStdString();
     QTest::qWait(300);
-    EXPECT_EQ(File("yotei.dat"), after);
+    EXPECT_EQ(form->Store().Count(), 13 + 12 * 28);
 }
 
 }  // namespace

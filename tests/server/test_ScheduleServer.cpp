@@ -475,7 +475,7 @@ TEST(ScheduleServer, SyncedClientsGetTheScheduleThenNumberedChanges) {
 
     // Wrong, unreadable or oversized records: that connection only is closed.
     const std::string bad[] = {"Z what\n", "A 2001,2001,xx,01,,,[x]\n", "A " + e4 + "\r\n", std::string(5000, 'x'),
-                               "R 999 " + e4 + "\n"};
+                               "R 999 " + e4 + "\n", "B 0\n", "B 501\n", "B 2\nA " + e4 + "\nD " + e4 + "\n"};
     for (const std::string& record : bad) {
         Client x(server.Port);
         x.Send(HelloMessage("", 0) + record);
@@ -486,16 +486,25 @@ TEST(ScheduleServer, SyncedClientsGetTheScheduleThenNumberedChanges) {
     EXPECT_EQ(server.Process.state(), QProcess::Running);
 }
 
-// A synced sender over its limit hears that its change was refused.
-TEST(ScheduleServer, ASyncedSenderOverItsLimitIsToldSo) {
+// A batch (an import) is one change of its sender's; a synced sender over
+// its limit hears that its change was refused.
+TEST(ScheduleServer, ABatchIsOneChangeAndASenderOverItsLimitIsToldSo) {
     ServerProcess server;
     ASSERT_TRUE(server.Start({"--sender-burst", "1", "--sender-rate", "1"}));
     Client a(server.Port);
-    a.Send(HelloMessage("", 0) + RequestRecord({TSyncChange::Add, "2026,2026,12,24,,,[a]", {}}) +
-           RequestRecord({TSyncChange::Add, "2026,2026,12,25,,,[b]", {}}));
+    a.Send(HelloMessage("", 0) + BatchRecord({"2026,2026,12,24,,,[a]", "2026,2026,12,25,,,[b]", "2026,2026,12,26,,,[c]"}) +
+           RequestRecord({TSyncChange::Add, "2026,2026,12,27,,,[d]", {}}));
     ASSERT_TRUE(WaitForText(a, "X rate\n"));
-    EXPECT_NE(ReadText(a).find("A 1 2026,2026,12,24,,,[a]\n"), std::string::npos);
-    EXPECT_EQ(ReadText(a).find("[b]"), std::string::npos);
+    EXPECT_NE(ReadText(a).find("Y 0\nA 1 2026,2026,12,24,,,[a]\nA 2 2026,2026,12,25,,,[b]\nA 3 2026,2026,12,26,,,[c]\nX rate\n"),
+              std::string::npos)
+        << ReadText(a);
+    EXPECT_EQ(ReadText(a).find("[d]"), std::string::npos);
+    // Kept, as one write of the journal.
+    server.Process.kill();
+    server.Process.waitForFinished(2000);
+    const std::string journal = ReadWholeFile(server.DataFile() + ".journal");
+    EXPECT_NE(journal.find("A 2026,2026,12,24,,,[a]\nA 2026,2026,12,25,,,[b]\nA 2026,2026,12,26,,,[c]\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -575,6 +575,9 @@ void TScheduleServer::Forget(uint64_t id) {
     ReportRefused(*client);
     Log("disconnect " + client->Name.toStdString() + " (" + std::to_string(Clients.size()) + " clients)");
     if (client->Mode == TMode::Synced) {
+        if (client->BatchLeft > 0)
+            Log("dropped a batch from " + client->Name.toStdString() + ": " + std::to_string(client->BatchLeft) +
+                " of its adds had not come when it disconnected");
         if (client->Lines.HeldSize() > 0)
             Log("dropped an incomplete record from " + client->Name.toStdString() + " (" +
                 std::to_string(client->Lines.HeldSize()) + " bytes, then it disconnected)");

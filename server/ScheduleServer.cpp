@@ -233,7 +233,9 @@ void TScheduleServer::Welcome(TClient& client, const THello& hello) {
     } else {
         const TScheduleStore& store = Office.Store();
         out += QByteArray::fromStdString(WholeRecord(Seq, static_cast<std::size_t>(store.Count())));
-        out.reserve(out.size() + static_cast<qsizetype>(store.Text().size() + 3 * store.Count()));
+        qsizetype size = out.size();
+        for (int i = 0; i < store.Count(); ++i) size += static_cast<qsizetype>(store.Strings(i).size()) + 3;
+        out.reserve(size);
         for (int i = 0; i < store.Count(); ++i) {
             out += "L ";
             out += QByteArray::fromStdString(store.Strings(i));

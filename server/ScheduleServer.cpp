@@ -237,8 +237,9 @@ void TScheduleServer::Welcome(TClient& client, const THello& hello) {
         for (int i = 0; i < store.Count(); ++i) size += static_cast<qsizetype>(store.Strings(i).size()) + 3;
         out.reserve(size);
         for (int i = 0; i < store.Count(); ++i) {
+            const std::string& line = store.Strings(i);
             out += "L ";
-            out += QByteArray::fromStdString(store.Strings(i));
+            out.append(line.data(), static_cast<qsizetype>(line.size()));
             out += '\n';
         }
         what = "the whole schedule (" + std::to_string(store.Count()) + " lines)";

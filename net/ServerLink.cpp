@@ -286,7 +286,9 @@ void TServerLink::ApplyRecord(const TSyncRecord& r) {
 void TServerLink::FinishWhole() {
     std::vector<std::string> lines = std::move(FWhole);
     FWhole.clear();
-    if (lines == FStore.Lines()) return;
+    bool same = lines.size() == static_cast<std::size_t>(FStore.Count());
+    for (std::size_t i = 0; same && i < lines.size(); ++i) same = lines[i] == FStore.Strings(static_cast<int>(i));
+    if (same) return;
     if (FStore.Count() > 0) FWindow.KeepBackup();
     FStore.Assign(std::move(lines));
     FDirty = true;

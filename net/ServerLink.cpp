@@ -172,8 +172,10 @@ void TServerLink::ScheduleReconnect() {
 }
 
 // The records fit together no more (a change missed, or one that does not
-// read): start again from what the server has.
-void TServerLink::OutOfStep() {
+// read): start again from what the server has, from the last change applied
+// or, when what came makes no sense, from its whole schedule.
+void TServerLink::OutOfStep(bool wholeAgain) {
+    if (wholeAgain) FEpoch.clear();
     if (!FClient) return;
     FClient->Close();
     FMode = TMode::Hello;  // nothing more of this connection is applied
@@ -203,8 +205,7 @@ void TServerLink::ReceivedSynced(std::string_view data) {
     for (const std::string& line : FLines->Feed(data)) {
         const std::optional<TSyncRecord> record = ParseRecord(line);
         if (!record) {
-            FEpoch.clear();  // the whole schedule again
-            OutOfStep();
+            OutOfStep(true);
             break;
         }
         try {
@@ -215,17 +216,13 @@ void TServerLink::ReceivedSynced(std::string_view data) {
         if (FMode != TMode::Synced) break;  // out of step: the connection is gone
     }
     FApplying = false;
-    if (FMode == TMode::Synced && FLines->Overflow) {
-        FEpoch.clear();
-        OutOfStep();
-    }
+    if (FMode == TMode::Synced && FLines->Overflow) OutOfStep(true);
     if (FDirty) SaveNowOrLater();
 }
 
 void TServerLink::ApplyRecord(const TSyncRecord& r) {
     if (FWholeLeft > 0 && r.Kind != TSyncRecord::Line) {
-        FEpoch.clear();
-        OutOfStep();
+        OutOfStep(true);
         return;
     }
     switch (r.Kind) {
@@ -243,8 +240,7 @@ void TServerLink::ApplyRecord(const TSyncRecord& r) {
         return;
     case TSyncRecord::Line:
         if (FWholeLeft == 0) {
-            FEpoch.clear();
-            OutOfStep();
+            OutOfStep(true);
             return;
         }
         FWhole.push_back(r.Text);
@@ -252,8 +248,7 @@ void TServerLink::ApplyRecord(const TSyncRecord& r) {
         return;
     case TSyncRecord::InStep:
         if (r.Seq != FSeq) {
-            FEpoch.clear();
-            OutOfStep();
+            OutOfStep(true);
             return;
         }
         FInStep = true;
@@ -268,7 +263,7 @@ void TServerLink::ApplyRecord(const TSyncRecord& r) {
     }
     if (r.Seq != FSeq + 1) {
         // A change missed: ask for what came after the last one applied.
-        OutOfStep();
+        OutOfStep(false);
         return;
     }
     FSeq = r.Seq;

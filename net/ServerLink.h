@@ -84,7 +84,7 @@ private:
     void ReceivedSynced(std::string_view data);
     void ApplyRecord(const TSyncRecord& record);
     void FinishWhole();
-    void OutOfStep();
+    void OutOfStep(bool wholeAgain);
     void ScheduleReconnect();
     void SaveNowOrLater();
 

@@ -128,19 +128,23 @@ void TOfficeSchedule::Append(const std::vector<std::string>& records) {
 }
 
 std::optional<TOfficeSchedule::TApplied> TOfficeSchedule::Apply(const TSyncChange& change) {
-    if (change.Kind == TSyncChange::Delete && FStore.IndexOf(change.Line) < 0) return std::nullopt;
     return ApplyAll({change}).front();
 }
 
 std::vector<std::optional<TOfficeSchedule::TApplied>> TOfficeSchedule::ApplyAll(const std::vector<TSyncChange>& changes) {
+    // A delete of a line that is not there is no change: not journalled.
+    std::vector<bool> none;
     std::vector<std::string> records;
     for (const TSyncChange& change : changes) {
+        none.push_back(change.Kind == TSyncChange::Delete && FStore.IndexOf(change.Line) < 0);
+        if (none.back()) continue;
         records.push_back(RequestRecord(change));
         records.back().pop_back();  // the journal's records are the requests' lines
     }
-    Append(records);
+    if (!records.empty()) Append(records);
     std::vector<std::optional<TApplied>> applied;
-    for (const TSyncChange& change : changes) applied.push_back(Make(change));
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        applied.push_back(none[i] ? std::nullopt : Make(changes[i]));
     return applied;
 }
 

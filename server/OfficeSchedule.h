@@ -50,7 +50,8 @@ public:
         int RemovedPosition = -1;  // its list position before it went, or -1
     };
     std::optional<TApplied> Apply(const TSyncChange& change);
-    // Several changes, durable together (one sync), then applied in order.
+    // Several changes, durable together (one sync), then applied in order;
+    // a delete names a line of the schedule as it stands before them.
     std::vector<std::optional<TApplied>> ApplyAll(const std::vector<TSyncChange>& changes);
     void Add(const std::string& entryLine) { Apply({TSyncChange::Add, entryLine, {}}); }
     void Delete(const std::string& entryLine) { Apply({TSyncChange::Delete, entryLine, {}}); }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
@@ -305,45 +306,28 @@ bool TScheduleServer::Request(TClient& client, const std::string& line) {
     }
     if (client.BatchLeft > 0) {
         client.Batch.push_back(*change);
-        return --client.BatchLeft > 0 || RequestBatch(client);
+        if (--client.BatchLeft > 0) return true;
+        return Submit(client, std::exchange(client.Batch, {}));
     }
-    if (!Allowed(client)) {
-        WriteSynced(client, QByteArray::fromStdString(RefusedRecord("rate")));
-        return Holds(&client);
-    }
-    bool kept = false;
-    const std::optional<TOfficeSchedule::TApplied> applied = Keep(client, *change, kept);
-    if (!kept) {
-        WriteSynced(client, QByteArray::fromStdString(RefusedRecord("disk")));
-        return Holds(&client);
-    }
-    TClient* sender = &client;
-    if (applied) BroadcastMade(*applied, client.Name.toStdString());
-    return Holds(sender);  // (a delete of a line that is gone already tells nobody)
+    return Submit(client, {*change});
 }
 
-// A whole batch of adds: one change of the sender's for its limits, durable
-// together, then passed on one by one.
-bool TScheduleServer::RequestBatch(TClient& client) {
-    const std::vector<TSyncChange> batch = std::move(client.Batch);
-    client.Batch.clear();
+// The changes of one request (a batch: many adds) as one change of the
+// sender's for its limits, durable together, then passed on one by one. A
+// delete of a line that is gone already tells nobody.
+bool TScheduleServer::Submit(TClient& client, const std::vector<TSyncChange>& changes) {
     if (!Allowed(client)) {
         WriteSynced(client, QByteArray::fromStdString(RefusedRecord("rate")));
         return Holds(&client);
     }
-    std::vector<std::optional<TOfficeSchedule::TApplied>> made;
-    try {
-        made = Office.ApplyAll(batch);
-        if (Office.ChangesSinceFold() >= kFoldEvery) Office.Fold();
-    } catch (const Exception& e) {
-        Log("refused a batch of " + std::to_string(batch.size()) + " from " + client.Name.toStdString() +
-            ": the schedule cannot keep it (" + e.Message() + ")");
+    const std::optional<TKept> made = Keep(client, changes);
+    if (!made) {
         WriteSynced(client, QByteArray::fromStdString(RefusedRecord("disk")));
         return Holds(&client);
     }
     TClient* sender = &client;
     const std::string name = client.Name.toStdString();
-    for (const std::optional<TOfficeSchedule::TApplied>& applied : made)
+    for (const std::optional<TOfficeSchedule::TApplied>& applied : *made)
         if (applied) BroadcastMade(*applied, name);
     return Holds(sender);
 }
@@ -412,18 +396,16 @@ void TScheduleServer::ReportRefused(TClient& client) {
     client.Refused = 0;
 }
 
-// The change into the office's schedule, durable, before anyone hears of
-// it; kept is false when it could not be made durable (nothing changed).
-std::optional<TOfficeSchedule::TApplied> TScheduleServer::Keep(TClient& client, const TSyncChange& change, bool& kept) {
-    kept = false;
+// Changes into the office's schedule, durable, before anyone hears of them;
+// nothing (and no change) when they could not be made durable.
+std::optional<TScheduleServer::TKept> TScheduleServer::Keep(TClient& client, const std::vector<TSyncChange>& changes) {
     try {
-        std::optional<TOfficeSchedule::TApplied> applied = Office.Apply(change);
-        kept = true;
+        TKept made = Office.ApplyAll(changes);
         if (Office.ChangesSinceFold() >= kFoldEvery) Office.Fold();
-        return applied;
+        return made;
     } catch (const Exception& e) {
-        Log("refused a message from " + client.Name.toStdString() + ": the schedule cannot keep it (" + e.Message() +
-            ")");
+        Log("refused " + std::to_string(changes.size()) + " change(s) from " + client.Name.toStdString() +
+            ": the schedule cannot keep them (" + e.Message() + ")");
         return std::nullopt;
     }
 }
@@ -453,12 +435,11 @@ bool TScheduleServer::Pass(TClient& client, const std::string& message) {
     const bool add = message.rfind("1,,", 0) == 0;
     const TSyncChange change{add ? TSyncChange::Add : TSyncChange::Delete,
                              add ? message.substr(3) : message.substr(message.find(',', 2) + 1), {}};
-    bool kept = false;
-    const std::optional<TOfficeSchedule::TApplied> applied = Keep(client, change, kept);
-    if (!kept) return true;
+    const std::optional<TKept> made = Keep(client, {change});
+    if (!made) return true;
     const std::string echo = DataMessage(message);
     TClient* sender = &client;
-    Broadcast(applied, {QByteArray(echo.data(), static_cast<qsizetype>(echo.size()))});
+    Broadcast(made->front(), {QByteArray(echo.data(), static_cast<qsizetype>(echo.size()))});
     return Holds(sender);
 }
 

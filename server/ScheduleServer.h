@@ -117,7 +117,7 @@ private:
     void ReadSynced(TClient& client, std::string_view bytes);
     void Welcome(TClient& client, const THello& hello);
     bool Request(TClient& client, const std::string& line);
-    bool RequestBatch(TClient& client);
+    bool Submit(TClient& client, const std::vector<TSyncChange>& changes);
     // Why an entry that comes in is refused (empty: it is not).
     static std::string EntryRefusal(const TSyncChange& change);
     void BroadcastMade(const TOfficeSchedule::TApplied& applied, const std::string& sender);
@@ -137,7 +137,8 @@ private:
     int CountFrom(uint32_t address) const;
     void Journal(const QByteArray& echo);
 
-    std::optional<TOfficeSchedule::TApplied> Keep(TClient& client, const TSyncChange& change, bool& kept);
+    using TKept = std::vector<std::optional<TOfficeSchedule::TApplied>>;
+    std::optional<TKept> Keep(TClient& client, const std::vector<TSyncChange>& changes);
 
 
     TServerOptions Options;

@@ -73,7 +73,7 @@ TServerLink::TServerLink(TScheduleStore& store, TLinkWindow& window)
         }
         FMode = TMode::Older;
         FOlderByWaiting = true;
-        if (FClient) FWindow.ShowStatus(LoginStatusText(FClient->PeerAddress(), FClient->LocalPort()));
+        ShowLoggedIn();
         if (!FFirst.empty()) Received(std::exchange(FFirst, std::string()));
     });
     FRetry->setSingleShot(true);
@@ -85,6 +85,11 @@ TServerLink::TServerLink(TScheduleStore& store, TLinkWindow& window)
 }
 
 TServerLink::~TServerLink() = default;
+
+// Changes can go: who we are, in the status text.
+void TServerLink::ShowLoggedIn() {
+    if (FClient) FWindow.ShowStatus(LoginStatusText(FClient->PeerAddress(), FClient->LocalPort()));
+}
 
 void TServerLink::Connected() {
     FMode = TMode::Hello;
@@ -118,7 +123,7 @@ void TServerLink::Received(const std::string& data) {
             first.erase(0, answer);
         } else {
             FMode = TMode::Older;
-            if (FClient) FWindow.ShowStatus(LoginStatusText(FClient->PeerAddress(), FClient->LocalPort()));
+            ShowLoggedIn();
         }
         Received(first);
         return;
@@ -253,7 +258,7 @@ void TServerLink::ApplyRecord(const TSyncRecord& r) {
         }
         FInStep = true;
         FRetryDelay = 1;
-        if (FClient) FWindow.ShowStatus(LoginStatusText(FClient->PeerAddress(), FClient->LocalPort()));
+        ShowLoggedIn();
         return;
     case TSyncRecord::Refused:
         FWindow.ReceiveFailed(RefusedText(r.Text));

@@ -85,6 +85,7 @@ private:
     void ApplyRecord(const TSyncRecord& record);
     void FinishWhole();
     void OutOfStep(bool wholeAgain);
+    void ShowLoggedIn();
     void ScheduleReconnect();
     void SaveNowOrLater();
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/Fortune.h"
-#include "platform/Controls.h"
-#include "platform/Skin.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/Skin.h"
 #include "net/ServerLink.h"
 #include "schedule/ListCommands.h"
 #include "schedule/ScheduleStore.h"

@@ -6,10 +6,10 @@
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "calendar/Julius.h"
-#include "platform/Controls.h"
-#include "platform/DatePicker.h"
-#include "platform/MDIWallpaper.h"
-#include "platform/RgnBtn.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DatePicker.h"
+#include "platform/widgets/MDIWallpaper.h"
+#include "platform/widgets/RgnBtn.h"
 
 TForm3::TForm3(TProgram& program) : FProgram(program) {
     setObjectName(QStringLiteral("Form3"));

@@ -3,7 +3,7 @@
 #include <QDateEdit>
 #include <QDialog>
 
-#include "platform/Skin.h"
+#include "platform/widgets/Skin.h"
 
 class TLabel;
 class TMDIWallpaper;

@@ -1,6 +1,6 @@
 #include "app/Fortune.h"
 
-#include "platform/DateTime.h"
+#include "platform/base/DateTime.h"
 
 #include <array>
 #include <string_view>

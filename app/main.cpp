@@ -10,9 +10,9 @@
 #include "app/Program.h"
 #include "calendar/DayRules.h"
 #include "calendar/HolidayFile.h"
-#include "platform/Application.h"
-#include "platform/Exception.h"
-#include "platform/Files.h"
+#include "platform/widgets/Application.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
 #include "schedule/Export.h"
 #include "schedule/Import.h"
 

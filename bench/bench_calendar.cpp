@@ -6,7 +6,7 @@
 
 #include "calendar/CalEx.h"
 #include "calendar/DayRules.h"
-#include "platform/Sjis.h"
+#include "platform/base/Sjis.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "calendar/DayRules.h"
-#include "platform/Sjis.h"
+#include "platform/base/Sjis.h"
 #include "schedule/EntryLine.h"
 #include "schedule/Export.h"
 #include "schedule/ScheduleStore.h"

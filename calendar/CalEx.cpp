@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #include "calendar/Julius.h"
-#include "platform/DateTime.h"
-#include "platform/SjisQt.h"
+#include "platform/base/DateTime.h"
+#include "platform/widgets/SjisQt.h"
 
 namespace {
 

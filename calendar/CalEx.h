@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "calendar/DayRules.h"
-#include "platform/Colors.h"
-#include "platform/Font.h"
-#include "platform/StringList.h"
+#include "platform/widgets/Colors.h"
+#include "platform/widgets/Font.h"
+#include "platform/base/StringList.h"
 
 class QPainter;
 

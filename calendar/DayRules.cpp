@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "calendar/Julius.h"
-#include "platform/Sjis.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Sjis.h"
+#include "platform/base/SysUtils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/StringList.h"
+#include "platform/base/StringList.h"
 
 // Cuts a line (code page 932 bytes) into fields: commas separate, a blank or
 // control character also ends an unquoted field, "…" quotes with "" inside.

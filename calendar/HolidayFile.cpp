@@ -1,9 +1,9 @@
 #include "calendar/HolidayFile.h"
 
 #include "calendar/DayRules.h"
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/base/SysUtils.h"
 
 THolidayLines LoadHolidayLines(const std::string& Path) {
     THolidayLines result;

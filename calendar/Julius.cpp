@@ -5,8 +5,8 @@
 
 #include "calendar/DayRules.h"
 #include "calendar/Lunisolar.h"
-#include "platform/Files.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Files.h"
+#include "platform/base/SysUtils.h"
 
 extern const std::string_view JDOLDCAL;
 

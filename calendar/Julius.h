@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DateTime.h"
-#include "platform/Exception.h"
+#include "platform/base/DateTime.h"
+#include "platform/base/Exception.h"
 
 // Raises EJuliusError "1582/10/5-10/14は存在しません。" for 1582-10-05..14.
 // Lenient: month 0/13/14 and day 0 or past the month's end roll over.

@@ -1,9 +1,9 @@
 #include "net/Messages.h"
 
 #include "calendar/DayRules.h"
-#include "platform/Exception.h"
-#include "platform/Sjis.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Sjis.h"
+#include "platform/base/SysUtils.h"
 #include "schedule/EntryLine.h"
 
 std::string AddMessage(std::string_view entryLine) { return "1,," + std::string(entryLine); }

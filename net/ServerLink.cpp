@@ -7,9 +7,9 @@
 
 #include "net/Messages.h"
 #include "net/SyncProtocol.h"
-#include "platform/Exception.h"
-#include "platform/Sjis.h"
-#include "platform/TCPClient.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Sjis.h"
+#include "net/TCPClient.h"
 #include "schedule/EntryLine.h"
 #include "schedule/ScheduleStore.h"
 

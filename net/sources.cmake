@@ -3,5 +3,7 @@ list(APPEND KURALO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Messages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyncProtocol.cpp)
 
-# The client side of the server link (layer 2).
-list(APPEND KURALO_UI_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServerLink.cpp)
+# The TCP client and the client side of the server link (layer 2).
+list(APPEND KURALO_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/TCPClient.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServerLink.cpp)

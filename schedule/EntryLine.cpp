@@ -1,9 +1,9 @@
 #include "schedule/EntryLine.h"
 
 #include "calendar/DayRules.h"
-#include "platform/Exception.h"
-#include "platform/Sjis.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Sjis.h"
+#include "platform/base/SysUtils.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/StringList.h"
+#include "platform/base/StringList.h"
 
 // Longest text a list line maps back, in bytes.
 constexpr std::size_t ListTextMaxBytes = 255;

@@ -10,9 +10,9 @@
 #include <unordered_map>
 
 #include "calendar/DayRules.h"
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/Sjis.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/base/Sjis.h"
 #include "schedule/EntryLine.h"
 #include "schedule/ScheduleStore.h"
 

@@ -7,14 +7,14 @@
 #include <QLineEdit>
 #include <QMenu>
 
-#include "platform/BuiltinImages.h"
-#include "platform/Controls.h"
-#include "platform/DatePicker.h"
-#include "platform/Dialogs.h"
-#include "platform/MDIWallpaper.h"
-#include "platform/RgnBtn.h"
-#include "platform/SjisQt.h"
-#include "platform/StringList.h"
+#include "platform/widgets/BuiltinImages.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DatePicker.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/MDIWallpaper.h"
+#include "platform/widgets/RgnBtn.h"
+#include "platform/widgets/SjisQt.h"
+#include "platform/base/StringList.h"
 #include "schedule/EntryLine.h"
 
 namespace {

@@ -11,7 +11,7 @@
 // the only way out).
 #include <QDialog>
 
-#include "platform/Skin.h"
+#include "platform/widgets/Skin.h"
 #include <string>
 #include <string_view>
 #include <vector>

@@ -8,9 +8,9 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/Sjis.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/base/Sjis.h"
 #include "schedule/EntryLine.h"
 #include "schedule/ScheduleStore.h"
 

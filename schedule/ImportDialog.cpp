@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/Controls.h"
+#include "platform/widgets/Controls.h"
 
 TImportDialog::TImportDialog(const TImportPlan& plan, bool toServer, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ImportDialog"));

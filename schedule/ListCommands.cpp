@@ -4,9 +4,9 @@
 #include <QLineEdit>
 
 #include "calendar/Julius.h"
-#include "platform/DateTime.h"
-#include "platform/Dialogs.h"
-#include "platform/SjisQt.h"
+#include "platform/base/DateTime.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/SjisQt.h"
 #include "schedule/EntryLine.h"
 #include "schedule/Form2.h"
 #include "schedule/ScheduleStore.h"

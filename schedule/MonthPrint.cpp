@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "calendar/DayRules.h"
-#include "platform/Dialogs.h"
-#include "platform/SjisQt.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/SjisQt.h"
 
 namespace {
 

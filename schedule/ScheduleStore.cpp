@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/Sjis.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/base/Sjis.h"
 
 struct TScheduleStore::TEntry {
     uint64_t Id = 0;  // grows with the file order; never reused

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "calendar/DayRules.h"
-#include "platform/SortedLines.h"
+#include "platform/base/SortedLines.h"
 #include "schedule/EntryLine.h"
 
 // What one change did to the list, for a view that shows it.

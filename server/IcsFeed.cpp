@@ -12,7 +12,7 @@
 
 #include "calendar/DayRules.h"
 #include "calendar/HolidayFile.h"
-#include "platform/Files.h"
+#include "platform/base/Files.h"
 #include "schedule/Export.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/Sjis.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/base/Sjis.h"
 
 namespace {
 

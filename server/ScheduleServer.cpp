@@ -17,7 +17,7 @@
 #endif
 
 #include "net/Messages.h"
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "calendar/DayRules.h"
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 #include "server/IcsFeed.h"
 #include "server/OfficeSchedule.h"
 #include "server/ScheduleServer.h"

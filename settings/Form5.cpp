@@ -5,11 +5,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "platform/Controls.h"
-#include "platform/Dialogs.h"
-#include "platform/MDIWallpaper.h"
-#include "platform/RgnBtn.h"
-#include "platform/SjisQt.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/MDIWallpaper.h"
+#include "platform/widgets/RgnBtn.h"
+#include "platform/widgets/SjisQt.h"
 #include "settings/Settings.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // settings; the rest of the program reads them by name, through Values().
 #include <QDialog>
 
-#include "platform/Skin.h"
+#include "platform/widgets/Skin.h"
 #include "settings/Settings.h"
 
 class QCheckBox;

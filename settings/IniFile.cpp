@@ -1,9 +1,9 @@
 #include "settings/IniFile.h"
 
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/Sjis.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/base/Sjis.h"
+#include "platform/base/SysUtils.h"
 
 #include <optional>
 #include <vector>

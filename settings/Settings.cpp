@@ -1,7 +1,7 @@
 #include "settings/Settings.h"
 
-#include "platform/Sjis.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Sjis.h"
+#include "platform/base/SysUtils.h"
 
 using namespace IniNames;
 

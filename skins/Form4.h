@@ -11,8 +11,8 @@
 #include <vector>
 #include <string>
 
-#include "platform/Colors.h"
-#include "platform/RgnBtn.h"
+#include "platform/widgets/Colors.h"
+#include "platform/widgets/RgnBtn.h"
 
 class QComboBox;
 class QGroupBox;

@@ -1,8 +1,8 @@
 #include "skins/SkinDat.h"
 
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/base/SysUtils.h"
 
 #include <array>
 #include <filesystem>

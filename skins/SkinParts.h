@@ -2,8 +2,8 @@
 // Reading a skin folder into a skin value, and the caption colour of a label.
 #include <string>
 
-#include "platform/Colors.h"
-#include "platform/Skin.h"
+#include "platform/widgets/Colors.h"
+#include "platform/widgets/Skin.h"
 
 class TLabel;
 

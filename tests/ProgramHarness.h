@@ -12,9 +12,9 @@
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
-#include "platform/DateTime.h"
-#include "platform/Dialogs.h"
-#include "platform/Files.h"
+#include "platform/base/DateTime.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/base/Files.h"
 #include "tests/TestUtil.h"
 
 inline std::chrono::system_clock::time_point HarnessNoon(std::chrono::milliseconds past = {}) {

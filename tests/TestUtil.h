@@ -1,19 +1,45 @@
 #pragma once
-// Helpers shared by the test suites.
-#include <QTemporaryDir>
+// Helpers shared by the test suites; no Qt, so the core's own tests use them too.
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 
-#include "platform/Sjis.h"
+#include "platform/base/Sjis.h"
 
 // A fresh temporary folder, removed at the end of the test.
 class TempFolder {
 public:
-    TempFolder() { dir_.setAutoRemove(true); }
-    std::string Path() const { return dir_.path().toStdString(); }
-    std::string File(const std::string& name) const { return Path() + "/" + name; }
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kuralo-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a temporary folder");
+        path_ = pattern;
+    }
+    TempFolder(TempFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+    ~TempFolder() {
+        if (path_.empty())
+            return;
+        std::error_code ignored;
+        // A test may leave a read-only file or folder behind.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+            if (it->is_directory(ignored) && !it->is_symlink(ignored))
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::string Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
 
 private:
-    QTemporaryDir dir_;
+    std::string path_;
 };
 
 // Code page 932 bytes of a UTF-8 literal, for expectations.

@@ -2,8 +2,8 @@
 // object (which turns an error leaving a handler into an error box).
 #include <gtest/gtest.h>
 
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/Dialogs.h"
 
 namespace {
 

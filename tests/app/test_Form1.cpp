@@ -8,10 +8,10 @@
 
 #include "tests/NetTestUtil.h"
 
-#include "platform/ProListBox.h"
-#include "platform/RgnBtn.h"
-#include "platform/Shell.h"
-#include "platform/Toolbar97.h"
+#include "platform/widgets/ProListBox.h"
+#include "platform/widgets/RgnBtn.h"
+#include "platform/widgets/Shell.h"
+#include "platform/widgets/Toolbar97.h"
 #include "settings/Form5.h"
 #include "skins/Form4.h"
 #include "tests/app/MainWindowFixture.h"

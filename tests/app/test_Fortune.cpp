@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/DateTime.h"
+#include "platform/base/DateTime.h"
 
 namespace {
 

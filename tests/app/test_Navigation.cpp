@@ -8,8 +8,8 @@
 #include "calendar/Julius.h"
 #include "schedule/EntryLine.h"
 #include "schedule/Form2.h"
-#include "platform/Controls.h"
-#include "platform/RgnBtn.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/RgnBtn.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {

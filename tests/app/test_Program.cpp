@@ -3,10 +3,10 @@
 #include <QDialog>
 
 #include "app/Form3.h"
-#include "platform/Controls.h"
-#include "platform/ProListBox.h"
-#include "platform/RgnBtn.h"
-#include "platform/Toolbar97.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/ProListBox.h"
+#include "platform/widgets/RgnBtn.h"
+#include "platform/widgets/Toolbar97.h"
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
 #include "skins/Form4.h"

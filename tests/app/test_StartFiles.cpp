@@ -7,8 +7,8 @@
 
 #include "app/Form1.h"
 #include "app/Program.h"
-#include "platform/Files.h"
-#include "platform/ProListBox.h"
+#include "platform/base/Files.h"
+#include "platform/widgets/ProListBox.h"
 #include "schedule/EntryLine.h"
 #include "tests/ProgramHarness.h"
 

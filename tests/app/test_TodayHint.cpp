@@ -5,7 +5,7 @@
 #include <atomic>
 #include <ctime>
 
-#include "platform/IconTray.h"
+#include "platform/widgets/IconTray.h"
 #include "schedule/EntryLine.h"
 #include "tests/ProgramHarness.h"
 

@@ -10,8 +10,8 @@
 
 #include "calendar/CalEx.h"
 #include "calendar/Julius.h"
-#include "platform/Colors.h"
-#include "platform/DateTime.h"
+#include "platform/widgets/Colors.h"
+#include "platform/base/DateTime.h"
 
 // Pins "today" to a date (noon in Japan, the same date in any time zone
 // within eleven hours of UTC).

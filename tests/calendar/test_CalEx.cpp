@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "calendar/Julius.h"
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 #include "tests/TestUtil.h"
 #include "tests/calendar/CalExFixture.h"
 

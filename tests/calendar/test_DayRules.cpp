@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "calendar/Julius.h"
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 #include "tests/TestUtil.h"
 
 using Fields = std::vector<std::string>;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "calendar/DayRules.h"
-#include "platform/Files.h"
+#include "platform/base/Files.h"
 #include "tests/TestUtil.h"
 
 TEST(HolidayFile, AbsentFileGivesTheBuiltInList) {

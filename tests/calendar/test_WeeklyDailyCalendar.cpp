@@ -2,7 +2,7 @@
 #include <string>
 
 #include "calendar/Julius.h"
-#include "platform/SjisQt.h"
+#include "platform/widgets/SjisQt.h"
 #include "tests/TestUtil.h"
 #include "tests/calendar/CalExFixture.h"
 

@@ -3,9 +3,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/Exception.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/base/Exception.h"
 
 TEST(Application, AnErrorLeavingAHandlerIsShownAndWhatItChangedStays) {
     ASSERT_NE(dynamic_cast<TApplication*>(QCoreApplication::instance()), nullptr);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Exception.h"
-#include "platform/Files.h"
+#include "platform/widgets/Bitmap.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
 #include "tests/TestUtil.h"
 
 namespace {

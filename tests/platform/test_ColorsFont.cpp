@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "platform/Colors.h"
-#include "platform/Font.h"
+#include "platform/widgets/Colors.h"
+#include "platform/widgets/Font.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
-#include "platform/Clock.h"
-#include "platform/Controls.h"
-#include "platform/DateTime.h"
-#include "platform/MDIWallpaper.h"
-#include "platform/ProListBox.h"
+#include "platform/widgets/Clock.h"
+#include "platform/widgets/Controls.h"
+#include "platform/base/DateTime.h"
+#include "platform/widgets/MDIWallpaper.h"
+#include "platform/widgets/ProListBox.h"
 #include "tests/TestUtil.h"
 
 TEST(Align, DocksTopBottomLeftRightThenFillAndHiddenControlsTakeNoRoom) {

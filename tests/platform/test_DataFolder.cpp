@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Application.h"
-#include "platform/DataFolder.h"
-#include "platform/Files.h"
+#include "platform/widgets/Application.h"
+#include "platform/base/DataFolder.h"
+#include "platform/base/Files.h"
 #include "tests/TestUtil.h"
 
 TEST(DataFolder, TheProbeTriesARealFileAndLeavesNothingBehind) {

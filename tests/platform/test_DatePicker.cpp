@@ -9,7 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "platform/DatePicker.h"
+#include "platform/widgets/DatePicker.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "platform/Dialogs.h"
-#include "platform/Files.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/base/Files.h"
 #include "tests/TestUtil.h"
 
 TEST(DialogScript, AnswersMessagesInOrderAndRecordsTheirTexts) {

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <dirent.h>
 
-#include "platform/Exception.h"
-#include "platform/Files.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
 #include "tests/TestUtil.h"
 
 namespace {

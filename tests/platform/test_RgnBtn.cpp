@@ -2,9 +2,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "platform/Controls.h"
-#include "platform/Exception.h"
-#include "platform/RgnBtn.h"
+#include "platform/widgets/Controls.h"
+#include "platform/base/Exception.h"
+#include "platform/widgets/RgnBtn.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/Sjis.h"
+#include "platform/base/Sjis.h"
 
 #include <gtest/gtest.h>
 

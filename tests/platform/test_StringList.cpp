@@ -1,7 +1,7 @@
-#include "platform/StringList.h"
+#include "platform/base/StringList.h"
 
-#include "platform/Exception.h"
-#include "platform/Files.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

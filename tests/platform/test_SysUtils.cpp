@@ -1,7 +1,7 @@
-#include "platform/DateTime.h"
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/SysUtils.h"
+#include "platform/base/DateTime.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/base/SysUtils.h"
 
 #include <gtest/gtest.h>
 

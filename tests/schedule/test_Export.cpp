@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tests/TestUtil.h"
-#include "platform/Exception.h"
-#include "platform/Files.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
 #include "schedule/Export.h"
 #include "schedule/ScheduleStore.h"
 #include "calendar/DayRules.h"

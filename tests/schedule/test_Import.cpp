@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Exception.h"
-#include "platform/Files.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
 #include "schedule/EntryLine.h"
 #include "schedule/Export.h"
 #include "schedule/Import.h"

@@ -2,7 +2,7 @@
 // filters it; the list commands act on the line picked in the filtered list.
 #include <QLineEdit>
 
-#include "platform/IconTray.h"
+#include "platform/widgets/IconTray.h"
 #include "tests/schedule/ScheduleFixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The schedule store on the main window: load, list fill, add, remove, save.
-#include "platform/Files.h"
+#include "platform/base/Files.h"
 #include "schedule/EntryLine.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/ProgramHarness.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/base/Files.h"
 #include "tests/NetTestUtil.h"
 #include "tests/TestUtil.h"
 

@@ -2,8 +2,8 @@
 // it is passed on, back after a crash, never applied twice.
 #include <gtest/gtest.h>
 
-#include "platform/Exception.h"
-#include "platform/Files.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
 #include "server/OfficeSchedule.h"
 #include "tests/TestUtil.h"
 

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "net/SyncProtocol.h"
-#include "platform/Files.h"
-#include "platform/TCPClient.h"
+#include "platform/base/Files.h"
+#include "net/TCPClient.h"
 #include "tests/NetTestUtil.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/TestUtil.h"

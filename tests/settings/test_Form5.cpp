@@ -5,9 +5,9 @@
 #include <QLineEdit>
 #include <sys/stat.h>
 
-#include "platform/Controls.h"
-#include "platform/Files.h"
-#include "platform/MDIWallpaper.h"
+#include "platform/widgets/Controls.h"
+#include "platform/base/Files.h"
+#include "platform/widgets/MDIWallpaper.h"
 #include "settings/Form5.h"
 #include "tests/app/MainWindowFixture.h"
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
+#include "platform/base/SysUtils.h"
 #include "tests/TestUtil.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/Program.h"
-#include "platform/DateTime.h"
-#include "platform/Dialogs.h"
-#include "platform/Exception.h"
-#include "platform/Files.h"
+#include "platform/base/DateTime.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
 #include "skins/Form4.h"
 #include "skins/SkinDat.h"
 #include "tests/ProgramHarness.h"

@@ -8,15 +8,15 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "platform/BuiltinImages.h"
+#include "platform/widgets/BuiltinImages.h"
 
 #include "app/Form1.h"
 #include "app/Form3.h"
-#include "platform/Clock.h"
-#include "platform/Controls.h"
-#include "platform/Image.h"
-#include "platform/MDIWallpaper.h"
-#include "platform/RgnBtn.h"
+#include "platform/widgets/Clock.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/MDIWallpaper.h"
+#include "platform/widgets/RgnBtn.h"
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
 #include "tests/skins/SkinFixture.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/BuiltinImages.h"
-#include "platform/Files.h"
-#include "platform/RgnBtn.h"
+#include "platform/widgets/BuiltinImages.h"
+#include "platform/base/Files.h"
+#include "platform/widgets/RgnBtn.h"
 #include "skins/SkinDat.h"
 #include "tests/TestUtil.h"
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "platform/Exception.h"
-#include "platform/Files.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
 #include "tests/TestUtil.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/TCPClient.h"
+#include "net/TCPClient.h"
 
 #include <sys/ioctl.h>
 
@@ -11,7 +11,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include "platform/Sjis.h"
+#include "platform/base/Sjis.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Sjis.h"
+#include "platform/base/Sjis.h"
 
 inline QString SjisToQString(std::string_view sjis) {
     return QString::fromStdString(SjisToUtf8(sjis));

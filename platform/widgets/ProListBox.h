@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SortedLines.h"
+#include "platform/base/SortedLines.h"
 
 class TSortedLinesModel;
 

@@ -1,4 +1,4 @@
-#include "platform/IconTray.h"
+#include "platform/widgets/IconTray.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>

@@ -1,4 +1,4 @@
-#include "platform/Toolbar97.h"
+#include "platform/widgets/Toolbar97.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -5,7 +5,7 @@
 #include <QPoint>
 #include <array>
 
-#include "platform/Colors.h"
+#include "platform/widgets/Colors.h"
 
 class TRgnBtn;
 

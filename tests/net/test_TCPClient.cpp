@@ -1,5 +1,5 @@
 // TTCPClient against an in-process server on a free loopback port.
-#include "platform/TCPClient.h"
+#include "net/TCPClient.h"
 
 #include <QEventLoop>
 #include <QTcpServer>

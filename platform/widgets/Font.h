@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/Colors.h"
+#include "platform/widgets/Colors.h"
 
 enum TFontStyle : uint8_t {
     fsBold = 1,

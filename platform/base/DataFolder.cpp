@@ -1,6 +1,6 @@
-#include "platform/DataFolder.h"
+#include "platform/base/DataFolder.h"
 
-#include "platform/Files.h"
+#include "platform/base/Files.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,11 +1,11 @@
-#include "platform/Clock.h"
+#include "platform/widgets/Clock.h"
 
 #include <QDateTime>
 #include <QPainter>
 #include <QtMath>
 #include <chrono>
 
-#include "platform/DateTime.h"
+#include "platform/base/DateTime.h"
 
 TClock::TClock(QWidget* parent, const QString& name) : QWidget(parent) {
     setObjectName(name);

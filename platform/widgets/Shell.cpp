@@ -1,4 +1,4 @@
-#include "platform/Shell.h"
+#include "platform/widgets/Shell.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "platform/Controls.h"
+#include "platform/widgets/Controls.h"
 
 namespace {
 ShellOpener& Opener() {

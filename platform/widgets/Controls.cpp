@@ -1,6 +1,6 @@
-#include "platform/Controls.h"
+#include "platform/widgets/Controls.h"
 
-#include "platform/Font.h"
+#include "platform/widgets/Font.h"
 
 #include <QMouseEvent>
 #include <QPainter>

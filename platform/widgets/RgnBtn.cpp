@@ -1,12 +1,12 @@
-#include "platform/RgnBtn.h"
+#include "platform/widgets/RgnBtn.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
 
-#include "platform/BuiltinImages.h"
-#include "platform/Controls.h"
-#include "platform/Exception.h"
+#include "platform/widgets/BuiltinImages.h"
+#include "platform/widgets/Controls.h"
+#include "platform/base/Exception.h"
 
 QImage ColorKeyed(const QImage& image) {
     if (image.isNull()) return {};

@@ -1,6 +1,6 @@
-#include "platform/Skin.h"
+#include "platform/widgets/Skin.h"
 
-#include "platform/RgnBtn.h"
+#include "platform/widgets/RgnBtn.h"
 
 void PutPush(TRgnBtn* button, const TSkin& skin, bool withDisabled) {
     button->SetGlyph(1, skin.Push);

@@ -1,4 +1,4 @@
-#include "platform/BuiltinImages.h"
+#include "platform/widgets/BuiltinImages.h"
 
 // The resources live in a static library: their registration must be pulled in.
 static void InitImages() { Q_INIT_RESOURCE(kuralo_images); }

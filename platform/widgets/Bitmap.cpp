@@ -1,4 +1,4 @@
-#include "platform/Bitmap.h"
+#include "platform/widgets/Bitmap.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -6,7 +6,7 @@
 #include <QImageReader>
 #include <cstdint>
 
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/ProListBox.h"
+#include "platform/widgets/ProListBox.h"
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <algorithm>
 
-#include "platform/Sjis.h"
-#include "platform/SjisQt.h"
+#include "platform/base/Sjis.h"
+#include "platform/widgets/SjisQt.h"
 
 // Whether a line holds the text, compared as CompareText compares, at the
 // start of each of its characters (never inside a two-byte one).

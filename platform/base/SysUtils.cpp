@@ -1,7 +1,7 @@
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 
-#include "platform/Exception.h"
-#include "platform/Sjis.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Sjis.h"
 
 #include <charconv>
 #include <initializer_list>

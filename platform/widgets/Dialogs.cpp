@@ -1,6 +1,6 @@
-#include "platform/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
-#include "platform/Controls.h"
+#include "platform/widgets/Controls.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -13,7 +13,7 @@
 #include <QPrinter>
 #include <QPushButton>
 
-#include "platform/Files.h"
+#include "platform/base/Files.h"
 
 namespace {
 

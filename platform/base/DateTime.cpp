@@ -1,6 +1,6 @@
-#include "platform/DateTime.h"
+#include "platform/base/DateTime.h"
 
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 
 #include <cmath>
 #include <ctime>

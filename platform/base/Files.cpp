@@ -1,6 +1,6 @@
-#include "platform/Files.h"
+#include "platform/base/Files.h"
 
-#include "platform/Exception.h"
+#include "platform/base/Exception.h"
 
 
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/Application.h"
+#include "platform/widgets/Application.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -6,10 +6,10 @@
 #include <QTranslator>
 #include <exception>
 
-#include "platform/DataFolder.h"
-#include "platform/Dialogs.h"
-#include "platform/Exception.h"
-#include "platform/Files.h"
+#include "platform/base/DataFolder.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Files.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Kuralo"));

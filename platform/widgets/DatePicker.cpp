@@ -1,6 +1,6 @@
-#include "platform/DatePicker.h"
+#include "platform/widgets/DatePicker.h"
 
-#include "platform/DateTime.h"
+#include "platform/base/DateTime.h"
 
 #include <QCalendarWidget>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "platform/MDIWallpaper.h"
+#include "platform/widgets/MDIWallpaper.h"
 
 #include <QEvent>
 #include <QPainter>

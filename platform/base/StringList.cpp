@@ -1,7 +1,7 @@
-#include "platform/StringList.h"
+#include "platform/base/StringList.h"
 
-#include "platform/Files.h"
-#include "platform/Sjis.h"
+#include "platform/base/Files.h"
+#include "platform/base/Sjis.h"
 
 #include <stdexcept>
 

@@ -244,6 +244,11 @@ bool TAccounts::NeedsRehash(const TAccount& account) const {
     return ::crypto_pwhash_str_needs_rehash(account.Hash.c_str(), FCost.Passes, FCost.Memory) != 0;
 }
 
+void TAccounts::Rehash(std::string_view name, std::string_view password) {
+    if (!Verify(name, password)) throw Exception("パスワードが違うので、ハッシュを作り直しません");
+    Need(name).Hash = HashPassword(password);
+}
+
 void TAccounts::Add(const std::string& name, std::string_view password, TRole role, bool admin) {
     if (const std::string problem = AccountNameProblem(name); !problem.empty()) throw Exception(problem);
     for (const TAccount& a : FList)

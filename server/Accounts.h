@@ -91,8 +91,10 @@ public:
     // does not tell which names do.
     const TAccount* Verify(std::string_view name, std::string_view password) const;
     // True when the account's hash was made at another cost than this
-    // keeper's: set the same password again after a log-in to bring it up.
+    // keeper's; Rehash, right after a log-in with the password, brings it up
+    // to this cost and keeps the account's sessions (its stamp stays).
     bool NeedsRehash(const TAccount& account) const;
+    void Rehash(std::string_view name, std::string_view password);
 
     // Raise Exception (Japanese, for the admin) and change nothing when the
     // name or the password does not do, or the account is there / missing.

@@ -58,6 +58,12 @@ TCommandLine Parse(const std::vector<std::string>& args) {
         {"--cert-name", "--make-certificate", true}, {"--days", "--make-certificate", true},
         {"--data", nullptr, true},
     };
+    // Asking for help is never wrong, whatever else the line holds.
+    for (const std::string& arg : args)
+        if (arg == "--help" || arg == "-h") {
+            c.Help = true;
+            return c;
+        }
     std::vector<std::pair<const TOption*, std::string>> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -65,10 +71,6 @@ TCommandLine Parse(const std::vector<std::string>& args) {
         if (const std::size_t eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
             value = name.substr(eq + 1);
             name.resize(eq);
-        }
-        if (name == "--help" || name == "-h") {
-            c.Help = true;
-            continue;
         }
         bool command = false;
         for (const char* k : kCommands) command = command || name == k;
@@ -98,7 +100,6 @@ TCommandLine Parse(const std::vector<std::string>& args) {
         if (!option->Valued && value) return fail(name + " は値をとりません");
         given.emplace_back(option, value.value_or(""));
     }
-    if (c.Help) return c;
     for (const auto& [option, value] : given) {
         const std::string name = option->Name;
         if (option->Command && c.Command != option->Command)

@@ -72,6 +72,15 @@ TEST(Accounts, OnlyTheRightPasswordLogsIn) {
     // A hash made at a lower cost than the log-ins use is brought up.
     EXPECT_TRUE(TAccounts(office.Users, kLoginCost).NeedsRehash(*yamada));
     EXPECT_FALSE(accounts.NeedsRehash(*yamada));
+    // Bringing a hash up keeps the account's sessions: the stamp stays.
+    TAccounts upgraded(office.Users, kLoginCost);
+    upgraded.Load();
+    const std::string stamp = upgraded.Find("suzuki")->Stamp;
+    EXPECT_THROW(upgraded.Rehash("suzuki", kPassword), Exception) << "only with its own password";
+    upgraded.Rehash("suzuki", kOther);
+    EXPECT_FALSE(upgraded.NeedsRehash(*upgraded.Find("suzuki")));
+    EXPECT_EQ(upgraded.Find("suzuki")->Stamp, stamp);
+    EXPECT_TRUE(upgraded.Verify("suzuki", kOther));
 }
 
 TEST(Accounts, NamesAndPasswordsThatDoNotDoAreRefusedAndNothingChanges) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,16 @@ namespace {
 
 const int64_t kDec24 = 1'798'070'400'000;  // 2026-12-24 00:00 UTC
 const std::string kA = "2026,2026,12,24,,,[a]", kB = "2026,2026,12,25,,,[b]";
+
+// Appends n adds of kA to a history, the ith by who(i) at time(i).
+void AppendAdds(const std::string& file, int n, const std::function<TWho(int)>& who,
+                const std::function<int64_t(int)>& time) {
+    THistory history(file);
+    history.Open();
+    std::vector<THistoryRecord> records;
+    for (int i = 0; i < n; ++i) records.push_back(HistoryRecordOf({TSyncChange::Add, kA, {}}, who(i), time(i)));
+    history.Append(records);
+}
 
 TEST(History, RecordsComeBackAsWrittenAndOutliveAReopen) {
     TempFolder tmp;
@@ -58,14 +69,9 @@ TEST(History, RecordsComeBackAsWrittenAndOutliveAReopen) {
 TEST(History, ReadsBySinceWhoAndTheLastFew) {
     TempFolder tmp;
     const std::string file = tmp.File("schedule.dat.history");
-    THistory history(file);
-    history.Open();
-    std::vector<THistoryRecord> records;
-    for (int day = 0; day < 6; ++day)
-        records.push_back(HistoryRecordOf({TSyncChange::Add, kA, {}},
-                                          {day % 2 ? TWho::Account : TWho::OlderClient, day % 2 ? "yamada" : "10.0.0.5"},
-                                          kDec24 + day * 86'400'000));
-    history.Append(records);
+    AppendAdds(
+        file, 6, [](int day) { return day % 2 ? TWho{TWho::Account, "yamada"} : TWho{TWho::OlderClient, "10.0.0.5"}; },
+        [](int day) { return kDec24 + day * 86'400'000; });
     auto numbers = [&](const THistoryFilter& filter) {
         std::vector<uint64_t> n;
         for (const THistoryRecord& r : THistory::Read(file, filter).Records) n.push_back(r.Number);
@@ -82,14 +88,7 @@ TEST(History, ReadsBySinceWhoAndTheLastFew) {
 TEST(History, ATornLastRecordIsCutAndDamageIsReportedWithItsLine) {
     TempFolder tmp;
     const std::string file = tmp.File("schedule.dat.history");
-    {
-        THistory history(file);
-        history.Open();
-        std::vector<THistoryRecord> records;
-        for (int i = 0; i < 4; ++i)
-            records.push_back(HistoryRecordOf({TSyncChange::Add, kA, {}}, {TWho::Account, "yamada"}, kDec24 + i));
-        history.Append(records);
-    }
+    AppendAdds(file, 4, [](int) { return TWho{TWho::Account, "yamada"}; }, [](int i) { return kDec24 + i; });
     std::vector<std::string> lines = SplitLines(ReadWholeFile(file));
     // Line 3 (record 2) changed by hand: its check no longer holds. A last
     // record cut off by a crash follows the whole ones.

@@ -5,6 +5,11 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <sys/stat.h>
 
 #include "platform/base/Files.h"
@@ -69,6 +74,38 @@ TEST(AdminProcess, TheHelpNamesTheCommandsInTheUsersLanguage) {
     const TRun japanese = RunServer({"--add-user", "--help"}, {}, "ja_JP.UTF-8");
     EXPECT_EQ(japanese.Code, 0);
     EXPECT_NE(japanese.Out.find("利用者を追加"), std::string::npos) << japanese.Out;
+}
+
+// The certificate the command makes is one Qt's TLS server can serve, and
+// its fingerprint, as printed, is the one a program sees and pins.
+TEST(AdminProcess, AMadeCertificateServesATlsConnection) {
+    TempFolder tmp;
+    const std::string cert = tmp.File("server.crt"), key = tmp.File("server.key");
+    const TRun made = RunServer({"--make-certificate", "--tls-cert", QString::fromStdString(cert), "--tls-key",
+                                 QString::fromStdString(key), "--cert-name", "127.0.0.1"});
+    ASSERT_EQ(made.Code, 0) << made.Err;
+    const QSslCertificate certificate(QByteArray::fromStdString(ReadWholeFile(cert)), QSsl::Pem);
+    const QSslKey privateKey(QByteArray::fromStdString(ReadWholeFile(key)), QSsl::Ec, QSsl::Pem);
+    ASSERT_FALSE(certificate.isNull());
+    ASSERT_FALSE(privateKey.isNull());
+    const QString fingerprint = certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper();
+    EXPECT_NE(made.Out.find("SHA-256 フィンガープリント: " + fingerprint.toStdString()), std::string::npos) << made.Out;
+
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(certificate);
+    config.setPrivateKey(privateKey);
+    QSslServer server;
+    server.setSslConfiguration(config);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QSslSocket client;
+    // Self-signed: the program trusts it by its pinned fingerprint alone.
+    QObject::connect(&client, &QSslSocket::sslErrors, [&](const QList<QSslError>&) {
+        if (client.peerCertificate() == certificate) client.ignoreSslErrors();
+    });
+    QSignalSpy encrypted(&client, &QSslSocket::encrypted);
+    client.connectToHostEncrypted("127.0.0.1", server.serverPort());
+    ASSERT_TRUE(encrypted.wait(10000)) << client.errorString().toStdString();
+    EXPECT_EQ(client.peerCertificate().digest(QCryptographicHash::Sha256).toHex(':').toUpper(), fingerprint);
 }
 
 }  // namespace

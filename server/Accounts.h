@@ -88,7 +88,8 @@ public:
 
     // The account when the password is its own, else nothing. Costs one
     // Argon2id verify whether or not the name exists, so the time taken
-    // does not tell which names do.
+    // does not tell which names do. That is 100 to 200 ms at kLoginCost: a
+    // server on one thread may hand it to a worker, one call at a time.
     const TAccount* Verify(std::string_view name, std::string_view password) const;
     // True when the account's hash was made at another cost than this
     // keeper's; Rehash, right after a log-in with the password, brings it up

@@ -25,3 +25,7 @@ list(APPEND KURALO_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_app.cpp)
 # --- the server's calendar feed at 10,000 and 100,000 entries ---
 list(APPEND KURALO_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_feed.cpp)
 # --- end of calendar feed ---
+
+# --- what a log-in and a session check cost the server ---
+list(APPEND KURALO_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_login.cpp)
+# --- end of log-in ---

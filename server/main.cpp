@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/base/Exception.h"
+#include "server/AdminCommands.h"
 #include "server/IcsFeed.h"
 #include "server/OfficeSchedule.h"
 #include "server/ScheduleServer.h"
@@ -46,9 +47,10 @@ void RaiseDescriptorLimit() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (const std::optional<int> status = RunAdminCommandLine(args)) return *status;
     const TParsedArgs parsed = ParseServerArgs(args);
     if (parsed.Help) {
-        std::fputs(ServerUsage("kuralo-server").c_str(), stdout);
+        std::fputs((ServerUsage("kuralo-server") + AdminUsage("kuralo-server")).c_str(), stdout);
         return 0;
     }
     if (!parsed.Error.empty()) {

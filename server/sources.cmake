@@ -3,6 +3,16 @@
 list(APPEND KURALO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OfficeSchedule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServerRules.cpp)
+# Accounts, sessions, the log-in throttle, the history of changes, the
+# certificate and the admin commands that manage them.
+list(APPEND KURALO_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Secrets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Accounts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SessionTokens.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LoginThrottle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/History.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Certificate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AdminCommands.cpp)
 
 list(APPEND KURALO_SERVER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp

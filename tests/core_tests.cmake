@@ -16,6 +16,11 @@ set(KURALO_CORE_TEST_SOURCES
   schedule/test_EntryLine.cpp
   schedule/test_Import.cpp
   schedule/test_ScheduleStore.cpp
+  server/test_Accounts.cpp
+  server/test_AdminCommands.cpp
+  server/test_Certificate.cpp
+  server/test_History.cpp
+  server/test_LoginThrottle.cpp
   server/test_OfficeSchedule.cpp
   server/test_ServerRules.cpp
   settings/test_IniFile.cpp

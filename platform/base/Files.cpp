@@ -128,7 +128,7 @@ constexpr std::size_t kTempRandom = 6;  // the XXXXXX of mkstemp
 
 }  // namespace
 
-void WriteFileAtomic(const std::string& path, std::string_view bytes) {
+void WriteFileAtomic(const std::string& path, std::string_view bytes, int forcedMode) {
     const std::string shown = path;
     auto fail = [&] { throw EFCreateError("ファイル " + shown + " を作成できません"); };
 
@@ -142,6 +142,7 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes) {
             fail();
         mode = st.st_mode & 07777;
     }
+    if (forcedMode >= 0) mode = static_cast<mode_t>(forcedMode) & 07777;
     // The new content goes to a file without a name until it is complete and
     // on disk, so a crash leaves nothing behind; where the file system cannot
     // do that, to a named temporary file that a later start removes.

@@ -30,7 +30,10 @@ std::string ReadWholeFile(const std::string& path);
 // file as it was. An existing file that may not be written is not replaced.
 // A symbolic link stays a link: the file it names is replaced.
 // Raises EFCreateError "ファイル <path> を作成できません" on any failure.
-void WriteFileAtomic(const std::string& path, std::string_view bytes);
+// The new file keeps the old one's permission bits (0644 for a new file), or
+// gets exactly mode when one is given (0600: for the owner's eyes alone); it
+// has no wider bits at any moment before.
+void WriteFileAtomic(const std::string& path, std::string_view bytes, int mode = -1);
 // Removes what an interrupted WriteFileAtomic of these files in folder may
 // have left (name + ".tmp" + six characters), if older than the given age.
 void RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& names,

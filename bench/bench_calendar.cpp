@@ -77,6 +77,18 @@ void BM_DayUpdateBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_DayUpdateBuffer)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// The day page of a busy day: 25 people's entries on the shown date, the
+// names written one per line in the lower part of the page.
+void BM_DayUpdateBufferBusy(benchmark::State& state) {
+    auto cal = MakeView<TDailyCalendar>(0, 213, 200);
+    const int names = static_cast<int>(state.range(0));
+    for (int i = 0; i < names; ++i)
+        cal->SpecialDayList().Add(Sjis(u8"2001,2001,04,11,,,[") + std::to_string(i + 1) + Sjis(u8"番の山田年休]"));
+    for (auto _ : state)
+        cal->UpdateBuffer();
+}
+BENCHMARK(BM_DayUpdateBufferBusy)->Arg(0)->Arg(1)->Arg(25)->Unit(benchmark::kMicrosecond);
+
 void BM_ParseDayList(benchmark::State& state) {
     const auto lines = ScheduleLines(static_cast<int>(state.range(0)));
     TDayList items;

@@ -6,6 +6,7 @@
 
 #include "calendar/CalEx.h"
 #include "calendar/DayRules.h"
+#include "calendar/HolidayCalendar.h"
 #include "platform/base/Sjis.h"
 
 namespace {
@@ -33,9 +34,8 @@ std::unique_ptr<T> MakeView(int lines, int w, int h) {
     auto cal = std::make_unique<T>();
     cal->resize(w, h);
     cal->SetDate(2001, 4, 11);
-    TStringList holidays;
-    holidays.Assign(DefaultHolidayLines());
-    cal->SetHolidayList(holidays);
+    static const THolidayCalendar holidays(DefaultHolidayLines());
+    cal->SetHolidays(holidays);
     TStringList schedule;
     schedule.Assign(ScheduleLines(lines));
     cal->SetSpecialDayList(schedule);

@@ -315,7 +315,8 @@ TEST_F(Sequences, HolidayDatReplacesTheBuiltInHolidaysAndNamesItsBadLine) {
     for (TCustomCalendarEx* view : std::initializer_list<TCustomCalendarEx*>{
              form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1}) {
         const std::string name = view->objectName().toStdString();
-        EXPECT_EQ(view->HolidayList().Lines(), (std::vector<std::string>{office, newYear})) << name;
+        EXPECT_EQ(&view->Holidays(), &program->Holidays()) << name << ": the program's one calendar";
+        EXPECT_EQ(view->Holidays().Lines(), (std::vector<std::string>{office, newYear})) << name;
         EXPECT_TRUE(view->GetDayKinds(2001, 12, 28) & dkHoliday) << name;
         // The line after the bad one applies too; the built-in days do not.
         EXPECT_TRUE(view->GetDayKinds(2001, 1, 1) & dkHoliday) << name;
@@ -329,7 +330,9 @@ TEST_F(Sequences, HolidayDatReplacesTheBuiltInHolidaysAndNamesItsBadLine) {
 TEST_F(Sequences, WithoutHolidayDatTheViewsHoldTheBuiltInHolidays) {
     CreateWithIni(kLocalIni);
     form->FormActivate();
-    EXPECT_EQ(form->WeeklyCalendar1->HolidayList().Lines(), DefaultHolidayLines());
-    EXPECT_EQ(form->DailyCalendar1->HolidayList().Lines(), DefaultHolidayLines());
+    EXPECT_EQ(program->Holidays().Lines(), DefaultHolidayLines());
+    for (TCustomCalendarEx* view : std::initializer_list<TCustomCalendarEx*>{
+             form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1})
+        EXPECT_EQ(&view->Holidays(), &program->Holidays()) << view->objectName().toStdString();
     EXPECT_EQ(script.Texts().size(), 0);
 }

@@ -207,9 +207,7 @@ TEST_F(Daily, TextsStayInTheirRectangles) {
 }
 
 TEST_F(Daily, BottomLineShowsTheNames) {
-    TStringList holidays;
-    holidays.Assign(DefaultHolidayLines());
-    cal->SetHolidayList(holidays);
+    cal->SetHolidays(LawHolidays());
     cal->SetDate(2001, 4, 29);  // みどりの日, a Sunday
     QRect grey, red;
     Ink(grey, red);

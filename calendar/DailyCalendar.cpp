@@ -47,34 +47,56 @@ void TDailyCalendar::UpdateBuffer() {
                      QStringLiteral("%1年%2月%3日 (%4)").arg(y).arg(int(m)).arg(int(d)).arg(
                          ShortDayName(JuliusDayOfWeek(JuliusDay()) - 1)));
 
-    QStringList names;
-    for (const std::string& name : CommaTextSplit(GetDayNames(y, m, d))) names << SjisToQString(name);
-    const bool busy = NamesNeedArea(names, lineFont, FBuffer.width());
-    const TDailyNamesLayout busyLayout =
-        busy ? NamesLayoutFor(FBuffer.width(), FBuffer.height(), names, lineFont, layout.LineHeight)
-             : TDailyNamesLayout{};
+    const TNames& names = NamesFor(GetDayNames(y, m, d), FBuffer.size(), lineFont, lineColour.rgb());
 
     TFont figure = GetDayFont(y, m, d);
     QRect figureRect = layout.Figure;
-    if (busy) figureRect.setBottom(busyLayout.Area.top() - 1);
+    if (names.Busy) figureRect.setBottom(names.Layout.Area.top() - 1);
     figure.SetHeight(std::max(1, std::min(layout.FigureHeight, figureRect.height())));
     painter.setFont(figure.ToQFont());
     painter.setPen(ColorToQColor(figure.Color()));
     painter.drawText(figureRect, flags, QString::number(d));
 
-    painter.setPen(lineColour);
-    if (!busy) {
-        painter.setFont(lineFont);
-        painter.drawText(layout.BottomLine, flags, names.join(QStringLiteral(",")));
+    if (names.Busy) {
+        painter.drawImage(names.Layout.Area.topLeft(), names.Image);
         return;
     }
-    QFont small = lineFont;
-    small.setPixelSize(busyLayout.PixelSize);
-    painter.setFont(small);
-    painter.setClipRect(busyLayout.Area);
-    for (int i = 0; i < names.size(); ++i)
-        painter.drawText(busyLayout.Names[static_cast<std::size_t>(i)], Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                         names[i]);
+    painter.setPen(lineColour);
+    painter.setFont(lineFont);
+    painter.drawText(layout.BottomLine, flags, names.Names.join(QStringLiteral(",")));
+}
+
+const TDailyCalendar::TNames& TDailyCalendar::NamesFor(const std::string& Text, const QSize& Page,
+                                                        const QFont& LineFont, QRgb Colour) {
+    if (FNames.Valid && FNames.Text == Text && FNames.Page == Page && FNames.LineFont == LineFont &&
+        FNames.Colour == Colour)
+        return FNames;
+    TNames names;
+    names.Text = Text;
+    names.Page = Page;
+    names.LineFont = LineFont;
+    names.Colour = Colour;
+    names.Valid = true;
+    for (const std::string& name : CommaTextSplit(Text)) names.Names << SjisToQString(name);
+    names.Busy = NamesNeedArea(names.Names, LineFont, Page.width());
+    if (names.Busy) {
+        names.Layout = NamesLayoutFor(Page.width(), Page.height(), names.Names, LineFont,
+                                      LayoutFor(Page.width(), Page.height()).LineHeight);
+        // Drawn once onto transparency; the area is the clip.
+        names.Image = QImage(names.Layout.Area.size(), QImage::Format_ARGB32_Premultiplied);
+        names.Image.fill(Qt::transparent);
+        QPainter painter(&names.Image);
+        painter.translate(-names.Layout.Area.topLeft());
+        QFont small = LineFont;
+        small.setPixelSize(names.Layout.PixelSize);
+        painter.setFont(small);
+        painter.setPen(QColor::fromRgb(Colour));
+        for (int i = 0; i < names.Names.size(); ++i)
+            painter.drawText(names.Layout.Names[static_cast<std::size_t>(i)],
+                             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, names.Names[i]);
+    }
+    FNames = std::move(names);
+    return FNames;
 }
 
 bool TDailyCalendar::NamesNeedArea(const QStringList& names, const QFont& lineFont, int W) {

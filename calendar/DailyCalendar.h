@@ -1,6 +1,9 @@
 #pragma once
 // The tear-off day page.
+#include <QFont>
+#include <QImage>
 #include <QStringList>
+#include <string>
 #include <vector>
 
 #include "calendar/CustomCalendarEx.h"
@@ -44,4 +47,24 @@ public:
 protected:
     void KeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
 
+private:
+    // The day's names as laid out and drawn for a page: kept while the
+    // names, the page and the line font stay, so a redraw of the same day
+    // (a change elsewhere in the schedule, another view's date) does not
+    // shape and wrap every name again.
+    struct TNames {
+        std::string Text;  // GetDayNames, as the key
+        QSize Page;
+        QFont LineFont;
+        QRgb Colour = 0;
+        bool Valid = false;
+
+        QStringList Names;
+        bool Busy = false;          // in the lower part of the page
+        TDailyNamesLayout Layout;   // when Busy
+        QImage Image;               // when Busy: the names over Layout.Area, on transparency
+    };
+    const TNames& NamesFor(const std::string& Text, const QSize& Page, const QFont& LineFont, QRgb Colour);
+
+    TNames FNames;
 };

@@ -15,7 +15,6 @@
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "calendar/DayRules.h"
-#include "calendar/HolidayFile.h"
 #include "calendar/Julius.h"
 #include "platform/widgets/BuiltinImages.h"
 #include "platform/widgets/Clock.h"
@@ -254,10 +253,10 @@ void TForm1::ConfigureCalendars() {
     m->Fonts().SetHoliday(CalendarFont(-13, clRed));
     m->Fonts().SetSpecialDay(CalendarFont(-13, clGreen));
     m->Fonts().SetRokuyo(CalendarFont(-13, clBlack));
-    // Holiday.dat of the data folder, else the one beside the program, replaces the built-in holidays.
-    const THolidayLines holidays = LoadHolidayLines(Program().ReadOnlyFileName(kHolidayFileName));
-    m->HolidayList().Assign(holidays.Lines);
-    FHolidayError = QString::fromStdString(holidays.Error);
+    // The program's one holiday calendar, in all three views.
+    for (TCustomCalendarEx* c : std::initializer_list<TCustomCalendarEx*>{m, WeeklyCalendar1, DailyCalendar1})
+        c->SetHolidays(Program().Holidays());
+    FHolidayError = QString::fromStdString(Program().HolidayError());
 
     WeeklyCalendar1->SetFirstDayOfWeek(dowSun);
     WeeklyCalendar1->SetMarkToday(true);
@@ -364,9 +363,7 @@ void TForm1::FormCreate() {
     SetAlign(ListBox1, TAlign::alClient);
     SetAlign(Clock1, TAlign::alClient);
 
-    // The views: each its own copy of the holiday list, all on today.
-    WeeklyCalendar1->SetHolidayList(MonthlyCalendar1->HolidayList());
-    DailyCalendar1->SetHolidayList(MonthlyCalendar1->HolidayList());
+    // The views, all on today.
     DailyCalendar1->Today();
     WeeklyCalendar1->Today();
     MonthlyCalendar1->Today();

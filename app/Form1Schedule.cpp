@@ -266,7 +266,7 @@ void TForm1::Import1Click() {
 }
 
 void TForm1::Print1Click() {
-    PrintMonth(MonthlyCalendar1->Year(), MonthlyCalendar1->Month(), *MonthlyCalendar1, DatedEntries(FStore), this);
+    PrintMonth(MonthlyCalendar1->Year(), MonthlyCalendar1->Month(), Program().Holidays(), DatedEntries(FStore), this);
 }
 
 void TForm1::Panel4DblClick() {

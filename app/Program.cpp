@@ -4,7 +4,7 @@
 
 #include "app/Form1.h"
 #include "app/Form3.h"
-#include "calendar/CalEx.h"
+#include "calendar/HolidayFile.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/base/Files.h"
 #include "schedule/Form2.h"
@@ -23,17 +23,20 @@ TProgram::TProgram(std::string programFolder, std::string dataFolder)
     RemoveStaleTemporaries(FDataFolder, {"yotei.dat", "User.dat", ExtractFileName(IniFileName())});
     const std::string skins = FileName("skin");
     for (const std::string& skin : ListSubfolders(skins)) RemoveStaleTemporaries(PathJoin(skins, skin), {"skin.dat"});
+    THolidayLines holidays = LoadHolidayLines(ReadOnlyFileName(kHolidayFileName));
+    FHolidays = THolidayCalendar(std::move(holidays.Lines));
+    FHolidayError = std::move(holidays.Error);
     FForm1 = std::make_unique<TForm1>(*this);
     FForm2 = std::make_unique<TForm2>(*this);
     FForm3 = std::make_unique<TForm3>(*this);
     FForm4 = std::make_unique<TForm4>(*this);
     FForm5 = std::make_unique<TForm5>(*this);
-    // The pickers' drop-down months mark the holidays the month view marks.
-    auto isHoliday = [month = FForm1->MonthlyCalendar1](const QDate& d) {
+    // The pickers' drop-down months mark the holidays the calendars mark.
+    auto isHoliday = [&holidays = FHolidays](const QDate& d) {
         // No holidays before the calendar of today's law; nor the days the
         // switch to the Gregorian calendar skipped, which QDate still counts.
         if (d.year() < 1873) return false;
-        return (month->GetDayKinds(d.year(), static_cast<uint8_t>(d.month()), static_cast<uint8_t>(d.day())) &
+        return (holidays.GetDayKinds(d.year(), static_cast<uint8_t>(d.month()), static_cast<uint8_t>(d.day())) &
                 (dkHoliday | dkFurikae)) != 0;
     };
     SetDatePickerHolidays(*FForm2->DateTimePicker1, isHoliday);

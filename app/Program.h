@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calendar/HolidayCalendar.h"
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
 #include "skins/Form4.h"
@@ -47,6 +48,12 @@ public:
     TForm4& Form4() const { return *FForm4; }
     TForm5& Form5() const { return *FForm5; }
 
+    // The holidays every calendar, picker and printout shows: Holiday.dat
+    // (see ReadOnlyFileName) or the built-in list, read once at the start.
+    const THolidayCalendar& Holidays() const { return FHolidays; }
+    // What was wrong with Holiday.dat, for the user (UTF-8); empty when nothing.
+    const std::string& HolidayError() const { return FHolidayError; }
+
     // Shows the main window and runs the message loop until it closes.
     int Run();
 
@@ -68,6 +75,8 @@ public:
 private:
     std::string FProgramFolder;
     std::string FDataFolder;
+    THolidayCalendar FHolidays;
+    std::string FHolidayError;
     std::unique_ptr<TForm1> FForm1;
     std::unique_ptr<TForm2> FForm2;
     std::unique_ptr<TForm3> FForm3;

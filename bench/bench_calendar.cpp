@@ -6,6 +6,7 @@
 
 #include "calendar/CalEx.h"
 #include "calendar/DayRules.h"
+#include "calendar/HolidayCalendar.h"
 #include "platform/base/Sjis.h"
 
 namespace {
@@ -33,9 +34,8 @@ std::unique_ptr<T> MakeView(int lines, int w, int h) {
     auto cal = std::make_unique<T>();
     cal->resize(w, h);
     cal->SetDate(2001, 4, 11);
-    TStringList holidays;
-    holidays.Assign(DefaultHolidayLines());
-    cal->SetHolidayList(holidays);
+    static const THolidayCalendar holidays(DefaultHolidayLines());
+    cal->SetHolidays(holidays);
     TStringList schedule;
     schedule.Assign(ScheduleLines(lines));
     cal->SetSpecialDayList(schedule);
@@ -76,6 +76,18 @@ void BM_DayUpdateBuffer(benchmark::State& state) {
         cal->UpdateBuffer();
 }
 BENCHMARK(BM_DayUpdateBuffer)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The day page of a busy day: 25 people's entries on the shown date, the
+// names written one per line in the lower part of the page.
+void BM_DayUpdateBufferBusy(benchmark::State& state) {
+    auto cal = MakeView<TDailyCalendar>(0, 213, 200);
+    const int names = static_cast<int>(state.range(0));
+    for (int i = 0; i < names; ++i)
+        cal->SpecialDayList().Add(Sjis(u8"2001,2001,04,11,,,[") + std::to_string(i + 1) + Sjis(u8"番の山田年休]"));
+    for (auto _ : state)
+        cal->UpdateBuffer();
+}
+BENCHMARK(BM_DayUpdateBufferBusy)->Arg(0)->Arg(1)->Arg(25)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseDayList(benchmark::State& state) {
     const auto lines = ScheduleLines(static_cast<int>(state.range(0)));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calendar/DayRules.h"
+#include "calendar/HolidayCalendar.h"
 #include "platform/base/Sjis.h"
 #include "schedule/EntryLine.h"
 #include "schedule/Export.h"
@@ -71,8 +72,9 @@ void BM_ScheduleFeedFirstBuild(benchmark::State& state) {
 BENCHMARK(BM_ScheduleFeedFirstBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_HolidayFeed(benchmark::State& state) {
+    const THolidayCalendar holidays(DefaultHolidayLines());
     for (auto _ : state) {
-        const std::string text = ScheduleICalendar(HolidayEntries(DefaultHolidayLines(), 2025, 2029), 1700000000,
+        const std::string text = ScheduleICalendar(HolidayEntries(holidays, 2025, 2029), 1700000000,
                                                    {"holidays", "holidays.kuralo"});
         benchmark::DoNotOptimize(text.data());
     }

@@ -1,6 +1,6 @@
 #pragma once
-// Day-rule lines: the comma-text split, rule items, matching, and the
-// classification of a date into its kinds and names over two rule lists.
+// Day-rule lines: the comma-text split, rule items, matching, the kinds of
+// a day, rules looked up by date, and the built-in holiday lines.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,36 +75,6 @@ private:
 
     std::unordered_map<int64_t, std::vector<TKeyed>> FByDate;
     std::vector<TKeyed> FOther;  // in key order
-};
-
-// The classification over a holiday and a special-day rule list; the calendar
-// controls derive from it. With AutoEquinox the equinox days are holidays;
-// with AutoFurikae the substitute days and the weekdays between two holidays
-// are added as the holiday law makes them.
-class TDayClassifier {
-public:
-    virtual ~TDayClassifier() = default;
-
-    virtual TDayKinds GetDayKinds(int32_t Year, uint8_t Month, uint8_t Day);
-    // The day's names as one comma text (code page 932).
-    virtual std::string GetDayNames(int32_t Year, uint8_t Month, uint8_t Day);
-    // A holiday in its own right: a holiday item or, with AutoEquinox, an
-    // equinox day; never a substitute, an in-between day or a special day.
-    virtual bool IsHoliday(int32_t Year, uint8_t Month, uint8_t Day);
-
-    TDayList HolidayItems;
-    TDayList SpecialDayItems;
-    // When set, the special days come from this index instead of SpecialDayItems.
-    const TDayRuleIndex* SpecialDayIndex = nullptr;
-    bool FAutoEquinox = true;
-    bool FAutoFurikae = true;
-
-private:
-    bool IsEquinoxHoliday(int32_t Year, uint8_t Month, uint8_t Day) const;
-    bool IsHolidayAt(int32_t J);
-    // J is not a holiday itself; DayOfWeek is its weekday.
-    bool IsSubstitute(int32_t J, uint8_t DayOfWeek);
-    bool IsBetweenHolidays(int32_t J, uint8_t DayOfWeek);
 };
 
 // The built-in holiday lines (code page 932): the national holidays of Japan

@@ -3,10 +3,14 @@ kuralo_embed(${CMAKE_BINARY_DIR}/generated/JDOLDCAL.cpp JDOLDCAL ${CMAKE_SOURCE_
 list(APPEND KURALO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Julius.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DayRules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HolidayCalendar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Lunisolar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HolidayFile.cpp
   ${CMAKE_BINARY_DIR}/generated/JDOLDCAL.cpp)
 
-# Calendar controls (layer 2).
+# Calendar controls (layer 2): the base and one file per view.
 list(APPEND KURALO_UI_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/CalEx.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/CustomCalendarEx.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonthlyCalendar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WeeklyCalendar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DailyCalendar.cpp)

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "calendar/DayRules.h"
+#include "calendar/HolidayCalendar.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "platform/base/Sjis.h"
@@ -318,19 +319,16 @@ std::string TICalendarFeed::Build(const TScheduleStore& store, std::time_t now) 
     return result;
 }
 
-std::vector<TDatedEntry> HolidayEntries(const std::vector<std::string>& holidayLines, int32_t fromYear,
-                                        int32_t toYear) {
-    TDayClassifier days;
-    ParseDayList(holidayLines, days.HolidayItems);
+std::vector<TDatedEntry> HolidayEntries(const THolidayCalendar& holidays, int32_t fromYear, int32_t toYear) {
     std::vector<TDatedEntry> entries;
     for (int32_t year = fromYear; year <= toYear; ++year)
         for (int month = 1; month <= 12; ++month)
             for (int day = 1; day <= DaysOf(year, month); ++day) {
                 const auto m = static_cast<uint8_t>(month), d = static_cast<uint8_t>(day);
-                if (!(days.GetDayKinds(year, m, d) & (dkHoliday | dkFurikae)))
+                if (!(holidays.GetDayKinds(year, m, d) & (dkHoliday | dkFurikae)))
                     continue;
                 std::string names;
-                for (const std::string& name : CommaTextSplit(days.GetDayNames(year, m, d)))
+                for (const std::string& name : CommaTextSplit(holidays.GetDayNames(year, m, d)))
                     names += (names.empty() ? "" : Sjis(u8"・")) + name;
                 TDatedEntry entry;
                 entry.Year = year;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+class THolidayCalendar;
 class TScheduleStore;
 
 // One entry line that names one day, with its text in UTF-8.
@@ -76,8 +77,7 @@ std::string EntryUid(std::string_view entryLine, int occurrence, std::string_vie
 // days, substitute days and days between two holidays. A day's names (more
 // than one where rules overlap) are joined by "・". Each entry's Line is the
 // day's own rule line, so its id stays the same while the day and its name do.
-std::vector<TDatedEntry> HolidayEntries(const std::vector<std::string>& holidayLines, int32_t fromYear,
-                                        int32_t toYear);
+std::vector<TDatedEntry> HolidayEntries(const THolidayCalendar& holidays, int32_t fromYear, int32_t toYear);
 
 enum class TExportFormat { Csv, ICalendar };
 // Reads a schedule file (code page 932 lines; a missing one is empty) and

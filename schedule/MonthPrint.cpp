@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "calendar/DayRules.h"
+#include "calendar/HolidayCalendar.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/SjisQt.h"
 
@@ -78,7 +78,7 @@ void WriteLines(QPainter& painter, const QRectF& area, const QFont& base, qreal 
 }  // namespace
 
 TMonthPageLayout PaintMonthPage(QPainter& painter, const QRectF& page, int32_t year, int month,
-                                TDayClassifier& days, const std::vector<TDatedEntry>& entries) {
+                                const THolidayCalendar& holidays, const std::vector<TDatedEntry>& entries) {
     TMonthPageLayout layout;
     const QDate first(year, month, 1);
     if (!first.isValid() || page.isEmpty()) return layout;
@@ -133,7 +133,7 @@ TMonthPageLayout PaintMonthPage(QPainter& painter, const QRectF& page, int32_t y
         const QRectF inside = cell.adjusted(margin, margin, -margin, -margin);
         painter.save();
         painter.setClipRect(inside);  // a long text never runs into the next day
-        const TDayKinds kinds = days.GetDayKinds(year, static_cast<uint8_t>(month), static_cast<uint8_t>(day));
+        const TDayKinds kinds = holidays.GetDayKinds(year, static_cast<uint8_t>(month), static_cast<uint8_t>(day));
         const QColor dayColor = DayColor(kinds);
         const QFont numberFont = PixelFont(base, numberPixels, true);
         const qreal numberHeight = QFontMetricsF(numberFont).height();
@@ -142,10 +142,10 @@ TMonthPageLayout PaintMonthPage(QPainter& painter, const QRectF& page, int32_t y
         const QRectF numberRect(inside.left(), inside.top(), inside.width(), numberHeight);
         painter.drawText(numberRect, Qt::AlignLeft | Qt::AlignVCenter, QString::number(day));
 
-        // The holiday's or special day's name beside the number.
+        // The holiday's name beside the number.
         QStringList names;
         for (const std::string& name :
-             CommaTextSplit(days.GetDayNames(year, static_cast<uint8_t>(month), static_cast<uint8_t>(day))))
+             CommaTextSplit(holidays.GetDayNames(year, static_cast<uint8_t>(month), static_cast<uint8_t>(day))))
             if (!name.empty()) names.push_back(SjisToQString(name));
         if (!names.empty()) {
             const QFont nameFont = PixelFont(base, linePixels);
@@ -167,7 +167,7 @@ TMonthPageLayout PaintMonthPage(QPainter& painter, const QRectF& page, int32_t y
     return layout;
 }
 
-bool PrintMonth(int32_t year, int month, TDayClassifier& days, const std::vector<TDatedEntry>& entries,
+bool PrintMonth(int32_t year, int month, const THolidayCalendar& holidays, const std::vector<TDatedEntry>& entries,
                 QWidget* owner) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
@@ -182,6 +182,6 @@ bool PrintMonth(int32_t year, int month, TDayClassifier& days, const std::vector
     }
     // The painter's origin is the printable area's corner.
     const QRectF page(QPointF(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
-    PaintMonthPage(painter, page, year, month, days, entries);
+    PaintMonthPage(painter, page, year, month, holidays, entries);
     return painter.end();
 }

@@ -9,7 +9,7 @@
 
 class QPainter;
 class QWidget;
-class TDayClassifier;
+class THolidayCalendar;
 
 // Where the page put things, in the painter's coordinates.
 struct TMonthPageLayout {
@@ -19,14 +19,14 @@ struct TMonthPageLayout {
 };
 
 // Paints the month of year/month into `page`: Sundays and holidays red,
-// Saturdays blue, the holidays' names and the entries of that month (from
+// Saturdays blue, the holidays' names beside the day and the entries of that month (from
 // `entries`; others are left out) in their days, in the order given. A day
 // holding more than fits gets a smaller type, then its last line says how
 // many more there are; nothing is drawn outside its cell.
 TMonthPageLayout PaintMonthPage(QPainter& painter, const QRectF& page, int32_t year, int month,
-                                TDayClassifier& days, const std::vector<TDatedEntry>& entries);
+                                const THolidayCalendar& holidays, const std::vector<TDatedEntry>& entries);
 
 // The print dialog for the month (A4 landscape), then the page. False when
 // cancelled or when the printer cannot start (the reason is shown).
-bool PrintMonth(int32_t year, int month, TDayClassifier& days, const std::vector<TDatedEntry>& entries,
+bool PrintMonth(int32_t year, int month, const THolidayCalendar& holidays, const std::vector<TDatedEntry>& entries,
                 QWidget* owner = nullptr);

@@ -118,7 +118,7 @@ TIcsFeed::TIcsFeed(const TServerOptions& options, const TOfficeSchedule& office,
 bool TIcsFeed::Start(const std::string& program) {
     if (Options.IcsHolidays) {
         if (Options.HolidayFile.empty()) {
-            HolidayLines = DefaultHolidayLines();
+            HolidayCalendar = THolidayCalendar(DefaultHolidayLines());
         } else {
             // Named on purpose: a file that is not there is a mistake, not the built-in list.
             if (!FileExists(Options.HolidayFile)) {
@@ -127,7 +127,7 @@ bool TIcsFeed::Start(const std::string& program) {
             }
             const THolidayLines loaded = LoadHolidayLines(Options.HolidayFile);
             if (!loaded.Error.empty()) Log(Options.HolidayFile + ": " + loaded.Error);
-            HolidayLines = loaded.Lines;
+            HolidayCalendar = THolidayCalendar(loaded.Lines);
         }
     }
     Listener = new TFeedListener(this);
@@ -166,7 +166,7 @@ const QByteArray& TIcsFeed::ScheduleText() {
 const QByteArray& TIcsFeed::HolidayText() {
     const int year = ThisYear();
     if (!Holidays.Built || Holidays.Key != static_cast<uint64_t>(year)) {
-        const std::string text = ScheduleICalendar(HolidayEntries(HolidayLines, year - 1, year + 3),
+        const std::string text = ScheduleICalendar(HolidayEntries(HolidayCalendar, year - 1, year + 3),
                                                    std::time(nullptr), {"祝日", "holidays.kuralo"});
         Holidays = {true, static_cast<uint64_t>(year), QByteArray(text.data(), static_cast<qsizetype>(text.size()))};
     }

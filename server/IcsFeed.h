@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "calendar/HolidayCalendar.h"
 #include "schedule/Export.h"
 #include "server/OfficeSchedule.h"
 #include "server/ServerRules.h"
@@ -66,7 +67,7 @@ private:
     const TOfficeSchedule& Office;
     std::function<void(const std::string&)> Log;
     QTcpServer* Listener = nullptr;
-    std::vector<std::string> HolidayLines;
+    THolidayCalendar HolidayCalendar;  // read once, in Start
     TICalendarFeed ScheduleFeed;  // keeps each entry's event between builds
     TCached Schedule;
     TCached Holidays;

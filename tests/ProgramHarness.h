@@ -47,7 +47,7 @@ struct ProgramHarness : ::testing::Test {
         std::vector<std::string> views;
         for (TCustomCalendarEx* c : std::initializer_list<TCustomCalendarEx*>{
                  form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1})
-            views.push_back(c->SpecialDayIndex == &form->Store().Rules() ? form->Store().Text()
+            views.push_back(c->SpecialDayIndex() == &form->Store().Rules() ? form->Store().Text()
                                                                          : "own list: " + c->SpecialDayList().Text());
         return views;
     }

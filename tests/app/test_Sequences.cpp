@@ -1,8 +1,10 @@
 // The main window's activation and close sequences, the tray menu's exit,
 // the fortune panel and a start with a schedule file the calendars cannot
 // wholly read.
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QTest>
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "app/Form1.h"
+#include "app/Form3.h"
 #include "app/Fortune.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
@@ -21,6 +24,7 @@
 #include "platform/base/Files.h"
 #include "platform/widgets/ProListBox.h"
 #include "platform/widgets/RgnBtn.h"
+#include "schedule/Form2.h"
 #include "net/TCPClient.h"
 #include "schedule/EntryLine.h"
 #include "settings/Form5.h"
@@ -315,11 +319,20 @@ TEST_F(Sequences, HolidayDatReplacesTheBuiltInHolidaysAndNamesItsBadLine) {
     for (TCustomCalendarEx* view : std::initializer_list<TCustomCalendarEx*>{
              form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1}) {
         const std::string name = view->objectName().toStdString();
-        EXPECT_EQ(view->HolidayList().Lines(), (std::vector<std::string>{office, newYear})) << name;
+        EXPECT_EQ(&view->Holidays(), &program->Holidays()) << name << ": the program's one calendar";
+        EXPECT_EQ(view->Holidays().Lines(), (std::vector<std::string>{office, newYear})) << name;
         EXPECT_TRUE(view->GetDayKinds(2001, 12, 28) & dkHoliday) << name;
         // The line after the bad one applies too; the built-in days do not.
         EXPECT_TRUE(view->GetDayKinds(2001, 1, 1) & dkHoliday) << name;
         EXPECT_FALSE(view->GetDayKinds(2001, 11, 23) & dkHoliday) << name;
+    }
+    // The date pickers' months mark the same days.
+    for (QDateEdit* picker : {program->Form2().DateTimePicker1, program->Form3().DateTimePicker1}) {
+        QCalendarWidget* month = picker->calendarWidget();
+        month->setCurrentPage(2001, 12);
+        EXPECT_EQ(month->dateTextFormat(QDate(2001, 12, 28)).foreground().color(), QColor(Qt::red));
+        month->setCurrentPage(2001, 11);
+        EXPECT_FALSE(month->dateTextFormat().contains(QDate(2001, 11, 23)));
     }
     // Reported once: a second activation says nothing.
     form->FormActivate();
@@ -329,7 +342,9 @@ TEST_F(Sequences, HolidayDatReplacesTheBuiltInHolidaysAndNamesItsBadLine) {
 TEST_F(Sequences, WithoutHolidayDatTheViewsHoldTheBuiltInHolidays) {
     CreateWithIni(kLocalIni);
     form->FormActivate();
-    EXPECT_EQ(form->WeeklyCalendar1->HolidayList().Lines(), DefaultHolidayLines());
-    EXPECT_EQ(form->DailyCalendar1->HolidayList().Lines(), DefaultHolidayLines());
+    EXPECT_EQ(program->Holidays().Lines(), DefaultHolidayLines());
+    for (TCustomCalendarEx* view : std::initializer_list<TCustomCalendarEx*>{
+             form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1})
+        EXPECT_EQ(&view->Holidays(), &program->Holidays()) << view->objectName().toStdString();
     EXPECT_EQ(script.Texts().size(), 0);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "calendar/CalEx.h"
+#include "calendar/HolidayCalendar.h"
 #include "calendar/Julius.h"
 #include "platform/widgets/Colors.h"
 #include "platform/base/DateTime.h"
@@ -24,6 +25,12 @@ public:
     }
     ~FixedToday() { SetClock(nullptr); }
 };
+
+// The built-in holidays, one calendar for every test that shows them.
+inline const THolidayCalendar& LawHolidays() {
+    static const THolidayCalendar law(DefaultHolidayLines());
+    return law;
+}
 
 // A calendar without the sunken edge, so client and widget coordinates agree.
 template <class T>

@@ -43,7 +43,8 @@ TEST_F(CalendarBase, StartsOnTodayWithDefaults) {
     EXPECT_EQ(cal->Color(), clWindow);
     EXPECT_TRUE(cal->AutoEquinox());
     EXPECT_TRUE(cal->AutoFurikae());
-    EXPECT_EQ(cal->HolidayList().Count(), 0);
+    EXPECT_EQ(&cal->Holidays(), &THolidayCalendar::Empty());
+    EXPECT_TRUE(cal->Holidays().Lines().empty());
     EXPECT_EQ(cal->SpecialDayList().Count(), 0);
     EXPECT_EQ(cal->focusPolicy(), Qt::StrongFocus);
     EXPECT_TRUE(cal->testAttribute(Qt::WA_OpaquePaintEvent));
@@ -185,12 +186,10 @@ TEST_F(CalendarBase, SynchronizedFontsCopyIntoAllSevenWithOneRedraw) {
 }
 
 TEST_F(CalendarBase, DayFontFollowsTheKinds) {
-    TStringList holidays;
-    holidays.Assign(DefaultHolidayLines());
     auto& f = cal->Fonts();
     EXPECT_EQ(&cal->GetDayFont(2001, 2, 11), &f.Sunday()) << "no rules yet";
 
-    cal->SetHolidayList(holidays);
+    cal->SetHolidays(LawHolidays());
     EXPECT_EQ(&cal->GetDayFont(2001, 2, 11), &f.Holiday());   // Sunday and 建国の日
     EXPECT_EQ(&cal->GetDayFont(2001, 2, 12), &f.Holiday());   // its substitute
     EXPECT_EQ(&cal->GetDayFont(2001, 2, 10), &f.Saturday());
@@ -220,11 +219,29 @@ TEST_F(CalendarBase, ListEditsReparseAndRedrawAtOnce) {
     EXPECT_EQ(cal->log, Log{"draw"});
     EXPECT_EQ(cal->GetDayNames(2001, 4, 12), "");
     EXPECT_EQ(cal->GetDayNames(2001, 4, 13), "[a]");
+}
 
-    cal->HolidayList().Add(S(u8",,4,14,,,休"));
+// Every view shows the one calendar it is given, by reference; another one
+// redraws at once, the same one again does nothing.
+TEST_F(CalendarBase, HolidaysAreSharedAndAnotherCalendarRedraws) {
+    const THolidayCalendar office(std::vector<std::string>{S(u8",,4,14,,,休")});
+    TMonthlyCalendar other;
+    cal->SetHolidays(office);
+    other.SetHolidays(office);
+    EXPECT_EQ(cal->log, Log{"draw"});
+    EXPECT_EQ(&cal->Holidays(), &office);
+    EXPECT_EQ(&other.Holidays(), &office);
     EXPECT_EQ(cal->GetDayNames(2001, 4, 14), S(u8"休"));
-    cal->HolidayList().Clear();
+    EXPECT_EQ(other.GetDayNames(2001, 4, 14), S(u8"休"));
+    EXPECT_TRUE(cal->GetDayKinds(2001, 4, 14) & dkHoliday);
+
+    cal->log.clear();
+    cal->SetHolidays(office);
+    EXPECT_EQ(cal->log, Log{});
+    cal->SetHolidays(THolidayCalendar::Empty());
+    EXPECT_EQ(cal->log, Log{"draw"});
     EXPECT_EQ(cal->GetDayNames(2001, 4, 14), "");
+    EXPECT_EQ(other.GetDayNames(2001, 4, 14), S(u8"休")) << "the other view keeps its calendar";
 }
 
 TEST_F(CalendarBase, ListAssignmentCopiesTheLines) {
@@ -250,11 +267,11 @@ TEST_F(CalendarBase, BadRuleLineRaisesAfterShowingWhatParsed) {
     lines.Add(",,4,12,,,ok");
     lines.Add("x,4,1,bad");
     lines.Add(",,4,13,,,later");
-    EXPECT_THROW(cal->SetHolidayList(lines), EConvertError);
+    EXPECT_THROW(cal->SetSpecialDayList(lines), EConvertError);
     EXPECT_EQ(cal->log, Log{"draw"});
-    EXPECT_EQ(cal->HolidayList().Count(), 3);
-    ASSERT_EQ(cal->HolidayItems.size(), 2u) << "the good line and the bad one, not the one after";
-    EXPECT_EQ(cal->HolidayItems[0].Name, "ok");
+    EXPECT_EQ(cal->SpecialDayList().Count(), 3);
+    ASSERT_EQ(cal->SpecialDayItems().size(), 2u) << "the good line and the bad one, not the one after";
+    EXPECT_EQ(cal->SpecialDayItems()[0].Name, "ok");
 }
 
 TEST_F(CalendarBase, ArrowsStayWithTheControlAndTabLeaves) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calendar/HolidayCalendar.h"
 #include "calendar/Julius.h"
 #include "platform/base/Exception.h"
 #include "tests/TestUtil.h"
@@ -184,17 +185,16 @@ class Equinox : public ::testing::TestWithParam<EquinoxCase> {};
 
 TEST_P(Equinox, IsAHolidayOnlyWithAutoEquinox) {
     const auto& c = GetParam();
-    TDayClassifier cal;
-    ParseDayList(DefaultHolidayLines(), cal.HolidayItems);
+    const THolidayCalendar cal(DefaultHolidayLines());
     const std::string name = S(c.m == 3 ? u8"春分の日" : u8"秋分の日");
     EXPECT_TRUE(c.m == 3 ? IsVernalEquinox(c.y, c.m, c.d) : IsAutumnalEquinox(c.y, c.m, c.d));
     EXPECT_TRUE(cal.GetDayKinds(c.y, c.m, c.d) & dkHoliday);
     EXPECT_NE(cal.GetDayNames(c.y, c.m, c.d).find(name), std::string::npos);
     // The day before is not the equinox.
     EXPECT_FALSE(c.m == 3 ? IsVernalEquinox(c.y, c.m, c.d - 1) : IsAutumnalEquinox(c.y, c.m, c.d - 1));
-    cal.FAutoEquinox = false;
-    EXPECT_FALSE(cal.GetDayKinds(c.y, c.m, c.d) & dkHoliday);
-    EXPECT_EQ(cal.GetDayNames(c.y, c.m, c.d).find(name), std::string::npos);
+    const THolidaySwitches noEquinox{.AutoEquinox = false};
+    EXPECT_FALSE(cal.GetDayKinds(c.y, c.m, c.d, noEquinox) & dkHoliday);
+    EXPECT_EQ(cal.GetDayNames(c.y, c.m, c.d, noEquinox).find(name), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(DayRules, Equinox, ::testing::Values(
@@ -210,14 +210,27 @@ TEST(DayRules, EquinoxDayNumbers) {
 
 namespace {
 
-struct DefaultCalendar : TDayClassifier {
-    DefaultCalendar() { ParseDayList(DefaultHolidayLines(), HolidayItems); }
+struct DefaultCalendar : THolidayCalendar {
+    DefaultCalendar() : THolidayCalendar(DefaultHolidayLines()) {}
 };
+
+// Special days as a view holds them: the lines' rules, indexed by line.
+struct SpecialDays {
+    explicit SpecialDays(const std::vector<std::string>& lines) {
+        ParseDayList(lines, Items);
+        for (std::size_t i = 0; i < Items.size(); ++i) Index.Add(i, Items[i]);
+    }
+    TDayList Items;
+    TDayRuleIndex Index;
+};
+
+constexpr THolidaySwitches kNoEquinox{.AutoEquinox = false};
+constexpr THolidaySwitches kNoFurikae{.AutoFurikae = false};
 
 }  // namespace
 
 TEST(DayRules, SubstituteHolidays) {
-    DefaultCalendar cal;
+    const DefaultCalendar cal;
     const std::string furikae = S(u8"振替休日");
     for (auto [m, d] : {std::pair{2, 12}, {4, 30}, {12, 24}}) {
         EXPECT_EQ(cal.GetDayKinds(2001, m, d), dkFurikae) << m << "/" << d;
@@ -225,37 +238,35 @@ TEST(DayRules, SubstituteHolidays) {
     }
     // The Monday after the Sunday autumnal equinox, only with AutoEquinox.
     EXPECT_EQ(cal.GetDayKinds(2001, 9, 24), dkFurikae);
-    cal.FAutoEquinox = false;
-    EXPECT_EQ(cal.GetDayKinds(2001, 9, 24), 0);
-    EXPECT_EQ(cal.GetDayNames(2001, 9, 24), "");
-    cal.FAutoEquinox = true;
+    EXPECT_EQ(cal.GetDayKinds(2001, 9, 24, kNoEquinox), 0);
+    EXPECT_EQ(cal.GetDayNames(2001, 9, 24, kNoEquinox), "");
     // 2003-05-05 is itself a holiday: no substitute, and none moves to Tuesday.
     EXPECT_EQ(cal.GetDayKinds(2003, 5, 5), dkHoliday);
     EXPECT_EQ(cal.GetDayNames(2003, 5, 5), S(u8"こどもの日"));
     EXPECT_EQ(cal.GetDayKinds(2003, 5, 6), 0);
-    cal.FAutoFurikae = false;
-    EXPECT_EQ(cal.GetDayKinds(2001, 2, 12), 0);
-    EXPECT_EQ(cal.GetDayNames(2001, 2, 12), "");
+    EXPECT_EQ(cal.GetDayKinds(2001, 2, 12, kNoFurikae), 0);
+    EXPECT_EQ(cal.GetDayNames(2001, 2, 12, kNoFurikae), "");
 }
 
 TEST(DayRules, KindsCombine) {
-    DefaultCalendar cal;
+    const DefaultCalendar cal;
     EXPECT_EQ(cal.GetDayKinds(2001, 2, 11), dkSunday | dkHoliday);
     EXPECT_EQ(cal.GetDayKinds(2001, 2, 10), dkSaturday);
     EXPECT_EQ(cal.GetDayKinds(2001, 4, 11), 0);
-    ParseDayList(std::vector<std::string>{S(u8"2001,2001,01,01,,,[会議]"), S(u8"2001,2001,02,12,,,[出張]")},
-                 cal.SpecialDayItems);
-    EXPECT_EQ(cal.GetDayKinds(2001, 1, 1), dkHoliday | dkSpecialDay);
-    EXPECT_EQ(cal.GetDayNames(2001, 1, 1), S(u8"[会議],元日"));
+    const SpecialDays entries({S(u8"2001,2001,01,01,,,[会議]"), S(u8"2001,2001,02,12,,,[出張]")});
+    EXPECT_EQ(cal.GetDayKinds(2001, 1, 1, {}, &entries.Index), dkHoliday | dkSpecialDay);
+    EXPECT_EQ(cal.GetDayNames(2001, 1, 1, {}, &entries.Index), S(u8"[会議],元日"));
     // A special day never counts as the holiday behind a substitute.
-    ParseDayList(std::vector<std::string>{S(u8"2001,2001,04,08,,,[x]")}, cal.SpecialDayItems);
-    EXPECT_EQ(cal.GetDayKinds(2001, 4, 9), 0);
+    const SpecialDays sunday({S(u8"2001,2001,04,08,,,[x]")});
+    EXPECT_EQ(cal.GetDayKinds(2001, 4, 9, {}, &sunday.Index), 0);
+    EXPECT_EQ(cal.GetDayNames(2001, 4, 9, {}, &sunday.Index), "");
 }
 
 TEST(DayRules, SubstituteTestGoesThroughTheOverride) {
     struct EverySundayHoliday : DefaultCalendar {
-        TDayKinds GetDayKinds(int32_t y, uint8_t m, uint8_t d) override {
-            TDayKinds k = DefaultCalendar::GetDayKinds(y, m, d);
+        TDayKinds GetDayKinds(int32_t y, uint8_t m, uint8_t d, THolidaySwitches s = {},
+                              const TDayRuleIndex* special = nullptr) const override {
+            TDayKinds k = DefaultCalendar::GetDayKinds(y, m, d, s, special);
             return (k & dkSunday) ? k | dkHoliday : k;
         }
     } cal;
@@ -264,11 +275,11 @@ TEST(DayRules, SubstituteTestGoesThroughTheOverride) {
 }
 
 TEST(DayRules, NamesAreQuotedWhenNeeded) {
-    TDayClassifier cal;
-    ParseDayList(std::vector<std::string>{"5,3,\"a b\"", "5,3,\"\"", "5,3,c"}, cal.SpecialDayItems);
-    EXPECT_EQ(cal.GetDayNames(2001, 5, 3), "\"a b\",,c");
-    ParseDayList(std::vector<std::string>{"5,3,\"\""}, cal.SpecialDayItems);
-    EXPECT_EQ(cal.GetDayNames(2001, 5, 3), "\"\"");
+    const THolidayCalendar cal;
+    const SpecialDays three({"5,3,\"a b\"", "5,3,\"\"", "5,3,c"});
+    EXPECT_EQ(cal.GetDayNames(2001, 5, 3, {}, &three.Index), "\"a b\",,c");
+    const SpecialDays empty({"5,3,\"\""});
+    EXPECT_EQ(cal.GetDayNames(2001, 5, 3, {}, &empty.Index), "\"\"");
 }
 
 TEST(DayRules, DefaultHolidayListIsRuleLines) {
@@ -276,7 +287,7 @@ TEST(DayRules, DefaultHolidayListIsRuleLines) {
     EXPECT_EQ(lines.front(), S(u8"1949,,1,1,,,元日"));
     DefaultCalendar cal;
     // Every line reads as a seven-field rule.
-    ASSERT_EQ(cal.HolidayItems.size(), lines.size());
+    ASSERT_EQ(cal.Items().size(), lines.size());
     for (const auto& line : lines)
         EXPECT_EQ(CommaTextSplit(line).size(), 7u) << line;
 }

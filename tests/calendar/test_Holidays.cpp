@@ -5,7 +5,9 @@
 #include <string>
 
 #include "calendar/DayRules.h"
+#include "calendar/HolidayCalendar.h"
 #include "calendar/Julius.h"
+#include "platform/base/Exception.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -16,8 +18,8 @@ struct HolidayCase {
     char kind;            // 'H' holiday, 'F' substitute, '-' neither
 };
 
-struct LawCalendar : TDayClassifier {
-    LawCalendar() { ParseDayList(DefaultHolidayLines(), HolidayItems); }
+struct LawCalendar : THolidayCalendar {
+    LawCalendar() : THolidayCalendar(DefaultHolidayLines()) {}
 };
 
 void PrintTo(const HolidayCase& c, std::ostream* os) { *os << c.y << "-" << c.m << "-" << c.d; }
@@ -111,31 +113,64 @@ TEST(HolidayLaw, EquinoxesAreHolidaysFromTheirFirstYears) {
 }
 
 TEST(HolidayLaw, ComputedDaysFollowTheSwitches) {
-    LawCalendar cal;
-    cal.FAutoFurikae = false;
-    EXPECT_EQ(cal.GetDayKinds(2026, 5, 6), 0);
-    EXPECT_EQ(cal.GetDayKinds(2026, 9, 22), 0);
-    EXPECT_EQ(cal.GetDayNames(2026, 9, 22), "");
-    cal.FAutoFurikae = true;
+    const LawCalendar cal;
+    const THolidaySwitches noFurikae{.AutoFurikae = false};
+    EXPECT_EQ(cal.GetDayKinds(2026, 5, 6, noFurikae), 0);
+    EXPECT_EQ(cal.GetDayKinds(2026, 9, 22, noFurikae), 0);
+    EXPECT_EQ(cal.GetDayNames(2026, 9, 22, noFurikae), "");
     // Without the equinox 2026-09-23 the 22nd lies next to no second holiday.
-    cal.FAutoEquinox = false;
-    EXPECT_EQ(cal.GetDayKinds(2026, 9, 22), 0);
+    const THolidaySwitches noEquinox{.AutoEquinox = false};
+    EXPECT_EQ(cal.GetDayKinds(2026, 9, 22, noEquinox), 0);
 }
 
 TEST(HolidayLaw, AnOverriddenHolidayMovesTheComputedDays) {
     // An office that adds its own holiday through IsHoliday gets the days
     // the law derives from it.
     struct TwoOfficeDays : LawCalendar {
-        bool IsHoliday(int32_t y, uint8_t m, uint8_t d) override {
-            return (y == 2026 && m == 12 && (d == 22 || d == 24)) || LawCalendar::IsHoliday(y, m, d);
+        bool IsHoliday(int32_t y, uint8_t m, uint8_t d, THolidaySwitches s) const override {
+            return (y == 2026 && m == 12 && (d == 22 || d == 24)) || LawCalendar::IsHoliday(y, m, d, s);
         }
     } cal;
     EXPECT_EQ(cal.GetDayKinds(2026, 12, 23), dkHoliday);
     EXPECT_EQ(cal.GetDayNames(2026, 12, 23), S(u8"国民の休日"));
     struct SundayHoliday : LawCalendar {
-        bool IsHoliday(int32_t y, uint8_t m, uint8_t d) override {
-            return (y == 2026 && m == 12 && d == 20) || LawCalendar::IsHoliday(y, m, d);
+        bool IsHoliday(int32_t y, uint8_t m, uint8_t d, THolidaySwitches s) const override {
+            return (y == 2026 && m == 12 && d == 20) || LawCalendar::IsHoliday(y, m, d, s);
         }
     } sunday;
     EXPECT_EQ(sunday.GetDayKinds(2026, 12, 21), dkFurikae);
+}
+
+TEST(HolidayCalendar, ABadLineRaisesAndNoCalendarIsMade) {
+    EXPECT_THROW(THolidayCalendar(std::vector<std::string>{",,4,12,,,ok", "x,4,1,bad"}), EConvertError);
+}
+
+// The program reads its calendar once and moves it into place: the moved
+// calendar answers as the one it came from, its one-day rules included, and
+// its order of names stays the order of the lines.
+TEST(HolidayCalendar, AMovedCalendarAnswersAsBefore) {
+    std::vector<std::string> lines = DefaultHolidayLines();
+    lines.push_back(S(u8"2026,2026,12,28,,,仕事納め"));
+    lines.insert(lines.begin(), S(u8"2026,2026,11,3,,,創立記念日"));
+    THolidayCalendar source(lines);
+    THolidayCalendar moved(std::move(source));
+    THolidayCalendar assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.Lines(), lines);
+    EXPECT_EQ(assigned.GetDayKinds(2026, 12, 28), dkHoliday);
+    EXPECT_EQ(assigned.GetDayNames(2026, 12, 28), S(u8"仕事納め"));
+    EXPECT_EQ(assigned.GetDayNames(2026, 11, 3), S(u8"創立記念日,文化の日"));
+    EXPECT_EQ(assigned.GetDayNames(2020, 7, 24), S(u8"スポーツの日"));
+    EXPECT_EQ(assigned.GetDayNames(2026, 12, 29), "");
+}
+
+// Every calendar without rules is the same empty one; it still knows the
+// computed days, as a view with an empty list did.
+TEST(HolidayCalendar, TheEmptyCalendarHasOnlyTheComputedDays) {
+    const THolidayCalendar& none = THolidayCalendar::Empty();
+    EXPECT_EQ(&none, &THolidayCalendar::Empty());
+    EXPECT_TRUE(none.Lines().empty());
+    EXPECT_EQ(none.GetDayKinds(2001, 2, 11), dkSunday);
+    EXPECT_EQ(none.GetDayKinds(2001, 3, 20), dkHoliday);
+    EXPECT_EQ(none.GetDayNames(2001, 3, 20), S(u8"春分の日"));
 }

@@ -140,9 +140,7 @@ TEST_F(Monthly, HeaderNamesFollowFirstDayOfWeek) {
 
 TEST_F(Monthly, SelectedCellIsInvertedInItsFontColour) {
     cal->SetColor(clYellow);
-    TStringList holidays;
-    holidays.Assign(DefaultHolidayLines());
-    cal->SetHolidayList(holidays);
+    cal->SetHolidays(LawHolidays());
     cal->SpecialDayList().Add(S(u8"2001,2001,04,12,,,[会議]"));
 
     struct Case { int day; TColor fill; } cases[] = {
@@ -169,9 +167,7 @@ TEST_F(Monthly, SelectedCellIsInvertedInItsFontColour) {
 // holds an entry keeps a red corner, its figure being in the entry's colour.
 TEST_F(Monthly, TodayAndHolidaysWithEntriesKeepTheirMarks) {
     cal->SetColor(clWhite);
-    TStringList holidays;
-    holidays.Assign(DefaultHolidayLines());
-    cal->SetHolidayList(holidays);
+    cal->SetHolidays(LawHolidays());
     cal->SpecialDayList().Add(S(u8"2001,2001,04,29,,,[会議]"));  // みどりの日, a Sunday
     cal->SpecialDayList().Add(S(u8"2001,2001,04,12,,,[会議]"));  // an ordinary Thursday
     cal->SetDate(2001, 4, 20);
@@ -197,7 +193,8 @@ TEST_F(Monthly, TodayAndHolidaysWithEntriesKeepTheirMarks) {
 
 TEST_F(Monthly, NeighbourDaysAreTintedOrBlank) {
     cal->SetShowNeighbor(true);
-    cal->HolidayList().Add(S(u8",,1,25,,,休"));  // 2015-01-25 is a Sunday
+    const THolidayCalendar holidays(std::vector<std::string>{S(u8",,1,25,,,休")});  // 2015-01-25 is a Sunday
+    cal->SetHolidays(holidays);
     cal->SpecialDayList().Add("2015,2015,3,2,,,[x]");
     cal->SetColor(clWhite);
     cal->SetDate(2015, 2, 10);

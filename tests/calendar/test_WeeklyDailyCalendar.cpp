@@ -207,9 +207,7 @@ TEST_F(Daily, TextsStayInTheirRectangles) {
 }
 
 TEST_F(Daily, BottomLineShowsTheNames) {
-    TStringList holidays;
-    holidays.Assign(DefaultHolidayLines());
-    cal->SetHolidayList(holidays);
+    cal->SetHolidays(LawHolidays());
     cal->SetDate(2001, 4, 29);  // みどりの日, a Sunday
     QRect grey, red;
     Ink(grey, red);
@@ -257,6 +255,88 @@ TEST_F(Daily, ABusyDayShowsEveryEntryOnItsOwnLines) {
     EXPECT_LT(red.bottom(), layout.Area.top());
     EXPECT_GT(red.height(), 20);
 }
+
+// The busy day's names are laid out once and kept while nothing they show
+// changes: after any change, a page that saw the day before draws what a
+// new page shows at once.
+struct PageState {
+    QSize size{160, 200};
+    int day = 8;
+    TColor colour = clBlack;
+    TFontStyles style = 0;
+    std::vector<std::string> lines;
+};
+
+struct PageChange {
+    const char* name;
+    PageState before, after;
+    friend void PrintTo(const PageChange& c, std::ostream* os) { *os << c.name; }
+};
+
+std::vector<std::string> Entries(int day, int count, const char8_t* text = u8"山田年休") {
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back("2001,2001,04," + std::to_string(100 + day).substr(1) + ",,," + S(u8"[") +
+                        std::to_string(i + 1) + S(text) + "]");
+    return lines;
+}
+
+template <class... T>
+std::vector<std::string> Join(const T&... parts) {
+    std::vector<std::string> all;
+    (all.insert(all.end(), parts.begin(), parts.end()), ...);
+    return all;
+}
+
+// Size, colour, style and date first, the names last: a new page meets the
+// day's names only in its final state. The figure is drawn in the page's
+// colour: its large glyphs come out of Qt's glyph cache a shade different
+// after other sizes were drawn, and it is no part of the names.
+void Show(TDailyCalendar& page, const PageState& state) {
+    page.SetColor(clWhite);
+    page.Fonts().SpecialDay().SetColor(clWhite);
+    page.resize(state.size);
+    QApplication::processEvents();
+    page.Fonts().Weekday().SetColor(state.colour);
+    page.Fonts().Weekday().SetStyle(state.style);
+    page.SetDate(2001, 4, state.day);
+    TStringList lines;
+    lines.Assign(state.lines);
+    page.SetSpecialDayList(lines);
+}
+
+class DailyNames : public ::testing::TestWithParam<PageChange> {
+protected:
+    FixedToday today{2001, 4, 8};
+};
+
+TEST_P(DailyNames, AChangeDrawsWhatANewPageDraws) {
+    const PageChange& c = GetParam();
+    auto seen = MakeCalendar<TDailyCalendar>(c.before.size.width(), c.before.size.height());
+    Show(*seen, c.before);
+    const QImage before = seen->Buffer().copy();
+    Show(*seen, c.after);
+    auto fresh = MakeCalendar<TDailyCalendar>(c.after.size.width(), c.after.size.height());
+    Show(*fresh, c.after);
+    ASSERT_EQ(seen->Buffer().size(), fresh->Buffer().size());
+    EXPECT_TRUE(seen->Buffer() == fresh->Buffer()) << "a stale page";
+    EXPECT_FALSE(seen->Buffer() == before) << "the change shows";
+}
+
+const PageState kBusy{.lines = Entries(8, 6)};
+INSTANTIATE_TEST_SUITE_P(Daily, DailyNames, ::testing::Values(
+    PageChange{"AnotherEntry", kBusy, {.lines = Entries(8, 7)}},
+    PageChange{"AnEntryChanged", kBusy, {.lines = Join(Entries(8, 5), Entries(8, 1, u8"鈴木出張"))}},
+    PageChange{"DownToOne", kBusy, {.lines = Entries(8, 1)}},
+    PageChange{"UpFromOne", {.lines = Entries(8, 1)}, kBusy},
+    PageChange{"Resized", kBusy, {.size = {213, 240}, .lines = Entries(8, 6)}},
+    PageChange{"NarrowerWrapsMore", {.size = {300, 200}, .lines = Entries(8, 3, u8"佐藤出張　大阪支店で打ち合わせ")},
+               {.size = {120, 200}, .lines = Entries(8, 3, u8"佐藤出張　大阪支店で打ち合わせ")}},
+    PageChange{"LineColour", kBusy, {.colour = clBlue, .lines = Entries(8, 6)}},
+    PageChange{"Bold", kBusy, {.style = fsBold, .lines = Entries(8, 6)}},
+    PageChange{"NextDaySameNames", {.lines = Join(Entries(8, 6), Entries(9, 6))},
+               {.day = 9, .lines = Join(Entries(8, 6), Entries(9, 6))}}),
+    CaseName);
 
 TEST_F(Daily, OnlyUpAndDownMove) {
     int events = 0;

@@ -173,7 +173,7 @@ TEST_F(LinkFixture, ADeleteByPositionRemovesTheSameEntryEverywhere) {
     for (ClientProgram* c : {a.get(), b.get()}) {
         EXPECT_EQ(c->File(), expected);
         EXPECT_EQ(c->Store(), expected);
-        EXPECT_EQ(c->form->DailyCalendar1->SpecialDayIndex, &c->form->Store().Rules());
+        EXPECT_EQ(c->form->DailyCalendar1->SpecialDayIndex(), &c->form->Store().Rules());
         EXPECT_EQ(c->form->ListBox1->Lines(),
                   (std::vector<std::string>{S(u8"2001年04月05日[山田年休]"), S(u8"2001年04月20日[鈴木午前半休]")}));
     }

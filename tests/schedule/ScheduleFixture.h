@@ -45,9 +45,9 @@ struct ScheduleFixture : ProgramHarness {
     std::string Store() const { return form->Store().Text(); }
     // The three views read the store's rules, and the list shows its list lines.
     void ExpectViewsEqual() const {
-        EXPECT_EQ(form->MonthlyCalendar1->SpecialDayIndex, &form->Store().Rules());
-        EXPECT_EQ(form->WeeklyCalendar1->SpecialDayIndex, &form->Store().Rules());
-        EXPECT_EQ(form->DailyCalendar1->SpecialDayIndex, &form->Store().Rules());
+        EXPECT_EQ(form->MonthlyCalendar1->SpecialDayIndex(), &form->Store().Rules());
+        EXPECT_EQ(form->WeeklyCalendar1->SpecialDayIndex(), &form->Store().Rules());
+        EXPECT_EQ(form->DailyCalendar1->SpecialDayIndex(), &form->Store().Rules());
         EXPECT_EQ(List(), form->Store().ListLines());
     }
     QString Picked() const { return entry->DateTimePicker1->date().toString(Qt::ISODate); }

@@ -17,6 +17,7 @@
 #include "schedule/Export.h"
 #include "schedule/ScheduleStore.h"
 #include "calendar/DayRules.h"
+#include "calendar/HolidayCalendar.h"
 
 namespace {
 
@@ -199,7 +200,8 @@ TEST(Export, CommandLineWritesWithoutAWindowAndFailsClearly) {
 }
 
 TEST(Export, HolidaysAreTheDaysTheCalendarsMark) {
-    const auto entries = HolidayEntries(DefaultHolidayLines(), 2026, 2026);
+    const THolidayCalendar law(DefaultHolidayLines());
+    const auto entries = HolidayEntries(law, 2026, 2026);
     std::map<std::string, std::string> byDate;  // yyyymmdd: name
     for (const TDatedEntry& e : entries) {
         char date[16];
@@ -220,7 +222,7 @@ TEST(Export, HolidaysAreTheDaysTheCalendarsMark) {
     // schedule's and stay the same for the same day and name.
     auto lines = DefaultHolidayLines();
     lines.push_back(S(u8"2026,2026,11,23,,,創立記念日"));
-    const auto both = HolidayEntries(lines, 2026, 2026);
+    const auto both = HolidayEntries(THolidayCalendar(lines), 2026, 2026);
     const auto day = std::find_if(both.begin(), both.end(), [](const TDatedEntry& e) { return e.Month == 11 && e.Day == 23; });
     ASSERT_NE(day, both.end());
     EXPECT_EQ(day->Content, "勤労感謝の日・創立記念日");
@@ -230,7 +232,7 @@ TEST(Export, HolidaysAreTheDaysTheCalendarsMark) {
     ASSERT_EQ(events.size(), entries.size());
     EXPECT_EQ(events.back().Uid, EntryUid(entries.back().Line, 0, "holidays.kuralo"));
     EXPECT_EQ(events.back().Uid.substr(events.back().Uid.find('@')), "@holidays.kuralo");
-    EXPECT_EQ(ParseEvents(ScheduleICalendar(HolidayEntries(DefaultHolidayLines(), 2026, 2026), 99, {"祝日", "holidays.kuralo"})),
+    EXPECT_EQ(ParseEvents(ScheduleICalendar(HolidayEntries(law, 2026, 2026), 99, {"祝日", "holidays.kuralo"})),
               events);
 }
 

@@ -8,15 +8,12 @@
 #include <algorithm>
 
 #include "calendar/DayRules.h"
+#include "calendar/HolidayCalendar.h"
 #include "schedule/Export.h"
 #include "schedule/MonthPrint.h"
 #include "tests/schedule/ScheduleFixture.h"
 
 namespace {
-
-struct LawCalendar : TDayClassifier {
-    LawCalendar() { ParseDayList(DefaultHolidayLines(), HolidayItems); }
-};
 
 TDatedEntry Entry(int year, int month, int day, const std::string& content) {
     TDatedEntry e;
@@ -34,8 +31,8 @@ QImage Render(const std::vector<TDatedEntry>& entries, TMonthPageLayout* layout 
     QImage image(kPage, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    LawCalendar days;
-    const TMonthPageLayout l = PaintMonthPage(painter, QRectF(QPointF(0, 0), kPage), 2026, 5, days, entries);
+    const THolidayCalendar holidays(DefaultHolidayLines());
+    const TMonthPageLayout l = PaintMonthPage(painter, QRectF(QPointF(0, 0), kPage), 2026, 5, holidays, entries);
     if (layout) *layout = l;
     return image;
 }

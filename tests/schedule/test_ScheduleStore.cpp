@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calendar/DayRules.h"
+#include "calendar/HolidayCalendar.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "platform/base/Sjis.h"
@@ -48,10 +49,9 @@ std::vector<std::string> ListOfLines(const std::vector<std::string>& lines) {
 }
 
 // What a calendar classifies when it parses each line on its own, leaving
-// out the ones that do not read.
-struct ParsedCalendar : TDayClassifier {
+// out the ones that do not read, and tries every rule on every date.
+struct ParsedCalendar {
     explicit ParsedCalendar(const std::vector<std::string>& lines) {
-        FAutoEquinox = FAutoFurikae = false;
         for (const std::string& line : lines) {
             TDayList one;
             try {
@@ -59,15 +59,34 @@ struct ParsedCalendar : TDayClassifier {
             } catch (const EConvertError&) {
                 continue;
             }
-            SpecialDayItems.insert(SpecialDayItems.end(), one.begin(), one.end());
+            Items.insert(Items.end(), one.begin(), one.end());
         }
     }
-};
-struct StoreCalendar : TDayClassifier {
-    explicit StoreCalendar(const TScheduleStore& store) {
-        FAutoEquinox = FAutoFurikae = false;
-        SpecialDayIndex = &store.Rules();
+    TDayKinds GetDayKinds(int32_t y, uint8_t m, uint8_t d) const {
+        TDayKinds kinds = THolidayCalendar::Empty().GetDayKinds(y, m, d, kNoComputedDays);
+        for (const auto& item : Items)
+            if (item.Match(y, m, d)) kinds |= dkSpecialDay;
+        return kinds;
     }
+    std::string GetDayNames(int32_t y, uint8_t m, uint8_t d) const {
+        std::vector<std::string> names;
+        for (const auto& item : Items)
+            if (item.Match(y, m, d)) names.push_back(item.Name);
+        return CommaTextJoin(names);
+    }
+    static constexpr THolidaySwitches kNoComputedDays{false, false};
+    TDayList Items;
+};
+// What the calendars classify from the store's own rules.
+struct StoreCalendar {
+    explicit StoreCalendar(const TScheduleStore& store) : Store(store) {}
+    TDayKinds GetDayKinds(int32_t y, uint8_t m, uint8_t d) const {
+        return THolidayCalendar::Empty().GetDayKinds(y, m, d, ParsedCalendar::kNoComputedDays, &Store.Rules());
+    }
+    std::string GetDayNames(int32_t y, uint8_t m, uint8_t d) const {
+        return THolidayCalendar::Empty().GetDayNames(y, m, d, ParsedCalendar::kNoComputedDays, &Store.Rules());
+    }
+    const TScheduleStore& Store;
 };
 
 // The store against the lines themselves: the list, and the calendars on

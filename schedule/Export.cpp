@@ -404,6 +404,13 @@ struct TICalendarFeed::TState {
     std::vector<TListed> Listed;                 // the last build's list
     std::vector<std::shared_ptr<TRun>> Runs;     // its runs of events, in order
     std::vector<int32_t> EventPositions;         // the list position of each of its events
+    // Where each event of the last build is, by its key: what a line that
+    // is not where the list had it is looked up in.
+    struct TWhere {
+        const TRun* Run = nullptr;
+        uint32_t Index = 0;
+    };
+    std::unordered_map<TKey, TWhere, TKeyHash> Where;
     std::shared_ptr<const TFeedText> Text;
 };
 
@@ -413,75 +420,52 @@ TICalendarFeed::~TICalendarFeed() = default;
 
 std::shared_ptr<const TFeedText> TICalendarFeed::Update(const TScheduleStore& store, std::time_t now) {
     using TKey = TState::TKey;
+    using TRun = TState::TRun;
     TState& s = *State;
-    const int count = store.ListCount();
+    const auto total = static_cast<std::size_t>(store.ListCount());
 
-    // Each list line is found in the last build by its key. Both lists are
-    // in the same order, so they are walked side by side: a line added or
-    // removed shows within a few steps; only a larger change looks anywhere.
+    std::vector<TState::TListed> listed(total);
+    TOccurrences occurrences;
+    for (std::size_t i = 0; i < total; ++i) {
+        const auto entry = store.ListedEntry(static_cast<int>(i));
+        listed[i].Key = {entry.Hash, static_cast<uint32_t>(entry.Line.size()),
+                         static_cast<uint32_t>(occurrences.Next(entry))};
+    }
+
+    // Each list line's event of the last build, if it had one. Both lists
+    // are in the same order, so they are walked side by side: a line removed
+    // shows within a few steps; a line that is not where the last build had
+    // it is looked up by its key.
     struct TFound {
-        int32_t OldRun = -1;  // where its event was; -1: none, or a line not seen before
+        const TRun* OldRun = nullptr;  // none: a line not seen before (or one without an event)
         uint32_t OldIndex = 0;
         bool Event = false;
     };
-    std::vector<TFound> found(static_cast<std::size_t>(count));
-    std::vector<TState::TListed> listed(static_cast<std::size_t>(count));
-    TOccurrences occurrences;
-    for (int position = 0; position < count; ++position) {
-        const auto entry = store.ListedEntry(position);
-        listed[static_cast<std::size_t>(position)].Key = {entry.Hash, static_cast<uint32_t>(entry.Line.size()),
-                                                          static_cast<uint32_t>(occurrences.Next(entry))};
-    }
+    std::vector<TFound> found(total);
     constexpr std::size_t kNear = 16;
-    const std::size_t total = static_cast<std::size_t>(count), before = s.Listed.size();
-    std::unordered_map<TKey, std::size_t, TState::TKeyHash> anywhere;
-    auto seenAt = [&](std::size_t i, std::size_t j) {
-        TFound& f = found[i];
-        const TState::TListed& old = s.Listed[j];
-        f.OldRun = old.Run;
-        f.OldIndex = old.Index;
-        f.Event = old.Run >= 0;
-    };
-    auto fresh = [&](std::size_t i) {
-        const auto date = ReadEntryDate(store.ListedEntry(static_cast<int>(i)).Line);
-        found[i].Event = date && date->Year <= kICalendarLastYear;
-    };
+    const std::size_t before = s.Listed.size();
     for (std::size_t i = 0, j = 0; i < total;) {
         const TKey& key = listed[i].Key;
         if (j < before && s.Listed[j].Key == key) {
-            seenAt(i++, j++);
+            const TState::TListed& old = s.Listed[j++];
+            if (old.Run >= 0) found[i] = {s.Runs[static_cast<std::size_t>(old.Run)].get(), old.Index, true};
+            ++i;
             continue;
         }
-        if (j >= before) {  // past the last build's end: all new
-            fresh(i++);
-            continue;
-        }
-        std::size_t added = 0, removed = 0;
-        for (std::size_t d = 1; d <= kNear && !added && j < before && i + d < total; ++d)
-            if (listed[i + d].Key == s.Listed[j].Key) added = d;
+        std::size_t removed = 0;
         for (std::size_t d = 1; d <= kNear && !removed && j + d < before; ++d)
             if (s.Listed[j + d].Key == key) removed = d;
-        std::size_t replaced = 0;  // lines in place of as many others
-        for (std::size_t d = 1; d <= 4 && !added && !removed && !replaced && i + d < total && j + d < before; ++d)
-            if (listed[i + d].Key == s.Listed[j + d].Key) replaced = d;
-        if (removed && (!added || removed <= added)) {
+        if (removed) {
             j += removed;
-        } else if (added) {
-            for (; added > 0; --added) fresh(i++);
-        } else if (replaced) {
-            for (j += replaced; replaced > 0; --replaced) fresh(i++);
-        } else {
-            if (anywhere.empty() && before > 0) {
-                anywhere.reserve(before);
-                for (std::size_t at = 0; at < before; ++at) anywhere.emplace(s.Listed[at].Key, at);
-            }
-            if (const auto at = anywhere.find(key); at != anywhere.end()) {
-                j = at->second;
-                seenAt(i++, j++);
-            } else {
-                fresh(i++);
-            }
+            continue;
         }
+        if (const auto at = s.Where.find(key); at != s.Where.end()) {
+            found[i] = {at->second.Run, at->second.Index, true};
+        } else {
+            const auto date = ReadEntryDate(store.ListedEntry(static_cast<int>(i)).Line);
+            found[i].Event = date && date->Year <= kICalendarLastYear;
+        }
+        ++i;
     }
 
     // The runs of this build: a run the last build had with the same keys is
@@ -489,41 +473,43 @@ std::shared_ptr<const TFeedText> TICalendarFeed::Update(const TScheduleStore& st
     std::unordered_map<uint64_t, std::size_t> oldRuns;
     oldRuns.reserve(s.Runs.size());
     for (std::size_t r = 0; r < s.Runs.size(); ++r) oldRuns.emplace(s.Runs[r]->Id, r);
-    std::vector<std::shared_ptr<TState::TRun>> runs;
+    std::vector<bool> kept(s.Runs.size(), false);
+    std::vector<std::shared_ptr<TRun>> runs, made;
     std::vector<int32_t> positions;
     positions.reserve(s.EventPositions.size() + 16);
-    std::vector<int> members;  // list positions of the run being formed
+    std::vector<std::size_t> members;  // list positions of the run being formed
     std::size_t textSize = s.Head->Text.size() + s.Tail->Text.size();
     auto closeRun = [&] {
         if (members.empty()) return;
         uint64_t id = members.size();
-        for (const int p : members) {
-            const TKey& k = listed[static_cast<std::size_t>(p)].Key;
+        for (const std::size_t p : members) {
+            const TKey& k = listed[p].Key;
             id = (id ^ k.Hash ^ (uint64_t(k.Occurrence) << 32)) * 0x9E3779B97F4A7C15ull;
         }
-        std::shared_ptr<TState::TRun> run;
+        std::shared_ptr<TRun> run;
         if (const auto old = oldRuns.find(id); old != oldRuns.end()) {
             const auto& candidate = s.Runs[old->second];
             bool same = candidate->Events.size() == members.size();
             for (std::size_t i = 0; same && i < members.size(); ++i)
-                same = candidate->Events[i].Key == listed[static_cast<std::size_t>(members[i])].Key;
-            if (same) run = candidate;
+                same = candidate->Events[i].Key == listed[members[i]].Key;
+            if (same) {
+                run = candidate;
+                kept[old->second] = true;
+            }
         }
         if (!run) {
-            run = std::make_shared<TState::TRun>();
+            run = std::make_shared<TRun>();
             run->Id = id;
             run->Events.reserve(members.size());
-            for (const int p : members) {
-                const TFound& f = found[static_cast<std::size_t>(p)];
-                TState::TEvent event{listed[static_cast<std::size_t>(p)].Key, now,
-                                     static_cast<uint32_t>(run->Text.size()), 0};
-                if (f.OldRun >= 0) {
-                    const TState::TRun& old = *s.Runs[static_cast<std::size_t>(f.OldRun)];
-                    const TState::TEvent& was = old.Events[f.OldIndex];
+            for (const std::size_t p : members) {
+                const TFound& f = found[p];
+                TState::TEvent event{listed[p].Key, now, static_cast<uint32_t>(run->Text.size()), 0};
+                if (f.OldRun) {
+                    const TState::TEvent& was = f.OldRun->Events[f.OldIndex];
                     event.Stamp = was.Stamp;
-                    run->Text.append(old.Text, was.Offset, was.Length);
+                    run->Text.append(f.OldRun->Text, was.Offset, was.Length);
                 } else {
-                    const std::string& line = store.ListedEntry(p).Line;
+                    const std::string& line = store.ListedEntry(static_cast<int>(p)).Line;
                     const auto date = ReadEntryDate(line);
                     s.Writer.Event(run->Text, date->Year, date->Month, date->Day, SjisToUtf8(date->Text),
                                    EntryUid(line, static_cast<int>(event.Key.Occurrence), s.Domain), now);
@@ -532,25 +518,36 @@ std::shared_ptr<const TFeedText> TICalendarFeed::Update(const TScheduleStore& st
                 run->Events.push_back(event);
             }
             run->Text.shrink_to_fit();
+            made.push_back(run);
         }
         const auto index = static_cast<int32_t>(runs.size());
         for (std::size_t i = 0; i < members.size(); ++i) {
-            TState::TListed& l = listed[static_cast<std::size_t>(members[i])];
-            l.Run = index;
-            l.Index = static_cast<uint32_t>(i);
-            positions.push_back(members[i]);
+            listed[members[i]].Run = index;
+            listed[members[i]].Index = static_cast<uint32_t>(i);
+            positions.push_back(static_cast<int32_t>(members[i]));
         }
         textSize += run->Text.size();
         runs.push_back(std::move(run));
         members.clear();
     };
-    for (int position = 0; position < count; ++position) {
-        if (!found[static_cast<std::size_t>(position)].Event) continue;
-        members.push_back(position);
-        if (TState::EndsRun(listed[static_cast<std::size_t>(position)].Key) || members.size() >= TState::kMostPerRun)
-            closeRun();
+    for (std::size_t p = 0; p < total; ++p) {
+        if (!found[p].Event) continue;
+        members.push_back(p);
+        if (TState::EndsRun(listed[p].Key) || members.size() >= TState::kMostPerRun) closeRun();
     }
     closeRun();
+
+    // The events' places: those of new runs in, those of runs gone out.
+    if (s.Where.empty()) s.Where.reserve(positions.size());
+    for (const auto& run : made)
+        for (std::size_t i = 0; i < run->Events.size(); ++i)
+            s.Where[run->Events[i].Key] = {run.get(), static_cast<uint32_t>(i)};
+    for (std::size_t r = 0; r < s.Runs.size(); ++r) {
+        if (kept[r]) continue;
+        for (const TState::TEvent& e : s.Runs[r]->Events)
+            if (const auto at = s.Where.find(e.Key); at != s.Where.end() && at->second.Run == s.Runs[r].get())
+                s.Where.erase(at);
+    }
 
     auto text = std::make_shared<TFeedText>();
     text->Pieces.reserve(runs.size() + 2);

@@ -332,9 +332,13 @@ std::string EntryUid(std::string_view entryLine, int occurrence, std::string_vie
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3ull;
     }
-    char uid[48];
-    std::snprintf(uid, sizeof uid, "%016llx-%d@", static_cast<unsigned long long>(hash), occurrence);
-    return uid + std::string(domain);
+    std::string uid(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) uid[static_cast<std::size_t>(i)] = "0123456789abcdef"[hash & 15];
+    uid += '-';
+    uid += std::to_string(occurrence);
+    uid += '@';
+    uid += domain;
+    return uid;
 }
 
 std::string ScheduleICalendar(const std::vector<TDatedEntry>& entries, std::time_t stamp,
@@ -439,16 +443,18 @@ std::shared_ptr<const TFeedText> TICalendarFeed::Update(const TScheduleStore& st
     struct TFound {
         const TRun* OldRun = nullptr;  // none: a line not seen before (or one without an event)
         uint32_t OldIndex = 0;
+        int32_t Read = -1;  // a line not seen before: its date and text in `read`
         bool Event = false;
     };
     std::vector<TFound> found(total);
+    std::vector<TEntryDate> read;
     constexpr std::size_t kNear = 16;
     const std::size_t before = s.Listed.size();
     for (std::size_t i = 0, j = 0; i < total;) {
         const TKey& key = listed[i].Key;
         if (j < before && s.Listed[j].Key == key) {
             const TState::TListed& old = s.Listed[j++];
-            if (old.Run >= 0) found[i] = {s.Runs[static_cast<std::size_t>(old.Run)].get(), old.Index, true};
+            if (old.Run >= 0) found[i] = {s.Runs[static_cast<std::size_t>(old.Run)].get(), old.Index, -1, true};
             ++i;
             continue;
         }
@@ -460,10 +466,12 @@ std::shared_ptr<const TFeedText> TICalendarFeed::Update(const TScheduleStore& st
             continue;
         }
         if (const auto at = s.Where.find(key); at != s.Where.end()) {
-            found[i] = {at->second.Run, at->second.Index, true};
-        } else {
-            const auto date = ReadEntryDate(store.ListedEntry(static_cast<int>(i)).Line);
-            found[i].Event = date && date->Year <= kICalendarLastYear;
+            found[i] = {at->second.Run, at->second.Index, -1, true};
+        } else if (auto date = ReadEntryDate(store.ListedEntry(static_cast<int>(i)).Line);
+                   date && date->Year <= kICalendarLastYear) {
+            found[i].Event = true;
+            found[i].Read = static_cast<int32_t>(read.size());
+            read.push_back(std::move(*date));
         }
         ++i;
     }
@@ -478,6 +486,7 @@ std::shared_ptr<const TFeedText> TICalendarFeed::Update(const TScheduleStore& st
     std::vector<int32_t> positions;
     positions.reserve(s.EventPositions.size() + 16);
     std::vector<std::size_t> members;  // list positions of the run being formed
+    std::string scratch;               // where a new run's text is written
     std::size_t textSize = s.Head->Text.size() + s.Tail->Text.size();
     auto closeRun = [&] {
         if (members.empty()) return;
@@ -501,23 +510,25 @@ std::shared_ptr<const TFeedText> TICalendarFeed::Update(const TScheduleStore& st
             run = std::make_shared<TRun>();
             run->Id = id;
             run->Events.reserve(members.size());
+            scratch.clear();
             for (const std::size_t p : members) {
                 const TFound& f = found[p];
-                TState::TEvent event{listed[p].Key, now, static_cast<uint32_t>(run->Text.size()), 0};
+                TState::TEvent event{listed[p].Key, now, static_cast<uint32_t>(scratch.size()), 0};
                 if (f.OldRun) {
                     const TState::TEvent& was = f.OldRun->Events[f.OldIndex];
                     event.Stamp = was.Stamp;
-                    run->Text.append(f.OldRun->Text, was.Offset, was.Length);
+                    scratch.append(f.OldRun->Text, was.Offset, was.Length);
                 } else {
-                    const std::string& line = store.ListedEntry(static_cast<int>(p)).Line;
-                    const auto date = ReadEntryDate(line);
-                    s.Writer.Event(run->Text, date->Year, date->Month, date->Day, SjisToUtf8(date->Text),
-                                   EntryUid(line, static_cast<int>(event.Key.Occurrence), s.Domain), now);
+                    const TEntryDate& date = read[static_cast<std::size_t>(f.Read)];
+                    s.Writer.Event(scratch, date.Year, date.Month, date.Day, SjisToUtf8(date.Text),
+                                   EntryUid(store.ListedEntry(static_cast<int>(p)).Line,
+                                            static_cast<int>(event.Key.Occurrence), s.Domain),
+                                   now);
                 }
-                event.Length = static_cast<uint32_t>(run->Text.size() - event.Offset);
+                event.Length = static_cast<uint32_t>(scratch.size() - event.Offset);
                 run->Events.push_back(event);
             }
-            run->Text.shrink_to_fit();
+            run->Text.assign(scratch);  // at its own size
             made.push_back(run);
         }
         const auto index = static_cast<int32_t>(runs.size());

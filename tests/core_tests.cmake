@@ -16,6 +16,7 @@ set(KURALO_CORE_TEST_SOURCES
   schedule/test_EntryLine.cpp
   schedule/test_Import.cpp
   schedule/test_ScheduleStore.cpp
+  server/test_FeedService.cpp
   server/test_OfficeSchedule.cpp
   server/test_ServerRules.cpp
   settings/test_IniFile.cpp

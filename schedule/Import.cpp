@@ -563,8 +563,8 @@ std::string ImportSkipText(TImportSkip reason) {
     case TImportSkip::TooLong: return "内容が長すぎる";
     case TImportSkip::Duplicate: return "同じ予定が既にある";
     case TImportSkip::Cancelled: return "取り消された予定";
-    case TImportSkip::NotUtf8: return "読めない文字がある（UTF-8 でない）";
-    case TImportSkip::Nested: return "カレンダーの予定ではない（ほかの部品の中）";
+    case TImportSkip::NotUtf8: return "UTF-8 でない文字がある";
+    case TImportSkip::Nested: return "カレンダーの外の部品の中にある";
     }
     return {};
 }

@@ -260,12 +260,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ThunderbirdCancellation", "method-cancel.ics", {}, {"2026/03/05 渡辺 休み（取り消された予定）"}},
         FileCase{"DamagedUtf8", "broken-utf8.ics",
                  {S(u8"2026,2026,05,01,,,[小林　年休]"), S(u8"2026,2026,05,03,,,[加藤　在宅勤務]")},
-                 {"2026/05/02 小林 \xEF\xBF\xBD\xD1\x92\xEF\xBF\xBD（読めない文字がある（UTF-8 でない））"}},
+                 {"2026/05/02 小林 \xEF\xBF\xBD\xD1\x92\xEF\xBF\xBD（UTF-8 でない文字がある）"}},
         FileCase{"DamagedEvents", "damaged-events.ics", {S(u8"2026,2026,06,05,,,[吉田　年休]")},
                  {"2026/06/02 毎週の会議（繰り返しの予定: RRULE:FREQ=WEEKLY;INTERVAL=0）",
                   "2026/06/03 長すぎる年（日付を読めない: DTEND:1234567890101）",
                   "----/--/-- ない日付（日付を読めない: DTSTART:20260631）",
-                  "2026/06/01 下書きの予定（カレンダーの予定ではない（ほかの部品の中）: X-EXAMPLE-DRAFTS）"}}),
+                  "2026/06/01 下書きの予定（カレンダーの外の部品の中にある: X-EXAMPLE-DRAFTS）"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Lines the entry dialog makes, exported and read back: the same lines, and

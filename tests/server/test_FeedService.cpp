@@ -2,7 +2,6 @@
 // can ask about (304), the gzip form, one person's calendar, and HTTP's
 // dates, codings and entity tags read as calendars and proxies write them.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "schedule/ScheduleStore.h"
 #include "server/FeedService.h"
 #include "tests/TestUtil.h"
+#include "tests/server/Gunzip.h"
 
 namespace {
 
@@ -20,22 +20,6 @@ std::string Body(const TFeedAnswer& answer) {
     for (const auto& part : answer.Body) body += *part;
     EXPECT_EQ(body.size(), answer.BodySize);
     return body;
-}
-
-std::string Gunzip(const std::string& data) {
-    z_stream z{};
-    EXPECT_EQ(inflateInit2(&z, 16 + MAX_WBITS), Z_OK);
-    std::string out(data.size() * 20 + 1024, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const int result = inflate(&z, Z_FINISH);
-    EXPECT_EQ(result, Z_STREAM_END) << "not one whole gzip stream";
-    EXPECT_EQ(z.avail_in, 0u) << "bytes after the stream";
-    out.resize(out.size() - z.avail_out);
-    inflateEnd(&z);
-    return out;
 }
 
 struct Feed {

@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <libical/ical.h>
-#include <zlib.h>
 
 #include <map>
 #include <string>
@@ -17,6 +16,7 @@
 #include "schedule/Export.h"
 #include "tests/NetTestUtil.h"
 #include "tests/TestUtil.h"
+#include "tests/server/Gunzip.h"
 #include "tests/server/ServerProcess.h"
 
 namespace {
@@ -73,20 +73,6 @@ std::map<std::string, std::vector<TReadEvent>> ReadWithIcalJs(const std::vector<
         }
     }
     return read;
-}
-
-std::string Gunzip(const std::string& data) {
-    z_stream z{};
-    inflateInit2(&z, 16 + MAX_WBITS);
-    std::string out(data.size() * 20 + 1024, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const bool whole = inflate(&z, Z_FINISH) == Z_STREAM_END;
-    out.resize(whole ? out.size() - z.avail_out : 0);
-    inflateEnd(&z);
-    return out;
 }
 
 // One GET on its own connection, the body whole (by Content-Length).

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <libical/ical.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +20,7 @@
 #include "tests/NetTestUtil.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/TestUtil.h"
+#include "tests/server/Gunzip.h"
 
 namespace {
 
@@ -293,20 +293,6 @@ TEST(IcsFeed, BoundsWhatAConnectionHolds) {
 }  // namespace
 
 namespace {
-
-std::string Gunzip(const std::string& data) {
-    z_stream z{};
-    inflateInit2(&z, 16 + MAX_WBITS);
-    std::string out(data.size() * 20 + 1024, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const bool whole = inflate(&z, Z_FINISH) == Z_STREAM_END;
-    out.resize(whole ? out.size() - z.avail_out : 0);
-    inflateEnd(&z);
-    return out;
-}
 
 // What a subscribed calendar meets: the address to subscribe to, a poll of
 // an unchanged schedule answered 304, gzip when it asks, one person's

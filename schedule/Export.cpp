@@ -443,18 +443,16 @@ std::shared_ptr<const TFeedText> TICalendarFeed::Update(const TScheduleStore& st
     struct TFound {
         const TRun* OldRun = nullptr;  // none: a line not seen before (or one without an event)
         uint32_t OldIndex = 0;
-        int32_t Read = -1;  // a line not seen before: its date and text in `read`
         bool Event = false;
     };
     std::vector<TFound> found(total);
-    std::vector<TEntryDate> read;
     constexpr std::size_t kNear = 16;
     const std::size_t before = s.Listed.size();
     for (std::size_t i = 0, j = 0; i < total;) {
         const TKey& key = listed[i].Key;
         if (j < before && s.Listed[j].Key == key) {
             const TState::TListed& old = s.Listed[j++];
-            if (old.Run >= 0) found[i] = {s.Runs[static_cast<std::size_t>(old.Run)].get(), old.Index, -1, true};
+            if (old.Run >= 0) found[i] = {s.Runs[static_cast<std::size_t>(old.Run)].get(), old.Index, true};
             ++i;
             continue;
         }
@@ -466,12 +464,10 @@ std::shared_ptr<const TFeedText> TICalendarFeed::Update(const TScheduleStore& st
             continue;
         }
         if (const auto at = s.Where.find(key); at != s.Where.end()) {
-            found[i] = {at->second.Run, at->second.Index, -1, true};
-        } else if (auto date = ReadEntryDate(store.ListedEntry(static_cast<int>(i)).Line);
-                   date && date->Year <= kICalendarLastYear) {
-            found[i].Event = true;
-            found[i].Read = static_cast<int32_t>(read.size());
-            read.push_back(std::move(*date));
+            found[i] = {at->second.Run, at->second.Index, true};
+        } else {
+            const auto date = ReadEntryDate(store.ListedEntry(static_cast<int>(i)).Line);
+            found[i].Event = date && date->Year <= kICalendarLastYear;
         }
         ++i;
     }
@@ -519,11 +515,12 @@ std::shared_ptr<const TFeedText> TICalendarFeed::Update(const TScheduleStore& st
                     event.Stamp = was.Stamp;
                     scratch.append(f.OldRun->Text, was.Offset, was.Length);
                 } else {
-                    const TEntryDate& date = read[static_cast<std::size_t>(f.Read)];
-                    s.Writer.Event(scratch, date.Year, date.Month, date.Day, SjisToUtf8(date.Text),
-                                   EntryUid(store.ListedEntry(static_cast<int>(p)).Line,
-                                            static_cast<int>(event.Key.Occurrence), s.Domain),
-                                   now);
+                    // Read again rather than kept from the walk: a first build
+                    // then holds no second copy of every entry's text.
+                    const std::string& line = store.ListedEntry(static_cast<int>(p)).Line;
+                    const auto date = ReadEntryDate(line);
+                    s.Writer.Event(scratch, date->Year, date->Month, date->Day, SjisToUtf8(date->Text),
+                                   EntryUid(line, static_cast<int>(event.Key.Occurrence), s.Domain), now);
                 }
                 event.Length = static_cast<uint32_t>(scratch.size() - event.Offset);
                 run->Events.push_back(event);

@@ -56,9 +56,7 @@ int ImportCommand(int argc, char** argv, const char* source) {
     try {
         const TImportPlan plan = ImportScheduleFile(source, ScheduleFile(argc, argv));
         std::printf("%zu 件の予定を追加しました。\n", plan.Entries.size());
-        for (const TImportSkipped& s : plan.Skipped)
-            std::printf("取り込みません: %s %s（%s）\n", s.Date.c_str(), s.Summary.c_str(),
-                        ImportSkipText(s.Reason).c_str());
+        for (const TImportSkipped& s : plan.Skipped) std::printf("取り込みません: %s\n", ImportSkippedText(s).c_str());
     } catch (const Exception& e) {
         std::fprintf(stderr, "kuralo: %s\n", e.Message().c_str());
         return 1;

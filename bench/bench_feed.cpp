@@ -1,7 +1,10 @@
 // The server's calendar feed: the iCalendar text of a schedule of a given
-// size, built whole (the first request) and again after one change (every
-// request that follows a change), and the dated entries both start from.
+// size, built whole (the first request) and answered again after one change
+// (every request that follows a change) as the server answers it: the text
+// brought up to date, the answer made, and its bytes handed on as the
+// connection writes them; in gzip's form too, and a poll answered 304.
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,17 +14,23 @@
 #include "schedule/EntryLine.h"
 #include "schedule/Export.h"
 #include "schedule/ScheduleStore.h"
+#include "server/FeedService.h"
 
 namespace {
 
-// `count` entries over ten years, three people's texts, as an office's
-// schedule grows.
+// `count` entries as an office's schedule grows: forty people, a few kinds
+// of absence, ten years of days; hardly two lines alike.
 void FillStore(TScheduleStore& store, int count) {
-    const std::string people[] = {Sjis(u8"山田年休"), Sjis(u8"鈴木出張（大阪）"), Sjis(u8"佐藤午前半休")};
+    const std::string people[] = {Sjis(u8"山田"), Sjis(u8"鈴木"), Sjis(u8"佐藤"), Sjis(u8"田中"), Sjis(u8"伊藤"),
+                                  Sjis(u8"渡辺"), Sjis(u8"中村"), Sjis(u8"小林"), Sjis(u8"加藤"), Sjis(u8"吉田")};
+    const std::string kinds[] = {Sjis(u8"年休"), Sjis(u8"出張（大阪）"), Sjis(u8"午前半休"), Sjis(u8"午後半休")};
     std::vector<std::string> lines;
     lines.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        lines.push_back(MakeEntryLine(2020 + i % 10, 1 + (i / 10) % 12, 1 + (i / 120) % 28, people[i % 3]));
+    for (int i = 0; i < count; ++i) {
+        const int day = i / 40, who = i % 40;
+        lines.push_back(MakeEntryLine(2020 + day / 336 % 10, 1 + day / 28 % 12, 1 + day % 28,
+                                      people[who % 10] + std::to_string(who / 10) + kinds[(i / 7) % 4]));
+    }
     store.Assign(std::move(lines));
 }
 
@@ -45,31 +54,69 @@ void BM_ScheduleFeedWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_ScheduleFeedWhole)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_ScheduleFeedAfterAChange(benchmark::State& state) {
-    TScheduleStore store;
-    FillStore(store, static_cast<int>(state.range(0)));
-    TICalendarFeed feed({"schedule", "kuralo"});
-    feed.Build(store, 1700000000);
-    int n = 0;
-    for (auto _ : state) {
-        store.Add(MakeEntryLine(2030, 1 + n % 12, 1 + n % 28, Sjis(u8"新しい予定")));
-        ++n;
-        const std::string text = feed.Build(store, 1700000000 + n);
-        benchmark::DoNotOptimize(text.data());
-    }
-}
-BENCHMARK(BM_ScheduleFeedAfterAChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
 // The first build of a feed: every line read, every event written.
 void BM_ScheduleFeedFirstBuild(benchmark::State& state) {
     TScheduleStore store;
     FillStore(store, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         TICalendarFeed feed({"schedule", "kuralo"});
-        benchmark::DoNotOptimize(feed.Build(store, 1700000000).data());
+        benchmark::DoNotOptimize(feed.Update(store, 1700000000)->Size);
     }
 }
 BENCHMARK(BM_ScheduleFeedFirstBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A GET after one change, as the running server answers it: the change
+// (one add, or every other time a delete), the answer, and every byte of it
+// copied out as the connection copies it into the socket.
+void ScheduleFeedAfterAChange(benchmark::State& state, const char* acceptEncoding) {
+    TScheduleStore store;
+    FillStore(store, static_cast<int>(state.range(0)));
+    TFeedService service({false, {}, 1, 15});
+    uint64_t generation = 0;
+    service.Prepare(store, generation, 1700000000);
+    TFeedRequest get;
+    get.Path = kSchedulePath;
+    get.AcceptEncoding = acceptEncoding;
+    std::string sink;
+    int n = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string line = MakeEntryLine(2030, 1 + n % 12, 1 + n % 28, Sjis(u8"新しい予定") + std::to_string(n));
+        if (n % 2 == 0) store.Add(line);
+        else store.RemoveEntryLine(MakeEntryLine(2030, 1 + (n - 1) % 12, 1 + (n - 1) % 28,
+                                                 Sjis(u8"新しい予定") + std::to_string(n - 1)));
+        ++n;
+        get.Now = 1700000000 + n;
+        const TFeedAnswer answer = service.Answer(get, store, ++generation);
+        sink.clear();
+        sink += answer.Head();
+        for (const auto& part : answer.Body) sink += *part;
+        bytes = sink.size();
+        benchmark::DoNotOptimize(sink.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+void BM_ScheduleFeedAfterAChange(benchmark::State& state) { ScheduleFeedAfterAChange(state, ""); }
+BENCHMARK(BM_ScheduleFeedAfterAChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+void BM_ScheduleFeedAfterAChangeGzip(benchmark::State& state) { ScheduleFeedAfterAChange(state, "gzip"); }
+BENCHMARK(BM_ScheduleFeedAfterAChangeGzip)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A poll of a calendar that has the schedule as it is: 304.
+void BM_ScheduleFeedNotModified(benchmark::State& state) {
+    TScheduleStore store;
+    FillStore(store, static_cast<int>(state.range(0)));
+    TFeedService service({false, {}, 1, 15});
+    TFeedRequest get;
+    get.Path = kSchedulePath;
+    get.Now = 1700000000;
+    get.IfNoneMatch = service.Answer(get, store, 0).Header("ETag");
+    for (auto _ : state) {
+        const TFeedAnswer answer = service.Answer(get, store, 0);
+        if (answer.Status != 304) state.SkipWithError("not 304");
+        benchmark::DoNotOptimize(answer.Head());
+    }
+}
+BENCHMARK(BM_ScheduleFeedNotModified)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_HolidayFeed(benchmark::State& state) {
     const THolidayCalendar holidays(DefaultHolidayLines());

@@ -24,6 +24,18 @@ list(APPEND KURALO_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_app.cpp)
 
 # --- the server's calendar feed at 10,000 and 100,000 entries ---
 list(APPEND KURALO_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_feed.cpp)
+# The real server's feed over loopback, as a subscribed calendar meets it.
+function(kuralo_feed_load_target)
+  if(TARGET kuralo-server)
+    add_executable(kuralo_feed_load ${CMAKE_SOURCE_DIR}/bench/feed_load.cpp)
+    target_link_libraries(kuralo_feed_load PRIVATE Qt6::Core Qt6::Network)
+    target_include_directories(kuralo_feed_load PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(kuralo_feed_load PRIVATE KURALO_PROGRAM_DIR="${KURALO_PROGRAM_DIR}")
+    add_dependencies(kuralo_feed_load kuralo-server)
+    kuralo_warnings(kuralo_feed_load)
+  endif()
+endfunction()
+cmake_language(DEFER CALL kuralo_feed_load_target)
 # --- end of calendar feed ---
 
 # --- what a log-in and a session check cost the server ---

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,12 +13,25 @@
 class THolidayCalendar;
 class TScheduleStore;
 
+// The day and text of an entry line that names one day of one year (1-9999):
+// both years the same, a month and a day, no weekday rule. The text is what
+// the line holds after its date: a quoted one without its quotes, an unquoted
+// one to the end of the line (a blank in it does not end it here, as it ends
+// the field for the calendars), without blanks at its end; code page 932.
+struct TEntryDate {
+    int32_t Year = 0;
+    int Month = 0;
+    int Day = 0;
+    std::string Text;
+};
+std::optional<TEntryDate> ReadEntryDate(std::string_view line);
+
 // One entry line that names one day, with its text in UTF-8.
 struct TDatedEntry {
     int32_t Year = 0;
     int Month = 0;
     int Day = 0;
-    std::string Content;  // UTF-8: the list line's text after the date
+    std::string Content;  // UTF-8: the entry's text (ReadEntryDate)
     std::string Line;     // the entry line itself, code page 932
     int Occurrence = 0;   // how many equal lines come before it in the file
 };
@@ -35,21 +49,43 @@ std::string ScheduleCsv(const std::vector<TDatedEntry>& entries);
 struct TCalendarHead {
     std::string Name;                // X-WR-CALNAME (UTF-8), the name a subscribing calendar shows; empty: none
     std::string UidDomain = "kuralo";  // after the @ of every event id
+    // An entry makes its person busy (an absence); the holidays leave
+    // everybody free.
+    bool Busy = true;
+    // How often a subscribed calendar should fetch it again
+    // (REFRESH-INTERVAL, X-PUBLISHED-TTL); 0: a file, no such hint.
+    int RefreshMinutes = 0;
 };
 
-// A calendar object with one all-day event per entry (up to the year 3000,
-// the last that libical writes). `stamp` is the time
-// written as each event's DTSTAMP.
+// The last year written: libical, which many calendar programs read with,
+// takes no later date as valid.
+constexpr int32_t kICalendarLastYear = 3000;
+
+// A calendar object with one all-day event per entry (years 1 to 3000; an
+// entry of a later year is left out of it). `stamp` is the time written as
+// each event's DTSTAMP.
 std::string ScheduleICalendar(const std::vector<TDatedEntry>& entries, std::time_t stamp,
                               const TCalendarHead& head = {});
 
-class TEventWriter;
+// A feed's text in pieces: the calendar's head, runs of events, its end.
+// Builds of a feed that changes a little at a time share the pieces that did
+// not change, so a later build costs what changed, and a text handed out
+// stays whole while a newer one is built.
+struct TFeedPiece {
+    std::string Text;
+};
+struct TFeedText {
+    std::vector<std::shared_ptr<const TFeedPiece>> Pieces;
+    std::size_t Size = 0;  // bytes of all the pieces
+    std::string Joined() const;
+};
+
 // The calendar text of a schedule that changes a little at a time: each
-// build reads only the lines it has not seen and writes only their events; an
-// entry keeps its event text, and so its DTSTAMP (the time the feed first saw
-// it, as a subscribed calendar expects), for as long as it is in the
-// schedule. The text is ScheduleICalendar's of DatedEntries(store), each event
-// with its own stamp.
+// build reads the list and writes only the events of entries it has not seen;
+// an entry keeps its event text, and so its DTSTAMP (the time the feed first
+// saw it, as a subscribed calendar expects), for as long as it is in the
+// schedule. The text is ScheduleICalendar's of DatedEntries(store), each
+// event with its own stamp.
 class TICalendarFeed {
 public:
     explicit TICalendarFeed(TCalendarHead head);
@@ -57,14 +93,20 @@ public:
     TICalendarFeed(const TICalendarFeed&) = delete;
     TICalendarFeed& operator=(const TICalendarFeed&) = delete;
     // now: the stamp of the events written in this build.
-    std::string Build(const TScheduleStore& store, std::time_t now);
+    std::shared_ptr<const TFeedText> Update(const TScheduleStore& store, std::time_t now);
+    std::string Build(const TScheduleStore& store, std::time_t now) { return Update(store, now)->Joined(); }
+    // One person's calendar from the last Update (the store as it saw it):
+    // the events whose text, after its opening bracket, begins with `person`
+    // (code page 932, letters of either case; an empty name is nobody's),
+    // under `head`. Entry texts join
+    // the person's name and what they do without a separator, as the entry
+    // dialog makes them.
+    std::shared_ptr<const TFeedText> PersonFeed(const TScheduleStore& store, std::string_view person,
+                                                const TCalendarHead& head) const;
 
 private:
-    struct TCache;
-    TCalendarHead Head;
-    std::unique_ptr<TEventWriter> Writer;
-    std::unique_ptr<TCache> Cache;
-    std::size_t LastSize = 0;
+    struct TState;
+    std::unique_ptr<TState> State;
 };
 
 // The event id of an entry line: the same line (and the same count of equal

@@ -20,9 +20,12 @@ enum class TImportSkip {
     NoText,      // an empty summary: the entry dialog refuses an empty text
     NotCp932,    // a character code page 932 lacks (or bytes that are not UTF-8)
     TooLong,     // longer than a list line maps back: it could never be deleted
-    Duplicate,   // the schedule already holds an equal line
+    Duplicate,   // the schedule already holds an entry of the same day and text
+    Cancelled,   // STATUS:CANCELLED, or a calendar of cancellations (METHOD:CANCEL)
+    NotUtf8,     // bytes that are not UTF-8 in a file that otherwise is
+    Nested,      // inside another component (an X- one): no event of the calendar
 };
-constexpr int kImportSkipKinds = 9;
+constexpr int kImportSkipKinds = 12;
 
 // Longest all-day event taken as one entry per day.
 constexpr int kImportMostDays = 31;
@@ -49,6 +52,7 @@ struct TImportSkipped {
     TImportSkip Reason = TImportSkip::Unreadable;
     std::string Date;     // yyyy/mm/dd of its first day, or empty when it has none
     std::string Summary;  // UTF-8 as the file has it, cut to a sensible length
+    std::string Detail;   // what in the file shows the reason (DTEND:1234567890105), or empty
 };
 
 struct TImportPlan {
@@ -58,15 +62,24 @@ struct TImportPlan {
 };
 
 // Reads the text of an .ics file and plans the entries it adds to a schedule
-// holding storeLines: a line equal (SameText) to one the schedule holds is not
-// added again, as often as the schedule holds it. Raises EConvertError when
-// the text is no iCalendar at all (too long, a NUL byte, no VCALENDAR).
+// holding storeLines. An entry the schedule holds already, as often as it
+// holds it, is not added again: the same day and the same text as the import
+// would write it (brackets, blanks, commas, letters of either case and code
+// page 932's two codes for one character aside), however its line is written.
+// The text is UTF-8 unless a byte-order mark (UTF-8, UTF-16) or a CHARSET
+// parameter (Shift_JIS) says otherwise. Raises EConvertError, and plans
+// nothing, when the text is no iCalendar at all (too long, a NUL byte, no
+// VCALENDAR), is cut off, or is in a character set it cannot read: a file
+// read wrong is not read in part.
 TImportPlan PlanImport(std::string_view icsText, const std::vector<std::string>& storeLines);
 // The same from a file (EFOpenError when it cannot be read).
 TImportPlan PlanImportFile(const std::string& path, const std::vector<std::string>& storeLines);
 
 // The reason as the preview names it (UTF-8).
 std::string ImportSkipText(TImportSkip reason);
+// A skipped event as the preview lists it: yyyy/mm/dd, its summary and why
+// (with what in the file shows it).
+std::string ImportSkippedText(const TImportSkipped& skipped);
 // yyyy/mm/dd and the text, as the preview lists an entry (UTF-8).
 std::string ImportEntryText(const TImportEntry& entry);
 

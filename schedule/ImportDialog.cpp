@@ -25,9 +25,7 @@ TImportDialog::TImportDialog(const TImportPlan& plan, bool toServer, QWidget* pa
     Label2->setObjectName(QStringLiteral("Label2"));
     ListBox2 = new QListWidget(this);
     ListBox2->setObjectName(QStringLiteral("ListBox2"));
-    for (const TImportSkipped& s : plan.Skipped)
-        ListBox2->addItem(QString::fromStdString((s.Date.empty() ? std::string("----/--/--") : s.Date) + " " +
-                                                 s.Summary + "（" + ImportSkipText(s.Reason) + "）"));
+    for (const TImportSkipped& s : plan.Skipped) ListBox2->addItem(QString::fromStdString(ImportSkippedText(s)));
     Label2->setVisible(!plan.Skipped.empty());
     ListBox2->setVisible(!plan.Skipped.empty());
 

@@ -1,16 +1,20 @@
 #include "schedule/ScheduleStore.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "platform/base/Sjis.h"
 
 struct TScheduleStore::TEntry {
+    // What a walk over the list reads comes first: one cache line.
     uint64_t Id = 0;  // grows with the file order; never reused
+    TTextKey ListKey;  // orders list lines that differ in their first bytes
+    uint64_t ListHash = 0;  // CompareTextHash of the list line
+    uint64_t LineHash = 0;
     std::string Line;
     std::string ListLine;
-    TTextKey ListKey;  // orders list lines that differ in their first bytes
     bool HasListLine = false;
     bool IsRule = false;
     TBinaryDayListItem Rule;
@@ -47,6 +51,7 @@ std::unique_ptr<TScheduleStore::TEntry> TScheduleStore::MakeEntry(std::string li
         entry->HasListLine = true;
         entry->ListLine = ListLineOfFields(fields);
         entry->ListKey = CompareTextKey(entry->ListLine);
+        entry->ListHash = CompareTextHash(entry->ListLine);
     }
     try {
         entry->IsRule = ReadDayRule(fields, entry->Rule);
@@ -58,8 +63,28 @@ std::unique_ptr<TScheduleStore::TEntry> TScheduleStore::MakeEntry(std::string li
                                    [](const auto& item, uint64_t key) { return item.first < key; });
         FUnreadable.emplace(at, id, e.Message());
     }
+    entry->LineHash = LineHash(line);
     entry->Line = std::move(line);
     return entry;
+}
+
+uint64_t TScheduleStore::LineHash(std::string_view line) {
+    // Eight bytes at a time, then mixed so that every bit of the result
+    // depends on every byte.
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ line.size();
+    std::size_t i = 0;
+    for (; i + 8 <= line.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, line.data() + i, 8);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, line.data() + i, line.size() - i);
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
 }
 
 void TScheduleStore::Enter(TEntry& entry) {
@@ -235,6 +260,19 @@ std::optional<TUnreadableLine> TScheduleStore::FirstUnreadable() const {
 }
 
 const std::string& TScheduleStore::ListLine(int position) const { return FSorted.at(position)->ListLine; }
+
+TScheduleStore::TListedEntry TScheduleStore::ListedEntry(int position) const {
+    const TEntry* entry = FSorted.at(position);
+    // A reader walks the whole list: the entries lie all over the heap.
+    if (static_cast<std::size_t>(position) + 32 < FSorted.size()) __builtin_prefetch(FSorted[position + 32]);
+    bool same = false;
+    if (position > 0) {
+        const TEntry* previous = FSorted[position - 1];
+        same = previous->ListKey == entry->ListKey && previous->ListHash == entry->ListHash &&
+               (previous->ListLine == entry->ListLine || SameText(previous->ListLine, entry->ListLine));
+    }
+    return {entry->Line, entry->LineHash, same};
+}
 
 std::vector<std::string> TScheduleStore::ListLines() const {
     std::vector<std::string> lines;

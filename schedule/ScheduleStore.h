@@ -71,6 +71,20 @@ public:
     int SortedCount() const override { return ListCount(); }
     const std::string& SortedLine(int position) const override { return ListLine(position); }
 
+    // ---- the list, for a reader that follows it from one change to the next ----
+    // The entry at a list position: its line, LineHash of the line (kept from
+    // when the line came in), and whether its list line equals (CompareText)
+    // the one before it. Lines that are byte for byte equal lie in one such
+    // run, in file order.
+    struct TListedEntry {
+        const std::string& Line;
+        uint64_t Hash;
+        bool SameAsPrevious;
+    };
+    TListedEntry ListedEntry(int position) const;
+    // A hash of a line's bytes, the same for the same bytes in any store.
+    static uint64_t LineHash(std::string_view line);
+
     // ---- the rules for the calendars ----
     const TDayRuleIndex& Rules() const { return FRules; }
 

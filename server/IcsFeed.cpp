@@ -1,26 +1,24 @@
 #include "server/IcsFeed.h"
 
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
 #include <map>
 #include <QtHttpServer/QHttpServerRequest>
-#include <QtHttpServer/QHttpServerResponder>
 #include <ctime>
+#include <deque>
 #include <memory>
+#include <random>
 
 #include "calendar/DayRules.h"
 #include "calendar/HolidayFile.h"
 #include "platform/base/Files.h"
-#include "schedule/Export.h"
 
 namespace {
 
-using TStatus = QHttpServerResponder::StatusCode;
-
-constexpr const char* kSchedulePath = "/schedule.ics";
-constexpr const char* kHolidaysPath = "/holidays.ics";
 // Addresses remembered as logged: enough for an office's neighbours; past it
 // the list starts again, so a scan logs a line now and then, not one a request.
 constexpr std::size_t kRefusedLogLimit = 1024;
@@ -80,45 +78,89 @@ private:
     std::map<uint32_t, int> PerAddress;
 };
 
-int ThisYear() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    return local.tm_year + 1900;
+// Writes answers to one connection as its peer takes them: a little ahead
+// of what the peer has read, never the whole of a large text at once, and
+// answers to requests sent one after another in their order.
+class TAnswerSender : public QObject {
+public:
+    explicit TAnswerSender(QTcpSocket* socket) : QObject(socket), FSocket(socket) {
+        connect(socket, &QTcpSocket::bytesWritten, this, &TAnswerSender::Pump);
+    }
+    static TAnswerSender* Of(QTcpSocket* socket) {
+        for (QObject* child : socket->children())
+            if (auto* sender = dynamic_cast<TAnswerSender*>(child)) return sender;
+        return new TAnswerSender(socket);
+    }
+    void Queue(const TFeedAnswer& answer) {
+        // A peer that asks again and again without reading gets no more.
+        if (FAnswers >= kMostAnswers) {
+            FSocket->abort();
+            return;
+        }
+        ++FAnswers;
+        FParts.push_back(std::make_shared<const std::string>(answer.Head()));
+        FParts.insert(FParts.end(), answer.Body.begin(), answer.Body.end());
+        FParts.push_back(nullptr);  // the end of one answer
+        Pump();
+    }
+
+private:
+    // Bytes handed to the socket and not yet taken by the peer.
+    static constexpr qint64 kAhead = 256 * 1024;
+    static constexpr int kMostAnswers = 16;
+
+    void Pump() {
+        while (!FParts.empty() && FSocket->bytesToWrite() < kAhead) {
+            if (!FParts.front()) {
+                --FAnswers;
+                FParts.pop_front();
+                continue;
+            }
+            const std::string& part = *FParts.front();
+            const auto length = std::min<qint64>(kAhead, static_cast<qint64>(part.size() - FOffset));
+            const qint64 written = FSocket->write(part.data() + FOffset, length);
+            if (written < 0) return;
+            FOffset += static_cast<std::size_t>(written);
+            if (FOffset >= part.size()) {
+                FParts.pop_front();
+                FOffset = 0;
+            }
+        }
+    }
+
+    QTcpSocket* FSocket;
+    std::deque<std::shared_ptr<const std::string>> FParts;
+    std::size_t FOffset = 0;  // of the first part, written already
+    int FAnswers = 0;
+};
+
+QByteArray HeaderOf(const QHttpServerRequest& request, const char* name) {
+    QByteArray value;
+    for (const auto& [key, v] : request.headers())
+        if (key.compare(name, Qt::CaseInsensitive) == 0) value += (value.isEmpty() ? "" : ", ") + v;
+    return value;
 }
 
-// An answer: its head, and its body unless the request was HEAD (the head
-// then ends with the empty line alone).
-void Answer(QHttpServerResponder& responder, const QHttpServerRequest& request, TStatus status,
-            const QByteArray& type, const QByteArray& body) {
-    responder.writeStatusLine(status);
-    if (status == TStatus::MethodNotAllowed) responder.writeHeader("Allow", "GET, HEAD");
-    responder.writeHeader("Content-Type", type);
-    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-    // Subscribed calendars should come back for the schedule as it is now.
-    if (status == TStatus::Ok) responder.writeHeader("Cache-Control", "no-cache");
-    if (request.method() == QHttpServerRequest::Method::Head) responder.writeBody("", 0);
-    else responder.writeBody(body);
-}
-
-// An answer that is only its status, in words for a person who opens the
-// address in a browser.
-void Refusal(QHttpServerResponder& responder, const QHttpServerRequest& request, TStatus status,
-             const char* text) {
-    Answer(responder, request, status, "text/plain; charset=utf-8", QByteArray(text) + "\n");
+bool HasHeader(const QHttpServerRequest& request, const char* name) {
+    for (const auto& header : request.headers())
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 }  // namespace
 
 TIcsFeed::TIcsFeed(const TServerOptions& options, const TOfficeSchedule& office,
                    std::function<void(const std::string&)> log, QObject* parent)
-    : QAbstractHttpServer(parent), Options(options), Office(office), Log(std::move(log)),
-      ScheduleFeed(TCalendarHead{"くらろん！ 予定", "kuralo"}) {}
+    : QAbstractHttpServer(parent), Options(options), Office(office), Log(std::move(log)) {}
 
 bool TIcsFeed::Start(const std::string& program) {
+    TFeedService::TOptions feed;
+    feed.Holidays = Options.IcsHolidays;
+    // Ids of this run's versions differ from any other run's.
+    feed.RunId = (uint64_t(std::random_device()()) << 32) ^ std::random_device()() ^ uint64_t(std::time(nullptr));
     if (Options.IcsHolidays) {
         if (Options.HolidayFile.empty()) {
-            HolidayCalendar = THolidayCalendar(DefaultHolidayLines());
+            feed.HolidayLines = DefaultHolidayLines();
         } else {
             // Named on purpose: a file that is not there is a mistake, not the built-in list.
             if (!FileExists(Options.HolidayFile)) {
@@ -127,9 +169,10 @@ bool TIcsFeed::Start(const std::string& program) {
             }
             const THolidayLines loaded = LoadHolidayLines(Options.HolidayFile);
             if (!loaded.Error.empty()) Log(Options.HolidayFile + ": " + loaded.Error);
-            HolidayCalendar = THolidayCalendar(loaded.Lines);
+            feed.HolidayLines = loaded.Lines;
         }
     }
+    Service = std::make_unique<TFeedService>(std::move(feed));
     Listener = new TFeedListener(this);
     if (!Listener->listen(QHostAddress(Options.IcsAddress), Options.IcsPort)) {
         TBindFailure failure = TBindFailure::Other;
@@ -149,28 +192,32 @@ bool TIcsFeed::Start(const std::string& program) {
     bind(Listener);
     // The first build reads and writes every entry: done now, before anyone
     // waits for it, so that a request builds only what changed since.
-    ScheduleText();
+    Service->Prepare(Office.Store(), Office.Generation(), std::time(nullptr));
     return true;
 }
 
 uint16_t TIcsFeed::Port() const { return Listener ? Listener->serverPort() : 0; }
 
-const QByteArray& TIcsFeed::ScheduleText() {
-    if (!Schedule.Built || Schedule.Key != Office.Generation()) {
-        const std::string text = ScheduleFeed.Build(Office.Store(), std::time(nullptr));
-        Schedule = {true, Office.Generation(), QByteArray(text.data(), static_cast<qsizetype>(text.size()))};
+std::string TIcsFeed::Addresses() const {
+    const std::string port = std::to_string(Port());
+    std::vector<std::string> hosts;
+    if (Options.IcsAddress != 0) {
+        hosts.push_back(FormatIPv4(Options.IcsAddress));
+    } else {
+        for (const QHostAddress& a : QNetworkInterface::allAddresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+                hosts.push_back(a.toString().toStdString());
+        if (hosts.empty()) hosts.push_back("127.0.0.1");
     }
-    return Schedule.Text;
-}
-
-const QByteArray& TIcsFeed::HolidayText() {
-    const int year = ThisYear();
-    if (!Holidays.Built || Holidays.Key != static_cast<uint64_t>(year)) {
-        const std::string text = ScheduleICalendar(HolidayEntries(HolidayCalendar, year - 1, year + 3),
-                                                   std::time(nullptr), {"祝日", "holidays.kuralo"});
-        Holidays = {true, static_cast<uint64_t>(year), QByteArray(text.data(), static_cast<qsizetype>(text.size()))};
+    std::string text;
+    for (const std::string& host : hosts) {
+        const std::string base = "//" + host + ":" + port;
+        text += (text.empty() ? "" : "; ") + std::string("http:") + base + kSchedulePath;
+        if (Options.IcsHolidays) text += " and http:" + base + kHolidaysPath;
+        text += " (subscribe: webcal:" + base + kSchedulePath + ", one person's: webcal:" + base + kSchedulePath +
+                "?person=NAME" + (Options.IcsHolidays ? ", holidays: webcal:" + base + kHolidaysPath : "") + ")";
     }
-    return Holidays.Text;
+    return text;
 }
 
 void TIcsFeed::Refuse(uint32_t address, const QString& peer) {
@@ -180,33 +227,32 @@ void TIcsFeed::Refuse(uint32_t address, const QString& peer) {
             ": not in the allowed networks (logged once per address)");
 }
 
+void TIcsFeed::Send(QTcpSocket* socket, const TFeedAnswer& answer) { TAnswerSender::Of(socket)->Queue(answer); }
+
 bool TIcsFeed::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    QHttpServerResponder responder = makeResponder(request, socket);
+    const bool head = request.method() == QHttpServerRequest::Method::Head;
     bool ok = false;
     const uint32_t address = request.remoteAddress().toIPv4Address(&ok);
     if (!ok || !AddressAllowed(Options.Allow, address)) {
         Refuse(address, request.remoteAddress().toString());
-        Refusal(responder, request, TStatus::Forbidden, "Forbidden");
+        Send(socket, PlainAnswer(403, head));
         return true;
     }
-    const QString path = request.url().path();
-    const bool schedule = path == QLatin1String(kSchedulePath);
-    const bool holidays = Options.IcsHolidays && path == QLatin1String(kHolidaysPath);
-    if (!schedule && !holidays) {
-        Refusal(responder, request, TStatus::NotFound, "Not Found");
-        return true;
-    }
-    const auto method = request.method();
-    if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
-        Refusal(responder, request, TStatus::MethodNotAllowed, "Method Not Allowed");
-        return true;
-    }
-    Answer(responder, request, TStatus::Ok, "text/calendar; charset=utf-8",
-           schedule ? ScheduleText() : HolidayText());
+    TFeedRequest r;
+    r.Method = request.method() == QHttpServerRequest::Method::Get ? TFeedRequest::Get
+               : head                                              ? TFeedRequest::Head
+                                                                   : TFeedRequest::Other;
+    r.Path = request.url().path().toStdString();
+    r.Person = QUrlQuery(request.url()).queryItemValue(QStringLiteral("person"), QUrl::FullyDecoded).toStdString();
+    r.AcceptEncoding = HeaderOf(request, "Accept-Encoding").toStdString();
+    if (HasHeader(request, "If-None-Match")) r.IfNoneMatch = HeaderOf(request, "If-None-Match").toStdString();
+    if (HasHeader(request, "If-Modified-Since"))
+        r.IfModifiedSince = HeaderOf(request, "If-Modified-Since").toStdString();
+    r.Now = std::time(nullptr);
+    Send(socket, Service->Answer(r, Office.Store(), Office.Generation()));
     return true;
 }
 
 void TIcsFeed::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-    QHttpServerResponder responder = makeResponder(request, socket);
-    Refusal(responder, request, TStatus::NotFound, "Not Found");
+    Send(socket, PlainAnswer(404, request.method() == QHttpServerRequest::Method::Head));
 }

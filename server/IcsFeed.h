@@ -14,23 +14,19 @@
 // read on), is closed after a minute without traffic, and at most 128 are
 // open at once, so no peer can make the server hold more.
 //
-// Nothing here can change the schedule. A feed's text is built in the
-// server's event loop when a request finds the schedule changed since the
-// last one (the holidays: the year), and then answers every request as it is,
-// so phones polling an unchanged schedule cost the clients of the schedule
-// server almost nothing. The schedule's events are written once, when the
-// feed starts or an entry comes, and kept (TICalendarFeed): a build after a
-// change reads and writes only that change, and joins the rest.
-#include <QByteArray>
+// Nothing here can change the schedule. What a request gets is decided by
+// TFeedService (the schedule's text, rebuilt only where it changed, its
+// version ids and its gzip form); a text is written out piece by piece as
+// the peer takes it, so that a peer that reads slowly holds a little of it,
+// not a copy of the whole.
 #include <QtHttpServer/QAbstractHttpServer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
-#include "calendar/HolidayCalendar.h"
-#include "schedule/Export.h"
+#include "server/FeedService.h"
 #include "server/OfficeSchedule.h"
 #include "server/ServerRules.h"
 
@@ -48,28 +44,23 @@ public:
     bool Start(const std::string& program);
     std::string Error;
     uint16_t Port() const;  // the port actually listened on
+    // Where calendars subscribe, for the log: each feed's http:// address and
+    // its webcal:// one (which phones open as a subscription), a person's.
+    // An address that listens on every network is named by the machine's own.
+    std::string Addresses() const;
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
-    struct TCached {
-        bool Built = false;
-        uint64_t Key = 0;  // what the text was built from: the schedule's generation, or the year
-        QByteArray Text;
-    };
-    const QByteArray& ScheduleText();
-    const QByteArray& HolidayText();
     void Refuse(uint32_t address, const QString& peer);
+    void Send(QTcpSocket* socket, const TFeedAnswer& answer);
 
     TServerOptions Options;
     const TOfficeSchedule& Office;
     std::function<void(const std::string&)> Log;
     QTcpServer* Listener = nullptr;
-    THolidayCalendar HolidayCalendar;  // read once, in Start
-    TICalendarFeed ScheduleFeed;  // keeps each entry's event between builds
-    TCached Schedule;
-    TCached Holidays;
+    std::unique_ptr<TFeedService> Service;
     std::set<uint32_t> RefusedLogged;  // addresses whose refusal is in the log already
 };

@@ -94,10 +94,7 @@ int main(int argc, char** argv) {
             Log(feed->Error);
             return 1;
         }
-        const std::string base = "http://" + FormatIPv4(o.IcsAddress) + ":" + std::to_string(feed->Port());
-        Log("calendar feed on " + base + "/schedule.ics" +
-            (o.IcsHolidays ? " and " + base + "/holidays.ics" : std::string()) + " (allow " +
-            (allow.empty() ? "all" : allow) + ")");
+        Log("calendar feed on " + feed->Addresses() + " (allow " + (allow.empty() ? "all" : allow) + ")");
     }
 
     TScheduleServer server(o, office, Log);

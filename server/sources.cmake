@@ -2,7 +2,8 @@
 # core, so the tests reach them.
 list(APPEND KURALO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OfficeSchedule.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ServerRules.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ServerRules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FeedService.cpp)
 # Accounts, sessions, the log-in throttle, the history of changes, the
 # certificate and the admin commands that manage them.
 list(APPEND KURALO_CORE_SOURCES

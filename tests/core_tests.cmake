@@ -19,6 +19,7 @@ set(KURALO_CORE_TEST_SOURCES
   server/test_Accounts.cpp
   server/test_AdminCommands.cpp
   server/test_Certificate.cpp
+  server/test_FeedService.cpp
   server/test_History.cpp
   server/test_LoginThrottle.cpp
   server/test_OfficeSchedule.cpp

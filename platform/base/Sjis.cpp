@@ -5,9 +5,37 @@
 
 namespace {
 
+// One converter of each direction per thread, opened once: opening one costs
+// far more than converting a line, and a schedule converts many lines.
+class TConverter {
+public:
+    TConverter(const char* to, const char* from) : FCd(iconv_open(to, from)) {}
+    ~TConverter() {
+        if (Open()) iconv_close(FCd);
+    }
+    TConverter(const TConverter&) = delete;
+    TConverter& operator=(const TConverter&) = delete;
+    bool Open() const { return FCd != reinterpret_cast<iconv_t>(-1); }
+    // Back to the initial state, as a freshly opened one, for the next text.
+    iconv_t Fresh() {
+        iconv(FCd, nullptr, nullptr, nullptr, nullptr);
+        return FCd;
+    }
+
+private:
+    iconv_t FCd;
+};
+
+// The two directions the program converts: code page 932 to and from UTF-8.
+iconv_t ConverterOf(const char* to) {
+    thread_local TConverter toSjis("CP932", "UTF-8"), fromSjis("UTF-8", "CP932");
+    TConverter& c = std::string_view(to) == "CP932" ? toSjis : fromSjis;
+    return c.Open() ? c.Fresh() : reinterpret_cast<iconv_t>(-1);
+}
+
 // Converts with iconv, replacing what cannot be converted and going on.
 std::string Convert(const char* to, const char* from, std::string_view in, std::string_view replacement) {
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = ConverterOf(to);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return std::string(in);
     std::string out;
@@ -38,8 +66,6 @@ std::string Convert(const char* to, const char* from, std::string_view in, std::
             out.append(replacement);
         }
     }
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    iconv_close(cd);
     return out;
 }
 
@@ -62,7 +88,7 @@ std::string Sjis(std::u8string_view utf8) {
 }
 
 std::optional<std::string> SjisExact(std::string_view utf8) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
+    iconv_t cd = ConverterOf("CP932");
     if (cd == reinterpret_cast<iconv_t>(-1))
         return std::nullopt;
     std::string out;
@@ -80,7 +106,6 @@ std::optional<std::string> SjisExact(std::string_view utf8) {
             break;
         }
     }
-    iconv_close(cd);
     if (!ok)
         return std::nullopt;
     return out;
@@ -134,4 +159,16 @@ TTextKey CompareTextKey(std::string_view s) {
     for (int k = 0; k < 8; ++k) key.High = key.High << 8 | bytes[k];
     for (int k = 8; k < 16; ++k) key.Low = key.Low << 8 | bytes[k];
     return key;
+}
+
+uint64_t CompareTextHash(std::string_view s) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = CharLength(s, i);
+        const unsigned code = Fold(len == 2 ? (static_cast<unsigned char>(s[i]) << 8) | static_cast<unsigned char>(s[i + 1])
+                                            : static_cast<unsigned char>(s[i]));
+        hash = (hash ^ code) * 0x100000001b3ull;
+        i += len;
+    }
+    return hash;
 }

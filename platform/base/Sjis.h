@@ -40,3 +40,6 @@ struct TTextKey {
     auto operator<=>(const TTextKey&) const = default;
 };
 TTextKey CompareTextKey(std::string_view s);
+// A hash of a whole text with its letters folded as CompareText folds them:
+// texts that compare equal have equal hashes.
+uint64_t CompareTextHash(std::string_view s);

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -266,4 +269,208 @@ TEST(Export, AFeedKeepsEachEntrysEventAcrossChanges) {
     EXPECT_EQ(second.find("[大晦日]"), std::string::npos);
     // Nothing changed: the same text.
     EXPECT_EQ(feed.Build(store, 3000000000), second);
+}
+
+// Every date goes out as a date that calendar programs read, from the year 1
+// on; a date they cannot take is left out of that file alone.
+TEST(Export, EveryDateIsADateOrLeftOut) {
+    const std::vector<std::string> lines = {S(u8"1,1,01,01,,,[最初の日]"), S(u8"999,999,12,31,,,[九九九年]"),
+                                            S(u8"3000,3000,12,31,,,[最後の日]"), S(u8"3001,3001,01,01,,,[先すぎる]"),
+                                            S(u8"2026,2026,02,28,,,[月末]")};
+    const std::string ics = ScheduleICalendar(DatedEntries(lines), 1000000000);
+    EXPECT_NE(ics.find("DTSTART;VALUE=DATE:00010101\r\nDTEND;VALUE=DATE:00010102\r\n"), std::string::npos) << ics;
+    EXPECT_NE(ics.find("DTSTART;VALUE=DATE:09991231\r\nDTEND;VALUE=DATE:10000101\r\n"), std::string::npos) << ics;
+    EXPECT_NE(ics.find("DTSTART;VALUE=DATE:30001231\r\nSUMMARY"), std::string::npos) << ics;
+    EXPECT_NE(ics.find("DTSTART;VALUE=DATE:20260228\r\nDTEND;VALUE=DATE:20260301\r\n"), std::string::npos) << ics;
+    EXPECT_EQ(ics.find("[先すぎる]"), std::string::npos);
+    EXPECT_EQ(ics.find("DTSTART:"), std::string::npos);
+    const auto events = ParseEvents(ics);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].Start, "00010101");
+    EXPECT_EQ(events[0].End, "00010102");
+    // The feed writes the same.
+    TScheduleStore store;
+    store.Assign(lines);
+    EXPECT_EQ(TICalendarFeed({}).Build(store, 1000000000), ics);
+}
+
+// An entry goes out as its line holds it, also a text with a blank that was
+// never quoted (which the calendars cut there).
+TEST(Export, AnEntryGoesOutWithTheWholeTextItsLineHolds) {
+    const std::vector<std::string> lines = {S(u8"2026,2026,01,12,,,[ﾀﾅｶ ｶﾀｶﾅ]"), S(u8"2026,2026,01,13,,,[a b,c]  "),
+                                            S(u8"2026,2026,1,14,,,  [前に空白]"),
+                                            std::string("2026,2026,01,15,,,[NUL") + '\0' + "after]"};
+    std::map<int, std::string> byDay;
+    for (const TDatedEntry& e : DatedEntries(lines)) byDay[e.Day] = e.Content;
+    EXPECT_EQ(byDay, (std::map<int, std::string>{{12, "[ﾀﾅｶ ｶﾀｶﾅ]"}, {13, "[a b,c]"}, {14, "[前に空白]"}, {15, "[NUL"}}));
+    const auto entries = DatedEntries(lines);
+    EXPECT_NE(ScheduleCsv(entries).find("2026/01/12,[ﾀﾅｶ ｶﾀｶﾅ]\r\n"), std::string::npos);
+    std::map<std::string, std::string> summaries;
+    for (const TEvent& e : ParseEvents(ScheduleICalendar(entries, 0))) summaries[e.Start] = e.Summary;
+    EXPECT_EQ(summaries["20260112"], "[ﾀﾅｶ ｶﾀｶﾅ]");
+    EXPECT_EQ(summaries["20260113"], "[a b,c]");
+}
+
+// An absence makes its person busy in free/busy views; a holiday does not
+// make anyone busy. A feed asks to be fetched again; a file does not.
+TEST(Export, AbsencesAreBusyAndFeedsSayWhenToComeBack) {
+    const auto entries = DatedEntries({S(u8"2026,2026,01,12,,,[山田年休]")});
+    const std::string file = ScheduleICalendar(entries, 0);
+    EXPECT_NE(file.find("TRANSP:OPAQUE\r\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find("TRANSPARENT"), std::string::npos);
+    EXPECT_EQ(file.find("REFRESH-INTERVAL"), std::string::npos);
+    const std::string holidays =
+        ScheduleICalendar(HolidayEntries(DefaultHolidayLines(), 2026, 2026), 0, {"祝日", "holidays.kuralo", false, 1440});
+    EXPECT_NE(holidays.find("TRANSP:TRANSPARENT\r\n"), std::string::npos);
+    EXPECT_EQ(holidays.find("TRANSP:OPAQUE"), std::string::npos);
+    EXPECT_NE(holidays.find("REFRESH-INTERVAL;VALUE=DURATION:P1D\r\nX-PUBLISHED-TTL:P1D\r\n"), std::string::npos);
+    TScheduleStore store;
+    store.Assign({S(u8"2026,2026,01,12,,,[山田年休]")});
+    const std::string feed = TICalendarFeed({"予定", "kuralo", true, 15}).Build(store, 0);
+    EXPECT_NE(feed.find("REFRESH-INTERVAL;VALUE=DURATION:PT15M\r\nX-PUBLISHED-TTL:PT15M\r\n"), std::string::npos);
+}
+
+namespace {
+
+// Where two long texts part, with a little of each around it; empty when equal.
+std::string Difference(const std::string& a, const std::string& b) {
+    if (a == b) return {};
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const std::size_t from = at > 200 ? at - 200 : 0;
+    return "at byte " + std::to_string(at) + " of " + std::to_string(a.size()) + "/" + std::to_string(b.size()) +
+           ":\n" + a.substr(from, 400) + "\n----\n" + b.substr(from, 400);
+}
+
+// The text a feed must give after each build: every entry's event as a whole
+// export writes it, with the stamp of the build that first saw the entry.
+class FeedReference {
+public:
+    std::string After(const TScheduleStore& store, std::time_t now, const TCalendarHead& head) {
+        std::map<std::pair<std::string, int>, std::time_t> stamps;
+        std::string events;
+        for (const TDatedEntry& e : DatedEntries(store)) {
+            const auto key = std::make_pair(e.Line, e.Occurrence);
+            const auto seen = FStamps.find(key);
+            const std::time_t stamp = seen == FStamps.end() ? now : seen->second;
+            stamps[key] = stamp;
+            const std::string one = ScheduleICalendar({e}, stamp, head);
+            if (one.find("BEGIN:VEVENT") == std::string::npos) continue;
+            events += one.substr(one.find("BEGIN:VEVENT"), one.rfind("END:VCALENDAR") - one.find("BEGIN:VEVENT"));
+        }
+        FStamps = std::move(stamps);
+        std::string text = ScheduleICalendar({}, 0, head);
+        return text.insert(text.rfind("END:VCALENDAR"), events);
+    }
+
+private:
+    std::map<std::pair<std::string, int>, std::time_t> FStamps;
+};
+
+}  // namespace
+
+// Many changes of every kind between builds, small and large: each build is
+// what a whole build with each entry's first stamp would be, and a small
+// change leaves all but the piece it touches shared with the build before.
+TEST(Export, AFeedFollowsEveryChangeAsAWholeBuildWould) {
+    std::mt19937 random(25);
+    auto line = [&](int i) {
+        const int day = 1 + i % 28, month = 1 + i / 28 % 12;
+        switch (random() % 8) {
+        case 0: return S(u8"2026,2026,") + std::to_string(month) + "," + std::to_string(day) + ",,,[ひと" + std::to_string(i % 7) + "]";
+        case 1: return S(u8",,05,01,,,毎年");  // no single date
+        case 2: return std::string("2026,2026,01,05,,,[Abc]");
+        case 3: return std::string("2026,2026,01,05,,,[aBC]");  // the same list line, other bytes
+        case 4: return S(u8"3001,3001,01,01,,,[先]");  // not written
+        default: return MakeEntryLine(2020 + i % 9, month, day, S(u8"予定") + std::to_string(i % 500));
+        }
+    };
+    TScheduleStore store;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) lines.push_back(line(i));
+    store.Assign(lines);
+    const TCalendarHead head{"予定", "kuralo", true, 15};
+    TICalendarFeed feed(head);
+    FeedReference reference;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const std::time_t now = 1000000000 + round * 60;
+        const auto text = feed.Update(store, now);
+        ASSERT_EQ(Difference(text->Joined(), reference.After(store, now, head)), "");
+        EXPECT_EQ(text->Size, text->Joined().size());
+        // The next round's changes: a few here and there, or many at once.
+        const int count = round % 7 == 3 ? 300 : 1 + static_cast<int>(random() % 5);
+        for (int k = 0; k < count; ++k) {
+            const int what = static_cast<int>(random() % 20);
+            if (what < 8 || store.Count() == 0) {
+                store.Add(line(static_cast<int>(random() % 5000)));
+            } else if (what < 13) {
+                store.Delete(static_cast<int>(random() % static_cast<unsigned>(store.Count())));
+            } else if (what < 19) {
+                store.Replace(static_cast<int>(random() % static_cast<unsigned>(store.Count())),
+                              line(static_cast<int>(random() % 5000)));
+            } else {
+                // A run of the list gone at once.
+                const int from = static_cast<int>(random() % static_cast<unsigned>(store.ListCount()));
+                for (int n = 0; n < 40 && from < store.ListCount(); ++n) store.RemoveListPosition(from);
+            }
+        }
+    }
+}
+
+// A change touches the piece its entry is in (two, where it splits one),
+// and leaves every other piece of the text as it was, shared.
+TEST(Export, AFeedRewritesOnlyThePieceAChangeTouches) {
+    TScheduleStore store;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5000; ++i)
+        lines.push_back(MakeEntryLine(2020 + i % 9, 1 + i / 28 % 12, 1 + i % 28, S(u8"予定") + std::to_string(i)));
+    store.Assign(lines);
+    TICalendarFeed feed({});
+    auto last = feed.Update(store, 0);
+    EXPECT_GT(last->Pieces.size(), 40u);
+    auto newPieces = [&](const std::shared_ptr<const TFeedText>& text) {
+        std::set<const TFeedPiece*> before;
+        for (const auto& p : last->Pieces) before.insert(p.get());
+        int fresh = 0;
+        for (const auto& p : text->Pieces) fresh += before.count(p.get()) == 0;
+        last = text;
+        return fresh;
+    };
+    for (int n = 0; n < 20; ++n) {
+        SCOPED_TRACE(n);
+        store.Add(MakeEntryLine(2021, 1 + n % 12, 1 + n, S(u8"新しい予定")));
+        EXPECT_LE(newPieces(feed.Update(store, n)), 2);
+        store.Delete(n * 97);
+        EXPECT_LE(newPieces(feed.Update(store, n)), 2);
+        EXPECT_EQ(newPieces(feed.Update(store, n)), 0);
+    }
+}
+
+// One person's calendar: the events whose text begins with the name, after
+// its bracket, letters of either case; a name is whole characters.
+TEST(Export, APersonsFeedHoldsThatPersonsEvents) {
+    TScheduleStore store;
+    store.Assign({S(u8"2026,2026,01,12,,,[山田年休]"), S(u8"2026,2026,01,13,,,[山田太郎出張]"),
+                  S(u8"2026,2026,01,14,,,[鈴木年休]"), S(u8"2026,2026,01,15,,,山田メモ"),
+                  "2026,2026,01,16,,,[TANAKA off]", S(u8",,05,01,,,[山田毎年]"), S(u8"2026,2026,01,17,,,[Ｔａｎａｋａ休]")});
+    TICalendarFeed feed({"予定", "kuralo"});
+    const std::string whole = feed.Build(store, 1000000000);
+    auto summaries = [&](const std::string& name) {
+        std::vector<std::string> found;
+        const auto text = feed.PersonFeed(store, S(reinterpret_cast<const char8_t*>(name.c_str())), {"山田", "kuralo"});
+        for (const TEvent& e : ParseEvents(text->Joined())) found.push_back(e.Summary);
+        return found;
+    };
+    EXPECT_EQ(summaries("山田"), (std::vector<std::string>{"[山田年休]", "[山田太郎出張]", "山田メモ"}));
+    EXPECT_EQ(summaries("山田太郎"), std::vector<std::string>{"[山田太郎出張]"});
+    EXPECT_EQ(summaries("tanaka"), std::vector<std::string>{"[TANAKA off]"});
+    EXPECT_EQ(summaries("ｔａｎａｋａ"), std::vector<std::string>{"[Ｔａｎａｋａ休]"});
+    EXPECT_EQ(summaries("佐藤"), std::vector<std::string>{});
+    EXPECT_EQ(summaries(""), std::vector<std::string>{});
+    // Its events are the whole feed's, byte for byte.
+    const std::string own = feed.PersonFeed(store, S(u8"鈴木"), {"鈴木", "kuralo"})->Joined();
+    const std::string event = own.substr(own.find("BEGIN:VEVENT"), own.find("END:VEVENT") + 12 - own.find("BEGIN:VEVENT"));
+    EXPECT_NE(whole.find(event), std::string::npos);
+    EXPECT_NE(own.find("X-WR-CALNAME:鈴木\r\n"), std::string::npos);
 }

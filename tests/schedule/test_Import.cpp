@@ -112,6 +112,40 @@ std::vector<ParseCase> ParseCases() {
          {S(u8"2026,2026,12,24,,,[休]")}, {K::Duplicate}},
         {"TodosAreNoEvents",
          "BEGIN:VTODO\r\nUID:t\r\nDTSTART;VALUE=DATE:20260105\r\nSUMMARY:x\r\nEND:VTODO\r\n", {}, {}, {}},
+        // Whole days written as times: midnight to a later midnight in the
+        // zone the event is written in.
+        {"MidnightToMidnightInItsZone",
+         Event("DTSTART;TZID=Tokyo Standard Time:20260112T000000\r\nDTEND;TZID=Tokyo Standard Time:20260114T000000\r\n"
+               "SUMMARY:休\r\n"),
+         {}, {S(u8"2026,2026,01,12,,,[休]"), S(u8"2026,2026,01,13,,,[休]")}, {}},
+        {"MidnightToMidnightInUtc", Event("DTSTART:20260112T000000Z\r\nDTEND:20260113T000000Z\r\nSUMMARY:x\r\n"), {},
+         {"2026,2026,01,12,,,[x]"}, {}},
+        {"MidnightForWholeDays", Event("DTSTART:20260112T000000\r\nDURATION:P1D\r\nSUMMARY:x\r\n"), {},
+         {"2026,2026,01,12,,,[x]"}, {}},
+        {"MidnightToNoon", Event("DTSTART:20260112T000000\r\nDTEND:20260112T120000\r\nSUMMARY:x\r\n"), {}, {},
+         {K::NotAllDay}},
+        {"MidnightsOfTwoZones",
+         Event("DTSTART;TZID=Asia/Tokyo:20260112T000000\r\nDTEND;TZID=Europe/Berlin:20260113T000000\r\nSUMMARY:x\r\n"),
+         {}, {}, {K::NotAllDay}},
+        {"AMomentAtMidnight", Event("DTSTART:20260112T000000\r\nSUMMARY:x\r\n"), {}, {}, {K::NotAllDay}},
+        {"Cancelled", Event("DTSTART;VALUE=DATE:20260112\r\nSTATUS:CANCELLED\r\nSUMMARY:x\r\n"), {}, {},
+         {K::Cancelled}},
+        // What the parser drops as broken still counts.
+        {"ABrokenRuleStillRepeats", Event("DTSTART;VALUE=DATE:20260112\r\nRRULE:FREQ=DAILY;INTERVAL=0\r\nSUMMARY:x\r\n"),
+         {}, {}, {K::Recurring}},
+        {"ANineDigitEndYear", AllDay("20260112", "x", "1234567890101"), {}, {}, {K::Unreadable}},
+        // Held already, however the schedule's line is written.
+        {"HeldWithoutZeros", AllDay("20260106", "x"), {"2026,2026,1,6,,,[x]"}, {}, {K::Duplicate}},
+        {"HeldWithoutBrackets", AllDay("20260107", "メーデー"), {S(u8"2026,2026,01,07,,,メーデー")}, {},
+         {K::Duplicate}},
+        {"HeldQuotedWithABlankAndAComma", AllDay("20260108", "[会議\\,資料 A]"),
+         {S(u8"2026,2026,01,08,,,\"[会議,資料 A]\"")}, {}, {K::Duplicate}},
+        {"HeldUnderTheOtherCodeOfOneCharacter", AllDay("20260113", "髙橋研修"),
+         {"2026,2026,01,13,,,[\xEE\xE0" + S(u8"橋研修]")}, {}, {K::Duplicate}},
+        {"HeldInTheFullWidthFormsTheImportWrites", AllDay("20260110", "田中 外出,本社"),
+         {S(u8"2026,2026,01,10,,,[田中　外出，本社]")}, {}, {K::Duplicate}},
+        {"TheSameTextOnAnotherDayIsNew", AllDay("20260106", "x"), {"2026,2026,01,05,,,[x]"},
+         {"2026,2026,01,06,,,[x]"}, {}},
     };
 }
 
@@ -155,6 +189,85 @@ TEST(Import, WhatIsNoCalendarIsRefusedWhole) {
               (std::vector<std::string>{S(u8"2026,2026,01,05,,,[山田年休]"), "2026,2026,01,06,,,[x]"}));
 }
 
+TEST(Import, AFileReadWrongIsRefusedWhole) {
+    struct Case {
+        std::string Text;
+        const char* Says;
+    };
+    const Case cases[] = {
+        // Shift_JIS that names no character set: not even its plain ASCII event comes in.
+        {ReadWholeFile(KURALO_TEST_DATA "/ical/shift_jis.ics"), "UTF-8 として読めません"},
+        {ReadWholeFile(KURALO_TEST_DATA "/ical/truncated.ics"), "途中で切れています"},
+        {Calendar(Event("DTSTART;VALUE=DATE:20260105\r\nSUMMARY;CHARSET=EUC-JP:x\r\n")), "EUC-JP"},
+        {Calendar(Event("DTSTART;VALUE=DATE:20260105\r\nSUMMARY;CHARSET=SHIFT_JIS:x\r\n") +
+                  Event("DTSTART;VALUE=DATE:20260106\r\nSUMMARY;CHARSET=UTF-8:y\r\n")),
+         "食い違って"},
+        {Calendar("END:VEVENT\r\n"), "END:VEVENT"},
+    };
+    for (const Case& c : cases) {
+        try {
+            PlanImport(c.Text, {});
+            ADD_FAILURE() << "read: " << c.Text.substr(0, 60);
+        } catch (const EConvertError& e) {
+            EXPECT_NE(e.Message().find(c.Says), std::string::npos) << e.Message();
+        }
+    }
+    // Read by its byte-order mark: UTF-16, either order.
+    const std::u16string text = u"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20260105\r\n"
+                                u"SUMMARY:髙橋 年休\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    std::string little = "\xFF\xFE", big = "\xFE\xFF";
+    for (const char16_t c : text) {
+        little += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+        big += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+    }
+    for (const std::string& utf16 : {little, big})
+        EXPECT_EQ(Lines(PlanImport(utf16, {})), std::vector<std::string>{S(u8"2026,2026,01,05,,,[髙橋　年休]")});
+}
+
+// Files as other programs write them: what comes in, and each event left out
+// with its reason, its date and text, and what in the file shows why.
+struct FileCase {
+    const char* Name;
+    const char* File;
+    std::vector<std::string> Added;    // entry lines (code page 932)
+    std::vector<std::string> Skipped;  // as the preview lists them (UTF-8)
+};
+
+class ImportFile : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ImportFile, TakesWhatItCanAndNamesTheRest) {
+    const FileCase& c = GetParam();
+    const TImportPlan plan = PlanImportFile(std::string(KURALO_TEST_DATA "/ical/") + c.File, {});
+    EXPECT_EQ(Lines(plan), c.Added);
+    std::vector<std::string> skipped;
+    for (const TImportSkipped& s : plan.Skipped) skipped.push_back(ImportSkippedText(s));
+    EXPECT_EQ(skipped, c.Skipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Producers, ImportFile,
+    ::testing::Values(
+        FileCase{"OutlookWholeDaysInItsZone", "outlook-allday.ics",
+                 {S(u8"2026,2026,01,12,,,[山田　年休]"), S(u8"2026,2026,01,28,,,[鈴木　出張（大阪）]"),
+                  S(u8"2026,2026,01,29,,,[鈴木　出張（大阪）]")},
+                 {"2026/01/14 定例会議（終日の予定ではない）"}},
+        FileCase{"ShiftJisThatSaysSo", "shift_jis-charset.ics",
+                 {S(u8"2026,2026,01,20,,,[佐藤　午前半休]"), "2026,2026,01,21,,,[Tanaka" + S(u8"　") + "off]",
+                  S(u8"2026,2026,01,22,,,[髙橋　研修]")},
+                 {}},
+        FileCase{"GoogleCancelled", "google-cancelled.ics", {S(u8"2026,2026,02,09,,,[伊藤　年休]")},
+                 {"2026/02/10 伊藤 出張（取り消された予定）"}},
+        FileCase{"ThunderbirdCancellation", "method-cancel.ics", {}, {"2026/03/05 渡辺 休み（取り消された予定）"}},
+        FileCase{"DamagedUtf8", "broken-utf8.ics",
+                 {S(u8"2026,2026,05,01,,,[小林　年休]"), S(u8"2026,2026,05,03,,,[加藤　在宅勤務]")},
+                 {"2026/05/02 小林 \xEF\xBF\xBD\xD1\x92\xEF\xBF\xBD（UTF-8 でない文字がある）"}},
+        FileCase{"DamagedEvents", "damaged-events.ics", {S(u8"2026,2026,06,05,,,[吉田　年休]")},
+                 {"2026/06/02 毎週の会議（繰り返しの予定: RRULE:FREQ=WEEKLY;INTERVAL=0）",
+                  "2026/06/03 長すぎる年（日付を読めない: DTEND:1234567890101）",
+                  "----/--/-- ない日付（日付を読めない: DTSTART:20260631）",
+                  "2026/06/01 下書きの予定（カレンダーの外の部品の中にある: X-EXAMPLE-DRAFTS）"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // Lines the entry dialog makes, exported and read back: the same lines, and
 // into the schedule they came from, nothing.
 TEST(Import, OurExportReadsBackAsTheSameLines) {
@@ -182,6 +295,23 @@ TEST(Import, OurExportReadsBackAsTheSameLines) {
     const TImportPlan again = PlanImport(ics, lines);
     EXPECT_TRUE(again.Entries.empty());
     EXPECT_EQ(again.Count(TImportSkip::Duplicate), static_cast<int>(lines.size()));
+}
+
+// An office's schedule of every shape, exported and imported into itself:
+// every event is one it holds, however its line is written.
+TEST(Import, OurExportIntoTheScheduleItCameFromAddsNothing) {
+    const std::vector<std::string> lines = SplitLines(ReadWholeFile(KURALO_TEST_DATA "/ical/own-schedule.dat"));
+    const auto exported = DatedEntries(lines);
+    ASSERT_EQ(exported.size(), 13u);
+    const std::string ics = ScheduleICalendar(exported, 1000000000);
+    const TImportPlan again = PlanImport(ics, lines);
+    EXPECT_EQ(Lines(again), std::vector<std::string>{});
+    EXPECT_EQ(again.Count(TImportSkip::Duplicate), 13);
+    // Into an empty schedule every event comes in, and then it too is held.
+    const TImportPlan fresh = PlanImport(ics, {});
+    EXPECT_EQ(fresh.Entries.size(), 13u);
+    EXPECT_TRUE(fresh.Skipped.empty());
+    EXPECT_TRUE(PlanImport(ics, Lines(fresh)).Entries.empty());
 }
 
 TEST(Import, FileImportAddsInOneWriteAndNotTwice) {

@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "schedule/EntryLine.h"
 #include "tests/NetTestUtil.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/TestUtil.h"
+#include "tests/server/Gunzip.h"
 
 namespace {
 
@@ -38,10 +40,17 @@ public:
         Socket.connectToHost(QHostAddress::LocalHost, port);
         Socket.waitForConnected(2000);
     }
-    HttpReply Request(const std::string& method, const std::string& path) {
-        const std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    HttpReply Request(const std::string& method, const std::string& path, const std::string& headers = "") {
+        Send(method, path, headers);
+        return Read(method);
+    }
+    void Send(const std::string& method, const std::string& path, const std::string& headers = "") {
+        const std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
         Socket.write(request.data(), static_cast<qint64>(request.size()));
         Socket.flush();
+    }
+    // The next reply; a reply to HEAD, and 304, have no body.
+    HttpReply Read(const std::string& method) {
         HttpReply reply;
         std::size_t end;
         while ((end = Buffer.find("\r\n\r\n")) == std::string::npos)
@@ -55,7 +64,8 @@ public:
             std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
             reply.Headers[name] = colon == std::string::npos ? "" : lines[i].substr(colon + 2);
         }
-        const std::size_t length = method == "HEAD" ? 0 : std::stoul(reply.Headers["content-length"]);
+        const bool bodyless = method == "HEAD" || lines[0].substr(9, 3) == "304";
+        const std::size_t length = bodyless ? 0 : std::stoul(reply.Headers["content-length"]);
         while (Buffer.size() < length)
             if (!ReadMore()) return reply;
         reply.Body = Buffer.substr(0, length);
@@ -278,6 +288,82 @@ TEST(IcsFeed, BoundsWhatAConnectionHolds) {
     EXPECT_TRUE(WaitUntil([&] { return held.back()->Socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(held.front()->Socket.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(HttpClient(server.IcsPort).Request("GET", "/schedule.ics").Status, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// What a subscribed calendar meets: the address to subscribe to, a poll of
+// an unchanged schedule answered 304, gzip when it asks, one person's
+// calendar by the query, and requests sent together answered in order.
+TEST(IcsFeed, PhonesPollCheaplyAndSubscribeToOnePerson) {
+    ServerProcess server;
+    ASSERT_TRUE(server.StartWith(S(u8"2026,2026,04,01,,,[山田年休]\r\n2026,2026,04,02,,,[鈴木出張]\r\n"),
+                                 {"--ics-listen", "127.0.0.1:0"}))
+        << server.Log.toStdString();
+    const std::string address = "127.0.0.1:" + std::to_string(server.IcsPort) + "/schedule.ics";
+    EXPECT_TRUE(server.Log.contains(QString::fromStdString("webcal://" + address))) << server.Log.toStdString();
+
+    HttpClient http(server.IcsPort);
+    const HttpReply first = http.Request("GET", "/schedule.ics");
+    ASSERT_EQ(first.Status, 200);
+    const std::string etag = first.Headers.at("etag");
+    const HttpReply unchanged = http.Request("GET", "/schedule.ics", "If-None-Match: " + etag + "\r\n");
+    EXPECT_EQ(unchanged.Status, 304);
+    EXPECT_TRUE(unchanged.Body.empty());
+    const HttpReply since =
+        http.Request("GET", "/schedule.ics", "If-Modified-Since: " + first.Headers.at("last-modified") + "\r\n");
+    EXPECT_EQ(since.Status, 304);
+    const HttpReply zipped = http.Request("GET", "/schedule.ics", "Accept-Encoding: gzip\r\n");
+    ASSERT_EQ(zipped.Status, 200);
+    EXPECT_EQ(zipped.Headers.at("content-encoding"), "gzip");
+    EXPECT_EQ(Gunzip(zipped.Body), first.Body);
+
+    // One person: the name in the query, as a phone sends it.
+    const HttpReply yamada = http.Request("GET", "/schedule.ics?person=%E5%B1%B1%E7%94%B0");
+    ASSERT_EQ(yamada.Status, 200);
+    const std::vector<Event> events = ParseFeed(yamada.Body);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Summary, "[山田年休]");
+
+    // A change: the old tag gets the new text.
+    AddThroughClient(server.Port, {S(u8"1,,2026,2026,04,03,,,[山田出張]")});
+    const HttpReply changed = http.Request("GET", "/schedule.ics", "If-None-Match: " + etag + "\r\n");
+    EXPECT_EQ(changed.Status, 200);
+    EXPECT_NE(changed.Body.find("[山田出張]"), std::string::npos);
+
+    // Three requests in one write: three answers, in order, each whole.
+    http.Socket.write("GET /schedule.ics HTTP/1.1\r\nHost: x\r\n\r\n"
+                      "HEAD /schedule.ics HTTP/1.1\r\nHost: x\r\n\r\n"
+                      "GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(http.Read("GET").Body, changed.Body);
+    EXPECT_EQ(http.Read("HEAD").Status, 200);
+    EXPECT_EQ(http.Read("GET").Status, 404);
+    EXPECT_TRUE(http.Buffer.empty());
+}
+
+// A calendar that asks for a large schedule and never reads holds the server
+// to what its connection may buffer: everybody else is answered meanwhile.
+TEST(IcsFeed, AReaderThatNeverReadsHoldsNobodyUp) {
+    std::string schedule;
+    for (int i = 0; i < 20000; ++i)
+        schedule += MakeEntryLine(2020 + i % 10, 1 + i / 28 % 12, 1 + i % 28, "entry" + std::to_string(i)) + "\r\n";
+    ServerProcess server;
+    ASSERT_TRUE(server.StartWith(schedule, {"--ics-listen", "127.0.0.1:0"})) << server.Log.toStdString();
+    std::vector<std::unique_ptr<QTcpSocket>> stuck;
+    for (int i = 0; i < 8; ++i) {
+        stuck.push_back(std::make_unique<QTcpSocket>());
+        stuck.back()->setReadBufferSize(1);
+        stuck.back()->connectToHost(QHostAddress::LocalHost, server.IcsPort);
+        ASSERT_TRUE(stuck.back()->waitForConnected(2000));
+        stuck.back()->write("GET /schedule.ics HTTP/1.1\r\nHost: x\r\n\r\n");
+        stuck.back()->flush();
+    }
+    HttpClient http(server.IcsPort);
+    const HttpReply reply = http.Request("GET", "/schedule.ics");
+    ASSERT_EQ(reply.Status, 200);
+    EXPECT_EQ(ParseFeed(reply.Body).size(), 20000u);
 }
 
 }  // namespace

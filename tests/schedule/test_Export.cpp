@@ -320,7 +320,7 @@ TEST(Export, AbsencesAreBusyAndFeedsSayWhenToComeBack) {
     EXPECT_EQ(file.find("TRANSPARENT"), std::string::npos);
     EXPECT_EQ(file.find("REFRESH-INTERVAL"), std::string::npos);
     const std::string holidays =
-        ScheduleICalendar(HolidayEntries(DefaultHolidayLines(), 2026, 2026), 0, {"祝日", "holidays.kuralo", false, 1440});
+        ScheduleICalendar(HolidayEntries(THolidayCalendar(DefaultHolidayLines()), 2026, 2026), 0, {"祝日", "holidays.kuralo", false, 1440});
     EXPECT_NE(holidays.find("TRANSP:TRANSPARENT\r\n"), std::string::npos);
     EXPECT_EQ(holidays.find("TRANSP:OPAQUE"), std::string::npos);
     EXPECT_NE(holidays.find("REFRESH-INTERVAL;VALUE=DURATION:P1D\r\nX-PUBLISHED-TTL:P1D\r\n"), std::string::npos);

@@ -31,7 +31,7 @@
 
 #include "net/Messages.h"
 #include "net/SyncProtocol.h"
-#include "tests/NetTestUtil.h"
+#include "tests/server/Await.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeou
                            "--gap-ms", QString::number(gapMs), "--max-clients", limit,
                            "--max-per-address", limit, "--queue-limit", "1000000",
                            "--sender-burst", "1000000", "--address-burst", "1000000"});
-    if (!WaitUntil([&] { return log.contains("listening on 127.0.0.1:"); }, 5000)) {
+    if (!Await([&] { return log.contains("listening on 127.0.0.1:"); }, 5000)) {
         std::fprintf(stderr, "server did not start:\n%s\n", qPrintable(log));
         std::exit(1);
     }
@@ -183,19 +183,19 @@ TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeou
         }
     }
     const QString all = "(" + QString::number(clients) + " clients)";
-    if (!WaitUntil([&] { return log.contains(all); }, 20000)) {
+    if (!Await([&] { return log.contains(all); }, 20000)) {
         std::fprintf(stderr, "not all clients connected:\n%s\n", qPrintable(log.right(2000)));
         std::exit(1);
     }
-    if (synced && !WaitUntil([&] { return inStep == clients; }, 20000)) {
+    if (synced && !Await([&] { return inStep == clients; }, 20000)) {
         std::fprintf(stderr, "not all clients in step\n");
         std::exit(1);
     }
     clock.start();
     for (int i = 0; i < clients; ++i) send(i);
-    run.TimedOut = !WaitUntil([&] { return run.Deliveries >= run.Expected; }, timeoutS * 1000);
+    run.TimedOut = !Await([&] { return run.Deliveries >= run.Expected; }, timeoutS * 1000);
     run.ElapsedMs = clock.elapsed();
-    WaitUntil([&] { return false; }, 200);  // anything arriving late counts as wrong
+    Await([&] { return false; }, 200);  // anything arriving late counts as wrong
     process.terminate();
     process.waitForFinished(5000);
     return run;

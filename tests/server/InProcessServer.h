@@ -12,7 +12,7 @@
 #include "server/Connection.h"
 #include "server/OfficeSchedule.h"
 #include "server/ScheduleServer.h"
-#include "tests/NetTestUtil.h"
+#include "tests/server/Await.h"
 #include "tests/TestUtil.h"
 #include "tests/server/ServerProcess.h"
 
@@ -46,7 +46,7 @@ public:
     TConnection* ConnectionOf(const Client& client) {
         const std::string name = "127.0.0.1:" + std::to_string(client.Socket.localPort());
         TConnection* found = nullptr;
-        WaitUntil([&] {
+        Await([&] {
             for (TConnection* c : Server->findChildren<TConnection*>())
                 if (c->Name() == name && !c->Ended()) found = c;
             return found != nullptr;
@@ -54,7 +54,7 @@ public:
         return found;
     }
     bool WaitForLog(const std::string& text, int ms = 5000) {
-        return WaitUntil([&] { return Log.find(text) != std::string::npos; }, ms);
+        return Await([&] { return Log.find(text) != std::string::npos; }, ms);
     }
     // Gone, as by kill -9: no fold at the end.
     void Kill() {

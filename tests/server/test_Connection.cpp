@@ -59,7 +59,7 @@ TEST(Connection, CutsReadsIntoMessagesAndWaitsForTheRest) {
         for (const std::string& m : c.echoed) expected += "1," + m + "\n";
         // Past the quiet time, so that nothing of this case is still held.
         ASSERT_TRUE(Fire(TimerOf(connection, "quiet")));
-        ASSERT_TRUE(WaitUntil([&] { return FileExists(echoLog) && ReadWholeFile(echoLog) == expected; }))
+        ASSERT_TRUE(Await([&] { return FileExists(echoLog) && ReadWholeFile(echoLog) == expected; }))
             << (FileExists(echoLog) ? ReadWholeFile(echoLog) : "");
     }
     EXPECT_NE(server.Log.find("not an add (1,,entry)"), std::string::npos) << server.Log;
@@ -99,7 +99,7 @@ TEST(Connection, PartOfARecordMustBeWholeInTime) {
         Client client(server.Port());
         if (c.hello) {
             client.Send(HelloMessage("", 0));
-            ASSERT_TRUE(WaitUntil([&] { return Received(client).find("Y 0\n") != std::string::npos; }));
+            ASSERT_TRUE(Await([&] { return Received(client).find("Y 0\n") != std::string::npos; }));
         }
         TConnection* connection = server.ConnectionOf(client);
         ASSERT_TRUE(connection);
@@ -127,14 +127,14 @@ TEST(Connection, PartOfARecordMustBeWholeInTime) {
     ASSERT_TRUE(connection);
     connection->Feed("3,kuralo-sync,");
     connection->Feed("1,,0\n");
-    ASSERT_TRUE(WaitUntil([&] { return Received(client).find("Y 0\n") != std::string::npos; }));
+    ASSERT_TRUE(Await([&] { return Received(client).find("Y 0\n") != std::string::npos; }));
     TConnection* synced = server.ConnectionOf(client);
     ASSERT_TRUE(synced);
     synced->Feed("A " + entry.substr(0, 5));
     EXPECT_TRUE(TimerOf(synced, "record deadline")->isActive());
     synced->Feed(entry.substr(5) + "\n");
     EXPECT_FALSE(TimerOf(synced, "record deadline")->isActive());
-    EXPECT_TRUE(WaitUntil([&] { return Received(client).find("A 1 " + entry + "\n") != std::string::npos; }));
+    EXPECT_TRUE(Await([&] { return Received(client).find("A 1 " + entry + "\n") != std::string::npos; }));
 }
 
 // When no place is free, a connection that has sent nothing whole for the
@@ -160,7 +160,7 @@ TEST(Connection, AnIdleConnectionGivesItsPlaceToANewcomer) {
         ASSERT_TRUE(server.Start());
         Client program(server.Port());
         program.Send(HelloMessage("", 0));
-        ASSERT_TRUE(WaitUntil([&] { return Received(program).find("Y 0\n") != std::string::npos; }));
+        ASSERT_TRUE(Await([&] { return Received(program).find("Y 0\n") != std::string::npos; }));
         Client holder(server.Port());  // connects and sends nothing
         ASSERT_TRUE(server.ConnectionOf(holder));
         Client newcomer(server.Port());

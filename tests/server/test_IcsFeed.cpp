@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "server/IcsFeed.h"
-#include "tests/NetTestUtil.h"
+#include "tests/server/Await.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/TestUtil.h"
 
@@ -260,7 +260,7 @@ TEST(IcsFeed, BoundsWhatAConnectionHolds) {
         const QByteArray chunk(64 * 1024, 'x');
         for (int i = 0; i < 320; ++i) flood.Socket.write(chunk);  // 20 MB
         // A server that took it all would have it in well under two seconds.
-        EXPECT_FALSE(WaitUntil([&] { return flood.Socket.bytesToWrite() == 0; }, 2000));
+        EXPECT_FALSE(Await([&] { return flood.Socket.bytesToWrite() == 0; }, 2000));
         EXPECT_GT(flood.Socket.bytesToWrite(), 10 * 1024 * 1024);
     }
     // More connections one after another than may be open at once.
@@ -276,7 +276,7 @@ TEST(IcsFeed, BoundsWhatAConnectionHolds) {
     // One machine holding connections open takes only its share of them.
     std::vector<std::unique_ptr<HttpClient>> held;
     for (int i = 0; i < 17; ++i) held.push_back(std::make_unique<HttpClient>(server.IcsPort, "127.0.0.2"));
-    EXPECT_TRUE(WaitUntil([&] { return held.back()->Socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(Await([&] { return held.back()->Socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(held.front()->Socket.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(HttpClient(server.IcsPort).Request("GET", "/schedule.ics").Status, 200);
 }
@@ -294,7 +294,7 @@ TEST(IcsFeed, ARequestMustBeWholeInTimeFromItsFirstByte) {
     ASSERT_TRUE(feed.Start("kuralo-server")) << feed.Error;
     auto deadlineOf = [&](QTcpSocket& client) {
         QTimer* found = nullptr;
-        WaitUntil([&] {
+        Await([&] {
             for (QTcpSocket* s : feed.findChildren<QTcpSocket*>())
                 if (s->peerPort() == client.localPort())
                     found = s->findChild<QTimer*>("request deadline", Qt::FindDirectChildrenOnly);
@@ -311,7 +311,7 @@ TEST(IcsFeed, ARequestMustBeWholeInTimeFromItsFirstByte) {
     ASSERT_TRUE(answered);
     whole.write("ET /schedule.ics HTTP/1.1\r\n\r\n");
     QByteArray reply;
-    ASSERT_TRUE(WaitUntil([&] { return (reply += whole.readAll()).contains("BEGIN:VCALENDAR"); }));
+    ASSERT_TRUE(Await([&] { return (reply += whole.readAll()).contains("BEGIN:VCALENDAR"); }));
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 "));
     EXPECT_FALSE(answered->isActive());
 
@@ -328,7 +328,7 @@ TEST(IcsFeed, ARequestMustBeWholeInTimeFromItsFirstByte) {
         if (sent < head.size()) slow.write(head.data() + sent++, 1);
     });
     slow.write(head.data() + sent++, 1);
-    EXPECT_TRUE(WaitUntil([&] { return slow.state() == QAbstractSocket::UnconnectedState; }, 5000))
+    EXPECT_TRUE(Await([&] { return slow.state() == QAbstractSocket::UnconnectedState; }, 5000))
         << sent << " bytes sent";
     EXPECT_GT(sent, 2u) << "it read on while the clock ran";
 }

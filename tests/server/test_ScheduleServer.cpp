@@ -13,7 +13,7 @@
 #include "net/SyncProtocol.h"
 #include "platform/base/Files.h"
 #include "net/TCPClient.h"
-#include "tests/NetTestUtil.h"
+#include "tests/server/Await.h"
 #include "tests/server/FileSizeLimit.h"
 #include "tests/server/InProcessServer.h"
 #include "tests/server/ServerProcess.h"
@@ -28,7 +28,7 @@ std::string ReadText(const Client& c) {
 }
 
 bool WaitForText(const Client& c, const std::string& text) {
-    return WaitUntil([&] { return ReadText(c).find(text) != std::string::npos; });
+    return Await([&] { return ReadText(c).find(text) != std::string::npos; });
 }
 
 std::string Add(const std::string& who, int n) {
@@ -79,7 +79,7 @@ TEST(ScheduleServer, RefusesMessagesItCannotPassOn) {
     const std::string refused[] = {std::string(1023, 'x'), "1,,2001,2001,04,05,,,[a\r\nb]"};
     for (const std::string& message : refused) {
         sender.Send(message);
-        ASSERT_TRUE(WaitUntil([&] { return server.Log.count("refused a message from 127.0.0.1:") ==
+        ASSERT_TRUE(Await([&] { return server.Log.count("refused a message from 127.0.0.1:") ==
                                            (&message - refused) + 1; }));
     }
     EXPECT_TRUE(server.Log.contains("longer than 1022 bytes (1023)"));
@@ -113,11 +113,11 @@ TEST(ScheduleServer, AFloodIsRefusedAndHarmsNoOne) {
     }
     Client again(server.Port, "127.0.0.3");
     for (int i = 0; i < 20; ++i) again.Send(Add("G", i));
-    ASSERT_TRUE(WaitUntil([&] { return server.Log.count("refused a message from 127.0.0.3:") == 2; }));
+    ASSERT_TRUE(Await([&] { return server.Log.count("refused a message from 127.0.0.3:") == 2; }));
     colleague.Send(Add(S(u8"山田"), 0));
     const std::string real = "1," + Add(S(u8"山田"), 0);
     for (Client* r : {&r1, &r2, &r3})
-        ASSERT_TRUE(WaitUntil([&] {
+        ASSERT_TRUE(Await([&] {
             std::string all;
             for (const std::string& read : r->Reads) all += read;
             return all.find(real) != std::string::npos;
@@ -249,7 +249,7 @@ TEST(ScheduleServer, DropsAClientThatDoesNotReadWhileTheOthersGoOn) {
         expected += "1," + Add("after", 0);
         for (Client* c : {&sender, &other}) {
             std::string received;
-            ASSERT_TRUE(WaitUntil([&] {
+            ASSERT_TRUE(Await([&] {
                 received.clear();
                 for (const std::string& read : c->Reads) received += read;
                 return received.size() >= expected.size();
@@ -273,7 +273,7 @@ TEST(ScheduleServer, DropsAClientThatSendsWithoutTakingItsEchoes) {
         ++sent;
         // Apart, so that each is a read of its own: the next goes once the
         // other client has this one's echo, or the flooder is gone.
-        WaitUntil([&] { return other.Reads.size() >= std::size_t(sent) || server.Log.contains(dropped); });
+        Await([&] { return other.Reads.size() >= std::size_t(sent) || server.Log.contains(dropped); });
     }
     ASSERT_TRUE(server.Log.contains(dropped)) << server.Log.toStdString();
     // The other client was not dropped with it and still receives.
@@ -281,7 +281,7 @@ TEST(ScheduleServer, DropsAClientThatSendsWithoutTakingItsEchoes) {
     Client late(server.Port);
     ASSERT_TRUE(server.WaitForLog("connect 127.0.0.1:" + QString::number(late.Socket.localPort())));
     late.Send(Add("late", 0));
-    EXPECT_TRUE(WaitUntil([&] { return !other.Reads.empty() && other.Reads.back().ends_with("1," + Add("late", 0)); }));
+    EXPECT_TRUE(Await([&] { return !other.Reads.empty() && other.Reads.back().ends_with("1," + Add("late", 0)); }));
 }
 
 // The program's own client link against the real server: every echo is one
@@ -302,15 +302,15 @@ TEST(ScheduleServer, ProgramClientsGetEachEchoAsOneDataEventThenTheClose) {
         link.Client.OnError = [&link](TTCPClient*, int, const std::string&) { link.Events.push_back("error"); };
         link.Client.Open();
     }
-    ASSERT_TRUE(WaitUntil([&] { return links[0].Events.size() == 1 && links[1].Events.size() == 1; }));
+    ASSERT_TRUE(Await([&] { return links[0].Events.size() == 1 && links[1].Events.size() == 1; }));
     const std::string add = S(u8"1,,2001,2001,04,05,,,[山田年休]");
     const std::string del = S(u8"2,3,2001,2001,04,05,,,[山田年休]");
     links[0].Client.SendText(add);
-    ASSERT_TRUE(WaitUntil([&] { return links[0].Events.size() == 2 && links[1].Events.size() == 2; }));
+    ASSERT_TRUE(Await([&] { return links[0].Events.size() == 2 && links[1].Events.size() == 2; }));
     links[1].Client.SendText(del);
-    ASSERT_TRUE(WaitUntil([&] { return links[0].Events.size() == 3 && links[1].Events.size() == 3; }));
+    ASSERT_TRUE(Await([&] { return links[0].Events.size() == 3 && links[1].Events.size() == 3; }));
     server.Process.terminate();
-    ASSERT_TRUE(WaitUntil([&] { return links[0].Events.size() == 4 && links[1].Events.size() == 4; }));
+    ASSERT_TRUE(Await([&] { return links[0].Events.size() == 4 && links[1].Events.size() == 4; }));
     for (Link& link : links) {
         EXPECT_EQ(link.Events, links[0].Events);
         EXPECT_EQ(link.Client.State(), TTCPClient::TState::Idle);
@@ -326,7 +326,7 @@ TEST(ScheduleServer, TerminationClosesEveryClient) {
     server.Process.terminate();  // SIGTERM
     EXPECT_TRUE(a.WaitForClose());
     EXPECT_TRUE(b.WaitForClose());
-    ASSERT_TRUE(WaitUntil([&] { return server.Process.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(Await([&] { return server.Process.state() == QProcess::NotRunning; }));
     EXPECT_EQ(server.Process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(server.Process.exitCode(), 0);
     server.Log += server.Process.readAllStandardError();
@@ -378,7 +378,7 @@ TEST(ScheduleServer, KeepsTheScheduleThroughAKill) {
         for (int i = 1; i <= 3; ++i) a.Send(Add("A", i));
         ASSERT_TRUE(watcher.WaitForReads(3));
         a.Send("2,99," + Add("A", 2).substr(3));  // a delete: the position is the sender's own
-        ASSERT_TRUE(WaitUntil([&] {
+        ASSERT_TRUE(Await([&] {
             std::string all;
             for (const std::string& r : watcher.Reads) all += r;
             return all.find("1,2,99,") != std::string::npos;
@@ -459,7 +459,7 @@ TEST(ScheduleServer, AFullDiskAtTheFoldLosesNothingAndRefusesOnlyWhatItDoesNotKe
     ASSERT_TRUE(server.Start(seed));
     Client program(server.Port());
     program.Send(HelloMessage("", 0));
-    ASSERT_TRUE(WaitUntil([&] { return ReadText(program).find("Y 0\n") != std::string::npos; }));
+    ASSERT_TRUE(Await([&] { return ReadText(program).find("Y 0\n") != std::string::npos; }));
     auto batch = [](int from) {
         std::vector<std::string> lines;
         for (int i = from; i < from + 500; ++i) lines.push_back("2026,2026,12,24,,,[n" + std::to_string(10000 + i) + "]");
@@ -471,15 +471,15 @@ TEST(ScheduleServer, AFullDiskAtTheFoldLosesNothingAndRefusesOnlyWhatItDoesNotKe
         FileSizeLimit full(seed.size() + 4096);
         program.Send(BatchRecord(batch(0)) + BatchRecord(batch(500)));
         ASSERT_TRUE(server.WaitForLog("cannot fold the journal into " + server.DataFile())) << server.Log;
-        ASSERT_TRUE(WaitUntil([&] { return ReadText(program).find("A 1000 ") != std::string::npos; }));
+        ASSERT_TRUE(Await([&] { return ReadText(program).find("A 1000 ") != std::string::npos; }));
         EXPECT_EQ(ReadText(program).find("X "), std::string::npos) << "kept, and told so";
         EXPECT_NE(server.Log.find("its 1000 changes are safe in the journal"), std::string::npos) << server.Log;
         // Now the journal cannot take the next batch: refused, and not kept.
         program.Send(BatchRecord(batch(1000)));
-        ASSERT_TRUE(WaitUntil([&] { return ReadText(program).find("X disk\n") != std::string::npos; }));
+        ASSERT_TRUE(Await([&] { return ReadText(program).find("X disk\n") != std::string::npos; }));
         // A single change still fits: kept and announced.
         program.Send(RequestRecord({TSyncChange::Add, one, {}}));
-        ASSERT_TRUE(WaitUntil([&] { return ReadText(program).find("A 1001 " + one + "\n") != std::string::npos; }));
+        ASSERT_TRUE(Await([&] { return ReadText(program).find("A 1001 " + one + "\n") != std::string::npos; }));
     }
     // Room again: the fold, tried again when its time comes, is done.
     ASSERT_TRUE(Fire(TimerOf(server.Server.get(), "fold retry")));

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTcpSocket>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <memory>
@@ -30,7 +31,7 @@
 
 #include "net/Messages.h"
 #include "net/SyncProtocol.h"
-#include "tests/NetTestUtil.h"
+#include "tests/server/Await.h"
 
 namespace {
 
@@ -65,6 +66,29 @@ bool ParseEcho(const QByteArray& read, int& client, int& n) {
     return ok1 && ok2;
 }
 
+// One record line of the synced protocol: a change of this load's (an add of
+// Add(client, n) with its sequence number) read into client and n, cheaply,
+// so that the load program's own reading weighs little in the delays.
+enum class TRecordLine { Change, InStep, Other, Wrong };
+TRecordLine ReadRecordLine(std::string_view line, int& client, int& n) {
+    if (line.starts_with("Y ")) return TRecordLine::InStep;
+    if (line.starts_with("HELLO ") || line.starts_with("W ") || line.starts_with("L ")) return TRecordLine::Other;
+    if (!line.starts_with("A ")) return TRecordLine::Wrong;
+    const std::size_t space = line.find(' ', 2);
+    if (space == std::string_view::npos || space == 2 ||
+        line.substr(2, space - 2).find_first_not_of("0123456789") != std::string_view::npos)
+        return TRecordLine::Wrong;
+    constexpr std::string_view head = "2001,2001,04,05,,,[c";
+    const std::string_view entry = line.substr(space + 1);
+    if (!entry.starts_with(head) || !entry.ends_with(']')) return TRecordLine::Wrong;
+    const char* at = entry.data() + head.size();
+    const char* end = entry.data() + entry.size() - 1;
+    const auto [m, e1] = std::from_chars(at, end, client);
+    if (e1 != std::errc() || m == end || *m != 'm') return TRecordLine::Wrong;
+    const auto [last, e2] = std::from_chars(m + 1, end, n);
+    return e2 == std::errc() && last == end ? TRecordLine::Change : TRecordLine::Wrong;
+}
+
 TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeoutS, bool synced) {
     TRun run;
     run.Clients = clients;
@@ -81,7 +105,7 @@ TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeou
                            "--gap-ms", QString::number(gapMs), "--max-clients", limit,
                            "--max-per-address", limit, "--queue-limit", "1000000",
                            "--sender-burst", "1000000", "--address-burst", "1000000"});
-    if (!WaitUntil([&] { return log.contains("listening on 127.0.0.1:"); }, 5000)) {
+    if (!Await([&] { return log.contains("listening on 127.0.0.1:"); }, 5000)) {
         std::fprintf(stderr, "server did not start:\n%s\n", qPrintable(log));
         std::exit(1);
     }
@@ -94,7 +118,7 @@ TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeou
     std::vector<std::vector<qint64>> sentAt(clients, std::vector<qint64>(adds, 0));
     std::vector<std::vector<int>> copies(clients, std::vector<int>(adds, 0));  // clients that got each echo
     std::vector<std::vector<int>> lastSeen(clients, std::vector<int>(clients, -1));  // [receiver][sender]
-    std::vector<TLineSplitter> lines(clients, TLineSplitter(1 << 20));
+    std::vector<std::string> held(clients);  // the start of a record line, until its rest comes
     int inStep = 0;
     auto send = [&](int i) {
         const std::string add = synced ? RequestRecord({TSyncChange::Add, Add(i, sent[i]).substr(3), {}}) : Add(i, sent[i]);
@@ -111,27 +135,34 @@ TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeou
             ::setsockopt(static_cast<int>(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
             // A read holding more than one echo is counted as merged, and its
             // echoes still count, so that the run goes on.
-            QList<QByteArray> echoes;
+            std::vector<std::pair<int, int>> changes;  // client and number of each add received
             if (synced) {
-                // Records: the changes become echoes of the older form, to be counted alike.
-                for (const std::string& line : lines[i].Feed(std::string_view(read.constData(), read.size()))) {
-                    const std::optional<TSyncRecord> r = ParseRecord(line);
-                    if (r && r->Kind == TSyncRecord::InStep) ++inStep;
-                    else if (r && r->Kind == TSyncRecord::Changed)
-                        echoes.push_back(QByteArray::fromStdString(DataMessage(AddMessage(r->Change.Line))));
-                    else if (!r) ++run.Wrong;
+                std::string_view bytes(read.constData(), static_cast<std::size_t>(read.size()));
+                if (!held[i].empty()) bytes = held[i].append(bytes);
+                std::size_t from = 0;
+                for (std::size_t end; (end = bytes.find('\n', from)) != std::string_view::npos; from = end + 1) {
+                    int client = 0, n = 0;
+                    switch (ReadRecordLine(bytes.substr(from, end - from), client, n)) {
+                    case TRecordLine::Change: changes.emplace_back(client, n); break;
+                    case TRecordLine::InStep: ++inStep; break;
+                    case TRecordLine::Other: break;
+                    case TRecordLine::Wrong: ++run.Wrong; break;
+                    }
                 }
+                held[i] = std::string(bytes.substr(from));
             }
-            for (qsizetype at = 0; !synced && at < read.size();) {
+            int echoes = 0;
+            for (qsizetype at = 0; !synced && at < read.size(); ++echoes) {
                 qsizetype next = read.indexOf("1,1,,", at + 1);
                 if (next < 0) next = read.size();
-                echoes.push_back(read.mid(at, next - at));
+                int client = 0, n = 0;
+                if (ParseEcho(read.mid(at, next - at), client, n)) changes.emplace_back(client, n);
+                else ++run.Wrong;
                 at = next;
             }
-            if (!synced && echoes.size() > 1) ++run.Merged;
-            for (const QByteArray& echo : echoes) {
-                int from = 0, n = 0;
-                if (!ParseEcho(echo, from, n) || from < 0 || from >= clients || n < 0 || n >= adds) {
+            if (echoes > 1) ++run.Merged;
+            for (const auto& [from, n] : changes) {
+                if (from < 0 || from >= clients || n < 0 || n >= adds) {
                     ++run.Wrong;
                     continue;
                 }
@@ -152,19 +183,19 @@ TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeou
         }
     }
     const QString all = "(" + QString::number(clients) + " clients)";
-    if (!WaitUntil([&] { return log.contains(all); }, 20000)) {
+    if (!Await([&] { return log.contains(all); }, 20000)) {
         std::fprintf(stderr, "not all clients connected:\n%s\n", qPrintable(log.right(2000)));
         std::exit(1);
     }
-    if (synced && !WaitUntil([&] { return inStep == clients; }, 20000)) {
+    if (synced && !Await([&] { return inStep == clients; }, 20000)) {
         std::fprintf(stderr, "not all clients in step\n");
         std::exit(1);
     }
     clock.start();
     for (int i = 0; i < clients; ++i) send(i);
-    run.TimedOut = !WaitUntil([&] { return run.Deliveries >= run.Expected; }, timeoutS * 1000);
+    run.TimedOut = !Await([&] { return run.Deliveries >= run.Expected; }, timeoutS * 1000);
     run.ElapsedMs = clock.elapsed();
-    WaitUntil([&] { return false; }, 200);  // anything arriving late counts as wrong
+    Await([&] { return false; }, 200);  // anything arriving late counts as wrong
     process.terminate();
     process.waitForFinished(5000);
     return run;

@@ -171,6 +171,12 @@ std::optional<TUnreadableLine> TScheduleStore::Assign(std::vector<std::string> l
 }
 
 std::optional<TUnreadableLine> TScheduleStore::LoadFromFile(const std::string& path) {
+    // A folder of the file's name would read as an empty schedule, and every save fail.
+    if (DirectoryExists(path)) {
+        Assign({});
+        throw EFOpenError("ファイル " + path + " はフォルダなので、予定を読み書きできません。"
+                          "そのフォルダの名前を変えるか別の場所へ移してから、もう一度起動してください。");
+    }
     if (!FileExists(path)) return Assign({});
     std::vector<std::string> lines;
     try {

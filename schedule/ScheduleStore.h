@@ -46,8 +46,8 @@ public:
     // Replaces every line; answers the first line the calendars cannot read.
     std::optional<TUnreadableLine> Assign(std::vector<std::string> lines);
     // Reads a file whole (split at CR, LF or CR LF). A missing file is an
-    // empty schedule; a file that exists but cannot be read raises EFOpenError
-    // and leaves the store empty.
+    // empty schedule; a file that exists but cannot be read, or a folder of
+    // that name, raises EFOpenError and leaves the store empty.
     std::optional<TUnreadableLine> LoadFromFile(const std::string& path);
     // Every line followed by CR LF, written atomically (EFCreateError).
     void SaveToFile(const std::string& path) const;

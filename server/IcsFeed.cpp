@@ -30,9 +30,25 @@ constexpr std::size_t kRefusedLogLimit = 1024;
 // at most.
 constexpr qint64 kReadBufferSize = 16 * 1024;
 constexpr int kIdleMs = 60000;
+// A request must be whole within this long of its first byte, however
+// slowly it comes: a head sent a few bytes at a time holds no place for long.
+constexpr int kRequestMs = 10000;
+constexpr const char* kRequestDeadline = "request deadline";
 constexpr int kMaxConnections = 128;
 // So that one machine cannot take every place.
 constexpr int kMaxPerAddress = 16;
+
+// A timer that closes the connection when it runs out.
+QTimer* Closer(QTcpSocket* socket, const char* name) {
+    auto* timer = new QTimer(socket);
+    timer->setObjectName(name);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    return timer;
+}
 
 // The feed's listening socket: sets those bounds on each connection before
 // the HTTP server takes it.
@@ -60,12 +76,13 @@ protected:
             --Open;
             if (--PerAddress[address] == 0) PerAddress.erase(address);
         });
-        auto* idle = new QTimer(socket);
-        idle->setSingleShot(true);
+        QTimer* idle = Closer(socket, "idle");
         idle->start(kIdleMs);
-        connect(idle, &QTimer::timeout, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
+        QTimer* deadline = Closer(socket, kRequestDeadline);
+        // Connected before the HTTP server's own reader, so the deadline runs
+        // from the first byte of a request; its answer stops it (Answered).
+        connect(socket, &QTcpSocket::readyRead, deadline, [deadline] {
+            if (!deadline->isActive()) deadline->start(kRequestMs);
         });
         connect(socket, &QTcpSocket::readyRead, idle, [idle] { idle->start(kIdleMs); });
         connect(socket, &QTcpSocket::bytesWritten, idle, [idle] { idle->start(kIdleMs); });
@@ -77,6 +94,11 @@ private:
     int Open = 0;
     std::map<uint32_t, int> PerAddress;
 };
+
+// A request came whole: the next one's time starts with its first byte.
+void Answered(QTcpSocket* socket) {
+    if (auto* deadline = socket->findChild<QTimer*>(kRequestDeadline, Qt::FindDirectChildrenOnly)) deadline->stop();
+}
 
 // Writes answers to one connection as its peer takes them: a little ahead
 // of what the peer has read, never the whole of a large text at once, and
@@ -230,6 +252,7 @@ void TIcsFeed::Refuse(uint32_t address, const QString& peer) {
 void TIcsFeed::Send(QTcpSocket* socket, const TFeedAnswer& answer) { TAnswerSender::Of(socket)->Queue(answer); }
 
 bool TIcsFeed::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    Answered(socket);
     const bool head = request.method() == QHttpServerRequest::Method::Head;
     bool ok = false;
     const uint32_t address = request.remoteAddress().toIPv4Address(&ok);
@@ -254,5 +277,6 @@ bool TIcsFeed::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
 }
 
 void TIcsFeed::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    Answered(socket);
     Send(socket, PlainAnswer(404, request.method() == QHttpServerRequest::Method::Head));
 }

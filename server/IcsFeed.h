@@ -11,8 +11,9 @@
 // --allow networks gets 403 whatever it asks (logged once per address).
 //
 // A connection buffers at most 16 KB (a request that does not fit is never
-// read on), is closed after a minute without traffic, and at most 128 are
-// open at once, so no peer can make the server hold more.
+// read on), must send each request whole within ten seconds of its first
+// byte, is closed after a minute without traffic, and at most 128 are open at
+// once, so no peer can make the server hold more.
 //
 // Nothing here can change the schedule. What a request gets is decided by
 // TFeedService (the schedule's text, rebuilt only where it changed, its

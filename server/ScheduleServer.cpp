@@ -4,61 +4,29 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
 #include <utility>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#ifdef __linux__
-#include <linux/sockios.h>
-#endif
 
 #include "net/Messages.h"
 #include "platform/base/Exception.h"
+#include "server/OlderConnection.h"
+#include "server/SyncedConnection.h"
 
 namespace {
 
-// Bytes the kernel still holds for the socket: not yet sent, or sent and not
-// yet acknowledged by the peer. Zero means the peer's kernel has them all.
-qint64 KernelOutQueue(qintptr fd) {
-#ifdef SIOCOUTQ
-    int n = 0;
-    if (fd >= 0 && ::ioctl(static_cast<int>(fd), SIOCOUTQ, &n) == 0) return n;
-#else
-    (void)fd;
-#endif
-    return 0;
-}
-
-// Keepalive probes after a minute of silence find a peer that vanished
-// (a machine switched off) within about two minutes; nothing else times out
-// an idle client.
-void TuneSocket(QTcpSocket* socket) {
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    const int fd = static_cast<int>(socket->socketDescriptor());
-    const int idle = 60, interval = 10, count = 6;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
-}
-
-constexpr int kMaxPollMs = 50;
+// A message is at most 1022 bytes: a client sending more only ever gets
+// refusals, so hold little of it.
 constexpr qint64 kReadBufferSize = 64 * 1024;
 constexpr int kShutdownWaitMs = 2000;
-// How long the start of a message waits for its rest: one send cut in two by
-// the network arrives within milliseconds, or after one retransmission.
-constexpr int kQuietMs = 500;
-// Changes the journal holds before the data file is written whole again.
-constexpr int kFoldEvery = 1000;
 // Changes kept for clients that reconnect; one further back gets the whole schedule.
 constexpr std::size_t kRecentChanges = 20000;
-// Bytes a synced client may have unread before it is let go (it reconnects
-// and catches up): several whole schedules.
-constexpr qint64 kMaxSyncedBacklog = 64 * 1024 * 1024;
+// A fold that failed (a full disk) is tried again after this, then after
+// twice as long each time, up to the longest.
+constexpr int kFoldRetryMs = 10000;
+constexpr int kLongestFoldRetryMs = 600000;
 
 // A name for this run of the server: sequence numbers of another run mean
 // nothing to it.
@@ -69,31 +37,44 @@ std::string NewEpoch() {
     return text;
 }
 
+QTimer* SingleShot(QObject* parent, const char* name) {
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(name);
+    timer->setSingleShot(true);
+    return timer;
+}
+
 }  // namespace
 
 TScheduleServer::TScheduleServer(TServerOptions options, TOfficeSchedule& office,
                                  std::function<void(const std::string&)> log, QObject* parent)
-    : QObject(parent), Options(std::move(options)), Office(office), Log(std::move(log)), Epoch(NewEpoch()) {
+    : QObject(parent), Options(std::move(options)), Office(office), Log(std::move(log)),
+      Context{Options, Log, Clock}, RefusalCounts(SingleShot(this, "refusal counts")),
+      CommitSoon(SingleShot(this, "commit")), FoldRetry(SingleShot(this, "fold retry")), FoldDelayMs(kFoldRetryMs),
+      Epoch(NewEpoch()) {
     Clock.start();
+    connect(RefusalCounts, &QTimer::timeout, this, [this] { LogRefusalCounts(false); });
+    connect(CommitSoon, &QTimer::timeout, this, &TScheduleServer::Commit);
+    connect(FoldRetry, &QTimer::timeout, this, &TScheduleServer::TryFold);
 }
 
 TScheduleServer::~TScheduleServer() {
-    if (JournalFile) std::fclose(JournalFile);
+    if (EchoLogFile) std::fclose(EchoLogFile);
 }
 
 bool TScheduleServer::Start(const std::string& program) {
-    if (!Options.Journal.empty()) {
-        JournalFile = std::fopen(Options.Journal.c_str(), "ab");
-        if (!JournalFile) {
-            Error = "cannot open the journal " + Options.Journal + ": " + std::strerror(errno);
+    if (!Options.EchoLog.empty()) {
+        EchoLogFile = std::fopen(Options.EchoLog.c_str(), "ab");
+        if (!EchoLogFile) {
+            Error = "cannot open the echo log " + Options.EchoLog + ": " + std::strerror(errno);
             return false;
         }
     }
-    Server = new QTcpServer(this);
-    Server->setListenBacklogSize(256);
-    if (!Server->listen(QHostAddress(Options.ListenAddress), Options.Port)) {
+    Listener = new QTcpServer(this);
+    Listener->setListenBacklogSize(256);
+    if (!Listener->listen(QHostAddress(Options.ListenAddress), Options.Port)) {
         TBindFailure failure = TBindFailure::Other;
-        switch (Server->serverError()) {
+        switch (Listener->serverError()) {
         case QAbstractSocket::SocketAccessError: failure = TBindFailure::AccessDenied; break;
         case QAbstractSocket::AddressInUseError: failure = TBindFailure::AddressInUse; break;
         case QAbstractSocket::SocketAddressNotAvailableError:
@@ -102,126 +83,158 @@ bool TScheduleServer::Start(const std::string& program) {
         default: break;
         }
         Error = BindFailureMessage(failure, Options.ListenAddress, Options.Port, program,
-                                   Server->errorString().toStdString());
+                                   Listener->errorString().toStdString());
         return false;
     }
-    connect(Server, &QTcpServer::newConnection, this, &TScheduleServer::Accept);
+    connect(Listener, &QTcpServer::newConnection, this, &TScheduleServer::Accept);
     return true;
 }
 
-uint16_t TScheduleServer::Port() const { return Server ? Server->serverPort() : 0; }
+uint16_t TScheduleServer::Port() const { return Listener ? Listener->serverPort() : 0; }
 
-int TScheduleServer::CountFrom(uint32_t address) const {
-    int n = 0;
-    for (const auto& [id, client] : Clients) n += client->Address == address;
-    return n;
-}
+// ---- admission ----
 
 void TScheduleServer::Accept() {
-    while (QTcpSocket* socket = Server->nextPendingConnection()) {
+    while (QTcpSocket* socket = Listener->nextPendingConnection()) {
         bool ok = false;
         const uint32_t address = socket->peerAddress().toIPv4Address(&ok);
-        const QString name = socket->peerAddress().toString() + ":" + QString::number(socket->peerPort());
+        const std::string name =
+            (socket->peerAddress().toString() + ":" + QString::number(socket->peerPort())).toStdString();
+        const auto here = PerAddress.find(address);
+        const int fromHere = here == PerAddress.end() ? 0 : here->second;
         std::string refusal;
-        if (ShuttingDown) refusal = "the server is shutting down";
-        else if (!ok || !AddressAllowed(Options.Allow, address)) refusal = "not in the allowed networks";
-        else if (static_cast<int>(Clients.size()) >= Options.MaxClients)
-            refusal = "already " + std::to_string(Clients.size()) + " clients (--max-clients)";
-        else if (CountFrom(address) >= Options.MaxClientsPerAddress)
-            refusal = "already " + std::to_string(CountFrom(address)) +
-                      " clients from this address (--max-per-address)";
+        if (ShuttingDown) {
+            refusal = "the server is shutting down";
+        } else if (!ok || !AddressAllowed(Options.Allow, address)) {
+            refusal = "not in the allowed networks";
+        } else if (fromHere >= Options.MaxClientsPerAddress && !MakeRoom(address, name)) {
+            refusal = "already " + std::to_string(fromHere) + " clients from this address (--max-per-address)";
+        } else if (Open >= Options.MaxClients && !MakeRoom(std::nullopt, name)) {
+            const auto most = std::max_element(PerAddress.begin(), PerAddress.end(),
+                                               [](const auto& a, const auto& b) { return a.second < b.second; });
+            refusal = "already " + std::to_string(Open) + " clients (--max-clients; " + FormatIPv4(most->first) +
+                      " holds " + std::to_string(most->second) + " of them)";
+        }
         if (!refusal.empty()) {
-            Log("refused " + name.toStdString() + ": " + refusal);
+            LogRefusal(address, name, refusal);
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        const qint64 now = Clock.elapsed();
         for (auto it = AddressBuckets.begin(); it != AddressBuckets.end();)
-            it = (CountFrom(it->first) == 0 && it->second.Full(Clock.elapsed())) ? AddressBuckets.erase(it)
-                                                                                : std::next(it);
-        TuneSocket(socket);
-        // A message is at most 1022 bytes: a client sending more only ever
-        // gets refusals, so hold little of it.
-        socket->setReadBufferSize(kReadBufferSize);
-        const uint64_t id = ++LastId;
-        auto client = std::make_unique<TClient>();
-        client->Socket = socket;
-        client->Timer = new QTimer(socket);
-        client->Timer->setSingleShot(true);
-        client->Quiet = new QTimer(socket);
-        client->Quiet->setSingleShot(true);
-        client->Address = address;
-        client->Name = name;
-        client->Bucket.emplace(Options.SenderBurst, Options.SenderPerMinute, Clock.elapsed());
-        TClient* c = client.get();
-        Clients.emplace(id, std::move(client));
-        connect(socket, &QTcpSocket::readyRead, this, [this, c] { Read(*c); });
-        connect(c->Timer, &QTimer::timeout, this, [this, c] { Check(*c); });
-        connect(c->Quiet, &QTimer::timeout, this, [this, c] { QuietAfterRead(*c); });
-        // Queued, so that a socket never leaves the list while a loop over it runs.
-        connect(socket, &QTcpSocket::disconnected, this, [this, id] { Forget(id); }, Qt::QueuedConnection);
-        Log("connect " + name.toStdString() + " (" + std::to_string(Clients.size()) + " clients)");
+            it = (!PerAddress.contains(it->first) && it->second.Full(now)) ? AddressBuckets.erase(it) : std::next(it);
+        Admit(socket);
     }
 }
 
-void TScheduleServer::Read(TClient& client) {
-    const QByteArray bytes = client.Socket->readAll();
-    if (bytes.isEmpty() || ShuttingDown) return;
-    const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    switch (client.Mode) {
-    case TMode::Older: ReadOlder(client, data); return;
-    case TMode::Synced: ReadSynced(client, data); return;
-    case TMode::Undecided: break;
+bool TScheduleServer::MakeRoom(std::optional<uint32_t> address, const std::string& newcomer) {
+    // Of those silent for the idle time, one that never sent anything whole
+    // goes first (it holds a place and does nothing), then the longest silent.
+    const qint64 now = Clock.elapsed();
+    TConnection* idle = nullptr;
+    for (const auto& [id, c] : Connections) {
+        if (c->Ended() || (address && c->Address() != *address) || now - c->SilentSince() < Options.IdleTimeoutMs)
+            continue;
+        if (!idle || std::pair(c->SentWhole(), c->SilentSince()) < std::pair(idle->SentWhole(), idle->SilentSince()))
+            idle = c;
     }
-    client.Start.append(data);
-    const std::string_view start = client.Start;
-    const std::size_t n = std::min(start.size(), kHelloPrefix.size());
-    if (start.substr(0, n) != kHelloPrefix.substr(0, n)) {
-        client.Mode = TMode::Older;
-        const std::string first = std::move(client.Start);
-        client.Start.clear();
-        ReadOlder(client, first);
-        return;
-    }
-    const std::size_t end = start.find('\n');
-    if (end == std::string_view::npos) {
-        if (start.size() > kMaxHello) Drop(client, "its hello is longer than " + std::to_string(kMaxHello) + " bytes");
-        else client.Quiet->start(kQuietMs);
-        return;
-    }
-    const std::optional<THello> hello = ParseHello(start.substr(0, end));
-    if (!hello) {
-        Drop(client, "its hello does not read");
-        return;
-    }
-    const std::string rest = client.Start.substr(end + 1);
-    client.Start.clear();
-    client.Quiet->stop();
-    Welcome(client, *hello);
-    if (!rest.empty() && Holds(&client)) ReadSynced(client, rest);
+    if (!idle) return false;
+    idle->Close("it sent nothing whole for " + std::to_string((now - idle->SilentSince()) / 1000) +
+                " s (--idle-timeout-ms), and " + newcomer + " needed its place");
+    return true;
 }
 
-void TScheduleServer::ReadOlder(TClient& client, std::string_view bytes) {
-    client.Quiet->start(kQuietMs);
-    if (client.Discarding) return;
-    TClient* c = &client;
-    for (const std::string& message : client.Received.Feed(bytes))
-        if (!Pass(*c, message)) return;
-    if (client.Received.HeldSize() > kMaxClientMessage) {
-        Log("refused a message from " + client.Name.toStdString() + ": longer than " +
-            std::to_string(kMaxClientMessage) + " bytes (" + std::to_string(client.Received.HeldSize()) +
-            " so far; the rest is dropped too)");
-        client.Received.TakeHeld();
-        client.Discarding = true;
-    }
+void TScheduleServer::Admit(QTcpSocket* socket) {
+    TuneSocket(socket);
+    socket->setReadBufferSize(kReadBufferSize);
+    auto* connection = new TOlderConnection(socket, ++LastId, Context, this);
+    Connections.emplace(connection->Id(), connection);
+    ++Open;
+    ++PerAddress[connection->Address()];
+    Watch(connection);
+    connect(connection, &TOlderConnection::MessageCame, this, &TScheduleServer::OlderMessage);
+    connect(connection, &TOlderConnection::HelloCame, this, &TScheduleServer::Hello);
+    Log("connect " + connection->Name() + " (" + std::to_string(Open) + " clients)");
 }
 
-void TScheduleServer::Welcome(TClient& client, const THello& hello) {
-    client.Mode = TMode::Synced;
-    // What the older protocol had waiting for it is in what follows.
-    client.Queue.clear();
-    client.InFlight = false;
-    client.Timer->stop();
+void TScheduleServer::Watch(TConnection* connection) {
+    connect(connection, &TConnection::Closed, this, &TScheduleServer::Closed);
+}
+
+void TScheduleServer::Closed(TConnection* connection, const std::string& why) {
+    ReportRefused(*connection);
+    --Open;
+    if (const auto here = PerAddress.find(connection->Address()); here != PerAddress.end() && --here->second == 0)
+        PerAddress.erase(here);
+    Log("disconnect " + connection->Name() + (why.empty() ? "" : ": " + why) + " (" + std::to_string(Open) +
+        " clients)");
+    // Out of the list at a safe point: a loop over it may be running.
+    QMetaObject::invokeMethod(this, [this, id = connection->Id()] { Connections.erase(id); }, Qt::QueuedConnection);
+    if (ShuttingDown && Open == 0) Finished();
+}
+
+void TScheduleServer::LogRefusal(uint32_t address, const std::string& who, const std::string& why) {
+    if (const std::optional<std::string> line = Refusals.Refused(address, who, why, Clock.elapsed())) Log(*line);
+    if (!RefusalCounts->isActive()) LogRefusalCounts(false);
+}
+
+void TScheduleServer::LogRefusalCounts(bool all) {
+    const qint64 now = Clock.elapsed();
+    for (const std::string& line : Refusals.Due(now, all)) Log(line);
+    if (const std::optional<int64_t> next = Refusals.NextDue())
+        RefusalCounts->start(static_cast<int>(std::max<int64_t>(0, *next - now)));
+    else
+        RefusalCounts->stop();
+}
+
+// ---- requests ----
+
+bool TScheduleServer::Allowed(TConnection& from) {
+    const qint64 now = Clock.elapsed();
+    TTokenBucket& address =
+        AddressBuckets.try_emplace(from.Address(), Options.AddressBurst, Options.AddressPerMinute, now).first->second;
+    if (!from.Bucket.Ready(now) || !address.Ready(now)) {
+        if (from.Refused++ == 0)
+            Log("refused a message from " + from.Name() +
+                ": it sends faster than a person (--sender-burst, --sender-rate, --address-burst, "
+                "--address-rate); further ones are counted");
+        return false;
+    }
+    from.Bucket.Take();
+    address.Take();
+    ReportRefused(from);
+    return true;
+}
+
+void TScheduleServer::ReportRefused(TConnection& from) {
+    if (from.Refused > 1)
+        Log("refused " + std::to_string(from.Refused) + " messages in all from " + from.Name() + " over its limits");
+    from.Refused = 0;
+}
+
+void TScheduleServer::OlderMessage(TOlderConnection* from, const std::string& message) {
+    if (ShuttingDown || !Allowed(*from)) return;
+    if (static_cast<int>(from->Waiting()) >= Options.QueueLimit) {
+        from->Close("it sends faster than it takes its echoes (" + std::to_string(from->Waiting()) +
+                    " waiting, --queue-limit)");
+        return;
+    }
+    // An add appends its entry; a delete removes the first line equal to the
+    // entry it carries (its position indexes the sender's own list).
+    const bool add = message.rfind("1,,", 0) == 0;
+    const TSyncChange change{add ? TSyncChange::Add : TSyncChange::Delete,
+                             add ? message.substr(3) : message.substr(message.find(',', 2) + 1), {}};
+    Take({from, from->Name(), {change}, DataMessage(message), false, {}});
+}
+
+void TScheduleServer::Hello(TOlderConnection* from, const THello& hello, const std::string& rest) {
+    if (ShuttingDown) return;
+    auto* synced = new TSyncedConnection(from->HandOver(), *from, this);
+    Connections[synced->Id()] = synced;
+    Watch(synced);
+    connect(synced, &TSyncedConnection::ChangesCame, this, &TScheduleServer::SyncedChanges);
+
     QByteArray out = QByteArray::fromStdString(HelloRecord(Epoch));
     const bool caughtUp = hello.Epoch == Epoch && hello.Seq <= Seq &&
                           (hello.Seq == Seq || (!Recent.empty() && hello.Seq + 1 >= Recent.front().first));
@@ -246,368 +259,158 @@ void TScheduleServer::Welcome(TClient& client, const THello& hello) {
         what = "the whole schedule (" + std::to_string(store.Count()) + " lines)";
     }
     out += QByteArray::fromStdString(InStepRecord(Seq));
-    Log("hello from " + client.Name.toStdString() + ": sent " + what);
-    WriteSynced(client, out);
+    Log("hello from " + synced->Name() + ": sent " + what);
+    synced->Write(out);
+    if (!rest.empty()) synced->Feed(rest);
 }
 
-void TScheduleServer::ReadSynced(TClient& client, std::string_view bytes) {
-    for (const std::string& line : client.Lines.Feed(bytes))
-        if (!Request(client, line)) return;
-    if (client.Lines.Overflow)
-        Drop(client, "it sent a record longer than " + std::to_string(kMaxRecord) + " bytes");
+void TScheduleServer::SyncedChanges(TSyncedConnection* from, const std::vector<TSyncChange>& changes) {
+    if (ShuttingDown) return;
+    // A batch (an import) is one change of the sender's for its limits.
+    if (!Allowed(*from)) Take({from, from->Name(), {}, {}, true, "rate"});
+    else Take({from, from->Name(), changes, {}, true, {}});
 }
 
-// The sender's and its address's rate limits; false: refused (and counted).
-bool TScheduleServer::Allowed(TClient& client) {
-    const qint64 now = Clock.elapsed();
-    TTokenBucket& address =
-        AddressBuckets.try_emplace(client.Address, Options.AddressBurst, Options.AddressPerMinute, now).first->second;
-    if (!client.Bucket->Ready(now) || !address.Ready(now)) {
-        if (client.Refused++ == 0)
-            Log("refused a message from " + client.Name.toStdString() +
-                ": it sends faster than a person (--sender-burst, --sender-rate, --address-burst, "
-                "--address-rate); further ones are counted");
-        return false;
-    }
-    client.Bucket->Take();
-    address.Take();
-    ReportRefused(client);
-    return true;
+// ---- making changes, and passing them on ----
+
+void TScheduleServer::Take(TRequest request) {
+    Taken.push_back(std::move(request));
+    if (!CommitSoon->isActive()) CommitSoon->start(0);
 }
 
-std::string TScheduleServer::EntryRefusal(const TSyncChange& change) {
-    // What comes in must read, as an add of the older protocol must; what
-    // goes may be any line the schedule holds.
-    return change.Kind == TSyncChange::Delete ? std::string() : RefusalReason(AddMessage(change.Line));
-}
-
-// One request of a synced client; false when the client was dropped.
-bool TScheduleServer::Request(TClient& client, const std::string& line) {
-    if (ShuttingDown) return false;
-    if (client.BatchLeft == 0)
-        if (const std::optional<std::size_t> count = ParseBatchHead(line)) {
-            if (*count == 0 || *count > kMaxBatch) {
-                Drop(client, "it sent a batch of " + std::to_string(*count) + " (1 to " + std::to_string(kMaxBatch) +
-                                 ")");
-                return false;
-            }
-            client.BatchLeft = *count;
-            client.Batch.clear();
-            return true;
+void TScheduleServer::Commit() {
+    CommitSoon->stop();
+    const std::vector<TRequest> requests = std::exchange(Taken, {});
+    std::vector<TSyncChange> changes;
+    for (const TRequest& request : requests)
+        changes.insert(changes.end(), request.Changes.begin(), request.Changes.end());
+    const std::optional<TKept> made = changes.empty() ? TKept{} : Keep(changes, requests);
+    TAnnouncement out;
+    std::size_t at = 0;
+    for (const TRequest& request : requests) {
+        if (request.Changes.empty() || !made) {
+            // Its sender hears of it after what went before it.
+            Announce(out);
+            if (auto* synced = qobject_cast<TSyncedConnection*>(request.From.data()); synced && request.Synced)
+                synced->Refuse(request.Changes.empty() ? request.Refusal : "disk");
+            continue;
         }
-    const std::optional<TSyncChange> change = ParseRequest(line);
-    if (!change || (client.BatchLeft > 0 && change->Kind != TSyncChange::Add)) {
-        Drop(client, "it sent a record that does not read (" + std::to_string(line.size()) + " bytes)");
-        return false;
+        if (request.Synced) {
+            // A delete of a line that is gone already tells nobody.
+            for (std::size_t i = 0; i < request.Changes.size(); ++i)
+                if (const auto& applied = (*made)[at + i]) AddMade(*applied, request.Sender, out);
+        } else {
+            if (const auto& applied = (*made)[at]) {
+                const std::string record = ChangeRecord(++Seq, applied->Change);
+                out.Records.append(record.data(), static_cast<qsizetype>(record.size()));
+                Recent.emplace_back(Seq, QByteArray::fromStdString(record));
+            }
+            out.Echoes.push_back(QByteArray::fromStdString(request.Echo));
+        }
+        at += request.Changes.size();
     }
-    if (const std::string reason = EntryRefusal(*change); !reason.empty()) {
-        Drop(client, "it sent an entry that is refused: " + reason);
-        return false;
-    }
-    if (client.BatchLeft > 0) {
-        client.Batch.push_back(*change);
-        if (--client.BatchLeft > 0) return true;
-        return Submit(client, std::exchange(client.Batch, {}));
-    }
-    return Submit(client, {*change});
+    Announce(out);
+    while (Recent.size() > kRecentChanges) Recent.pop_front();
+    if (made && !FoldRetry->isActive() && Office.ChangesSinceFold() >= kFoldEvery) TryFold();
 }
 
-// The changes of one request (a batch: many adds) as one change of the
-// sender's for its limits, durable together, then passed on one by one. A
-// delete of a line that is gone already tells nobody.
-bool TScheduleServer::Submit(TClient& client, const std::vector<TSyncChange>& changes) {
-    if (!Allowed(client)) {
-        WriteSynced(client, QByteArray::fromStdString(RefusedRecord("rate")));
-        return Holds(&client);
+// Changes into the office's schedule, durable, before anyone hears of them;
+// nothing (and no change) when they could not be made durable.
+std::optional<TScheduleServer::TKept> TScheduleServer::Keep(const std::vector<TSyncChange>& changes,
+                                                            const std::vector<TRequest>& requests) {
+    try {
+        return Office.ApplyAll(changes);
+    } catch (const Exception& e) {
+        for (const TRequest& request : requests)
+            if (!request.Changes.empty())
+                Log("refused " + std::to_string(request.Changes.size()) + " change(s) from " + request.Sender +
+                    ": the schedule cannot keep them (" + e.Message() + ")");
+        return std::nullopt;
     }
-    const std::optional<TKept> made = Keep(client, changes);
-    if (!made) {
-        WriteSynced(client, QByteArray::fromStdString(RefusedRecord("disk")));
-        return Holds(&client);
-    }
-    TClient* sender = &client;
-    const std::string name = client.Name.toStdString();
-    for (const std::optional<TOfficeSchedule::TApplied>& applied : *made)
-        if (applied) BroadcastMade(*applied, name);
-    return Holds(sender);
 }
 
-// A change made for a synced client: its record to the synced clients, and
-// as adds and deletes to the others.
-void TScheduleServer::BroadcastMade(const TOfficeSchedule::TApplied& applied, const std::string& sender) {
-    std::vector<QByteArray> echoes;
+// A change made for a synced client: its record for the synced clients, and
+// as adds and deletes for the others.
+void TScheduleServer::AddMade(const TOfficeSchedule::TApplied& applied, const std::string& sender,
+                              TAnnouncement& out) {
     auto echo = [&](const std::string& message) {
         const std::string bytes = DataMessage(message);
-        if (bytes.size() <= kMaxEcho) echoes.push_back(QByteArray::fromStdString(bytes));
+        if (bytes.size() <= kMaxEcho) out.Echoes.push_back(QByteArray::fromStdString(bytes));
         else Log("a change of " + sender + " is too long for clients of the older kind");
     };
     const TSyncChange& made = applied.Change;
     if (made.Kind == TSyncChange::Delete) echo(DeleteMessage(applied.RemovedPosition, made.Line));
     if (made.Kind == TSyncChange::Replace) echo(DeleteMessage(applied.RemovedPosition, made.Old));
     if (made.Kind != TSyncChange::Delete) echo(AddMessage(made.Line));
-    Broadcast(applied, echoes);
+    const std::string record = ChangeRecord(++Seq, made);
+    out.Records.append(record.data(), static_cast<qsizetype>(record.size()));
+    Recent.emplace_back(Seq, QByteArray::fromStdString(record));
 }
 
-void TScheduleServer::WriteSynced(TClient& client, const QByteArray& bytes) {
-    client.Socket->write(bytes);
-    if (client.Socket->bytesToWrite() > kMaxSyncedBacklog) {
-        Drop(client, "it does not keep up (" + std::to_string(client.Socket->bytesToWrite()) + " bytes unread)");
-        return;
-    }
-    if (!client.Timer->isActive()) {
-        client.Pending = client.Socket->bytesToWrite();
-        client.ProgressAt = Clock.elapsed();
-        client.Timer->start(kMaxPollMs);
-    }
+void TScheduleServer::Announce(TAnnouncement& announcement) {
+    if (announcement.Records.isEmpty() && announcement.Echoes.empty()) return;
+    for (const QByteArray& echo : announcement.Echoes) WriteEchoLog(echo);
+    // A connection that ends meanwhile stays in the list until the loop is done.
+    for (const auto& [id, connection] : Connections)
+        if (!connection->Ended()) connection->Announce(announcement);
+    announcement = {};
 }
 
-void TScheduleServer::QuietAfterRead(TClient& client) {
-    // Bytes that came while the server was busy are no quiet line: read them first.
-    int pending = 0;
-    if (client.Socket->bytesAvailable() > 0 ||
-        (::ioctl(static_cast<int>(client.Socket->socketDescriptor()), FIONREAD, &pending) == 0 && pending > 0)) {
-        client.Quiet->start(kQuietMs);
-        return;
-    }
-    if (client.Mode == TMode::Undecided) {
-        // The start of a hello and no more: whatever it is, it is no hello.
-        client.Mode = TMode::Older;
-        const std::string first = std::move(client.Start);
-        client.Start.clear();
-        ReadOlder(client, first);
-        if (!Holds(&client)) return;
-    }
-    if (client.Mode == TMode::Synced) return;
-    client.Discarding = false;
-    if (client.Received.HeldSize() == 0) return;
-    if (client.Received.HeldIsWhole()) {
-        Pass(client, client.Received.TakeHeld());
-        return;
-    }
-    Log("dropped an incomplete message from " + client.Name.toStdString() + " (" +
-        std::to_string(client.Received.TakeHeld().size()) + " bytes)");
-    Drop(client, "it sent the start of a message and nothing more for " + std::to_string(kQuietMs) + " ms");
-}
-
-void TScheduleServer::ReportRefused(TClient& client) {
-    if (client.Refused > 1)
-        Log("refused " + std::to_string(client.Refused) + " messages in all from " + client.Name.toStdString() +
-            " over its limits");
-    client.Refused = 0;
-}
-
-// Changes into the office's schedule, durable, before anyone hears of them;
-// nothing (and no change) when they could not be made durable.
-std::optional<TScheduleServer::TKept> TScheduleServer::Keep(TClient& client, const std::vector<TSyncChange>& changes) {
+void TScheduleServer::TryFold() {
     try {
-        TKept made = Office.ApplyAll(changes);
-        if (Office.ChangesSinceFold() >= kFoldEvery) Office.Fold();
-        return made;
+        Office.Fold();
+        if (FoldFailing) Log("folded the journal into " + Office.DataFile() + " after all");
+        FoldFailing = false;
+        FoldDelayMs = kFoldRetryMs;
     } catch (const Exception& e) {
-        Log("refused " + std::to_string(changes.size()) + " change(s) from " + client.Name.toStdString() +
-            ": the schedule cannot keep them (" + e.Message() + ")");
-        return std::nullopt;
+        Log("cannot fold the journal into " + Office.DataFile() + " (" + e.Message() + "); its " +
+            std::to_string(Office.ChangesSinceFold()) +
+            " changes are safe in the journal, which goes on taking new ones; trying again in " +
+            std::to_string(FoldDelayMs / 1000) + " s");
+        FoldFailing = true;
+        FoldRetry->start(FoldDelayMs);
+        FoldDelayMs = std::min(FoldDelayMs * 2, kLongestFoldRetryMs);
     }
 }
 
-bool TScheduleServer::Holds(const TClient* client) const {
-    for (const auto& [id, c] : Clients)
-        if (c.get() == client) return true;
-    return false;
+void TScheduleServer::WriteEchoLog(const QByteArray& echo) {
+    if (!EchoLogFile) return;
+    const bool ok = std::fwrite(echo.constData(), 1, echo.size(), EchoLogFile) == std::size_t(echo.size()) &&
+                    std::fputc('\n', EchoLogFile) != EOF && std::fflush(EchoLogFile) == 0;
+    if (!ok && !EchoLogFailing) Log("cannot write the echo log " + Options.EchoLog + ": " + std::strerror(errno));
+    if (ok && EchoLogFailing) Log("the echo log " + Options.EchoLog + " is written again");
+    EchoLogFailing = !ok;
 }
 
-// Checks one message and echoes it; false when the client was dropped.
-bool TScheduleServer::Pass(TClient& client, const std::string& message) {
-    if (ShuttingDown) return false;
-    const std::string reason = RefusalReason(message);
-    if (!reason.empty()) {
-        Log("refused a message from " + client.Name.toStdString() + ": " + reason);
-        return true;
-    }
-    if (!Allowed(client)) return true;
-    if (static_cast<int>(client.Queue.size()) >= Options.QueueLimit) {
-        Drop(client, "it sends faster than it takes its echoes (" + std::to_string(client.Queue.size()) +
-                         " waiting, --queue-limit)");
-        return false;
-    }
-    // An add appends its entry; a delete removes the first line equal to the
-    // entry it carries (its position indexes the sender's own list).
-    const bool add = message.rfind("1,,", 0) == 0;
-    const TSyncChange change{add ? TSyncChange::Add : TSyncChange::Delete,
-                             add ? message.substr(3) : message.substr(message.find(',', 2) + 1), {}};
-    const std::optional<TKept> made = Keep(client, {change});
-    if (!made) return true;
-    const std::string echo = DataMessage(message);
-    TClient* sender = &client;
-    Broadcast(made->front(), {QByteArray(echo.data(), static_cast<qsizetype>(echo.size()))});
-    return Holds(sender);
-}
-
-void TScheduleServer::Broadcast(const std::optional<TOfficeSchedule::TApplied>& applied,
-                                const std::vector<QByteArray>& echoes) {
-    for (const QByteArray& echo : echoes) Journal(echo);
-    QByteArray record;
-    if (applied) {
-        record = QByteArray::fromStdString(ChangeRecord(++Seq, applied->Change));
-        Recent.emplace_back(Seq, record);
-        if (Recent.size() > kRecentChanges) Recent.pop_front();
-    }
-    std::vector<TClient*> behind;
-    std::vector<TClient*> synced;
-    for (auto& [id, client] : Clients) {
-        if (client->Mode == TMode::Synced) {
-            if (applied) synced.push_back(client.get());
-            continue;
-        }
-        for (const QByteArray& echo : echoes) client->Queue.push_back(echo);  // shared bytes, one copy for all queues
-        if (static_cast<int>(client->Queue.size()) > Options.QueueLimit) behind.push_back(client.get());
-        else Pump(*client);
-    }
-    for (TClient* client : synced)
-        if (Holds(client)) WriteSynced(*client, record);
-    for (TClient* client : behind)
-        Drop(*client, "it does not keep up (" + std::to_string(client->Queue.size()) +
-                          " messages waiting, --queue-limit)");
-}
-
-void TScheduleServer::Pump(TClient& client) {
-    if (client.InFlight || client.Queue.empty()) return;
-    const qint64 now = Clock.elapsed();
-    if (client.Written && now < client.WrittenAt + Options.GapMs) {
-        client.Timer->start(static_cast<int>(client.WrittenAt + Options.GapMs - now));
-        return;
-    }
-    const QByteArray echo = client.Queue.front();
-    client.Queue.pop_front();
-    client.Socket->write(echo);
-    client.Socket->flush();
-    client.InFlight = client.Written = true;
-    client.WrittenAt = client.ProgressAt = now;
-    client.Pending = client.Socket->bytesToWrite() + KernelOutQueue(client.Socket->socketDescriptor());
-    client.PollMs = 1;
-    client.Timer->start(Options.GapMs);
-}
-
-void TScheduleServer::Check(TClient& client) {
-    if (client.Mode == TMode::Synced) {
-        // Written at once; only whether it takes them is watched.
-        const qint64 now = Clock.elapsed();
-        const qint64 pending = client.Socket->bytesToWrite();
-        if (pending == 0) return;
-        if (pending < client.Pending) client.ProgressAt = now;
-        client.Pending = pending;
-        if (now - client.ProgressAt >= Options.WriteTimeoutMs) {
-            Drop(client, "it took nothing for " + std::to_string(now - client.ProgressAt) + " ms (--write-timeout-ms)");
-            return;
-        }
-        client.Timer->start(kMaxPollMs);
-        return;
-    }
-    if (!client.InFlight) {
-        Pump(client);
-        return;
-    }
-    const qint64 now = Clock.elapsed();
-    const qint64 pending = client.Socket->bytesToWrite() + KernelOutQueue(client.Socket->socketDescriptor());
-    if (pending < client.Pending) {
-        client.Pending = pending;
-        client.ProgressAt = now;
-    }
-    if (pending == 0) {
-        client.InFlight = false;
-        Pump(client);  // waits out the rest of the gap if any
-        return;
-    }
-    if (now - client.ProgressAt >= Options.WriteTimeoutMs) {
-        Drop(client, "it took nothing for " + std::to_string(now - client.ProgressAt) +
-                         " ms (--write-timeout-ms)");
-        return;
-    }
-    client.Timer->start(client.PollMs);
-    client.PollMs = std::min(client.PollMs * 2, kMaxPollMs);
-}
-
-void TScheduleServer::Drop(TClient& client, const std::string& why) {
-    ReportRefused(client);
-    Log("disconnect " + client.Name.toStdString() + ": " + why);
-    for (auto it = Clients.begin(); it != Clients.end(); ++it) {
-        if (it->second.get() != &client) continue;
-        QTcpSocket* socket = client.Socket;
-        QObject::disconnect(socket, nullptr, this, nullptr);
-        QObject::disconnect(client.Timer, nullptr, this, nullptr);
-        QObject::disconnect(client.Quiet, nullptr, this, nullptr);
-        client.Timer->stop();
-        client.Quiet->stop();
-        socket->abort();
-        socket->deleteLater();
-        Clients.erase(it);
-        return;
-    }
-}
-
-void TScheduleServer::Forget(uint64_t id) {
-    const auto it = Clients.find(id);
-    if (it == Clients.end()) return;
-    std::unique_ptr<TClient> client = std::move(it->second);
-    Clients.erase(it);
-    client->Timer->stop();
-    client->Quiet->stop();
-    QObject::disconnect(client->Timer, nullptr, this, nullptr);
-    QObject::disconnect(client->Quiet, nullptr, this, nullptr);
-    QObject::disconnect(client->Socket, nullptr, this, nullptr);
-    client->Socket->deleteLater();
-    ReportRefused(*client);
-    Log("disconnect " + client->Name.toStdString() + " (" + std::to_string(Clients.size()) + " clients)");
-    if (client->Mode == TMode::Synced) {
-        if (client->BatchLeft > 0)
-            Log("dropped a batch from " + client->Name.toStdString() + ": " + std::to_string(client->BatchLeft) +
-                " of its adds had not come when it disconnected");
-        if (client->Lines.HeldSize() > 0)
-            Log("dropped an incomplete record from " + client->Name.toStdString() + " (" +
-                std::to_string(client->Lines.HeldSize()) + " bytes, then it disconnected)");
-        return;
-    }
-    // What it sent last still counts if it is a whole message.
-    if (client->Received.HeldIsWhole()) {
-        client->Queue.clear();
-        Pass(*client, client->Received.TakeHeld());
-    } else if (client->Received.HeldSize() > 0) {
-        Log("dropped an incomplete message from " + client->Name.toStdString() + " (" +
-            std::to_string(client->Received.HeldSize()) + " bytes, then it disconnected)");
-    }
-}
-
-void TScheduleServer::Journal(const QByteArray& echo) {
-    if (!JournalFile) return;
-    const bool ok = std::fwrite(echo.constData(), 1, echo.size(), JournalFile) == std::size_t(echo.size()) &&
-                    std::fputc('\n', JournalFile) != EOF && std::fflush(JournalFile) == 0;
-    if (!ok && !JournalFailing) Log("cannot write the journal " + Options.Journal + ": " + std::strerror(errno));
-    if (ok && JournalFailing) Log("the journal " + Options.Journal + " is written again");
-    JournalFailing = !ok;
-}
+// ---- stopping ----
 
 void TScheduleServer::Shutdown(std::function<void()> done) {
+    // What was taken is made and announced before the clients go.
+    Commit();
     ShuttingDown = true;
-    if (Server) Server->close();
-    if (!Clients.empty()) Log("closing " + std::to_string(Clients.size()) + " clients");
-    for (auto& [id, client] : Clients) {
-        client->Timer->stop();
-        client->Quiet->stop();
-        client->Queue.clear();
-        client->Socket->disconnectFromHost();
+    Done = std::move(done);
+    if (Listener) Listener->close();
+    LogRefusalCounts(true);
+    if (Open > 0) Log("closing " + std::to_string(Open) + " clients");
+    // Sockets with bytes still unwritten close when those are out; they are
+    // waited for a little, then cut off.
+    for (const auto& [id, connection] : Connections)
+        if (!connection->Ended()) connection->Finish();
+    if (Open == 0) {
+        Finished();
+        return;
     }
-    // Sockets with bytes still unwritten close when those are out; wait a
-    // little for them, then cut them off.
-    auto* wait = new QTimer(this);
-    const qint64 deadline = Clock.elapsed() + kShutdownWaitMs;
-    connect(wait, &QTimer::timeout, this, [this, wait, deadline, done] {
-        bool open = false;
-        for (auto& [id, client] : Clients)
-            open = open || client->Socket->state() != QAbstractSocket::UnconnectedState;
-        if (open && Clock.elapsed() < deadline) return;
-        wait->stop();
-        for (auto& [id, client] : Clients) client->Socket->abort();
-        done();
+    ShutdownWait = SingleShot(this, "shutdown wait");
+    connect(ShutdownWait, &QTimer::timeout, this, [this] {
+        for (const auto& [id, connection] : Connections)
+            if (!connection->Ended()) connection->Close("it did not close within " + std::to_string(kShutdownWaitMs) + " ms");
+        Finished();
     });
-    wait->start(10);
+    ShutdownWait->start(kShutdownWaitMs);
+}
+
+void TScheduleServer::Finished() {
+    if (!Done) return;
+    if (ShutdownWait) ShutdownWait->stop();
+    QMetaObject::invokeMethod(this, std::exchange(Done, {}), Qt::QueuedConnection);
 }

@@ -119,12 +119,13 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
             o.IcsHolidays = true;
             continue;
         }
-        static const char* const valued[] = {"--listen",           "--allow",         "--max-clients",
-                                             "--max-per-address",  "--gap-ms",        "--queue-limit",
-                                             "--write-timeout-ms", "--journal",       "--sender-burst",
-                                             "--sender-rate",      "--address-burst", "--address-rate",
-                                             "--data",             "--import",        "--ics-listen",
-                                             "--holidays"};
+        static const char* const valued[] = {"--listen",           "--allow",           "--max-clients",
+                                             "--max-per-address",  "--gap-ms",          "--queue-limit",
+                                             "--write-timeout-ms", "--echo-log",        "--journal",
+                                             "--sender-burst",     "--sender-rate",     "--address-burst",
+                                             "--address-rate",     "--data",            "--import",
+                                             "--ics-listen",       "--holidays",        "--record-timeout-ms",
+                                             "--idle-timeout-ms",  "--mismatched-journal"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) return fail("unknown option '" + args[i] + "' (see --help)");
@@ -149,9 +150,13 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
                 return fail("--allow '" + *value +
                             "' is not a network such as 192.168.1.0/24 or an address such as 192.168.1.7");
             o.Allow.push_back(*network);
-        } else if (name == "--journal") {
-            if (value->empty()) return fail("--journal needs a file name");
-            o.Journal = *value;
+        } else if (name == "--echo-log" || name == "--journal") {
+            if (value->empty()) return fail(name + " needs a file name");
+            o.EchoLog = *value;
+        } else if (name == "--mismatched-journal") {
+            if (*value == "replay") o.MismatchedJournal = TJournalMismatch::Replay;
+            else if (*value == "data") o.MismatchedJournal = TJournalMismatch::StartFromData;
+            else return fail("--mismatched-journal '" + *value + "' is neither replay nor data");
         } else if (name == "--data" || name == "--import" || name == "--holidays") {
             if (value->empty()) return fail(name + " needs a file name");
             (name == "--data" ? o.Data : name == "--import" ? o.Import : o.HolidayFile) = *value;
@@ -162,6 +167,8 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
                                     {"--gap-ms", 0, 60000, &o.GapMs},
                                     {"--queue-limit", 1, 1000000, &o.QueueLimit},
                                     {"--write-timeout-ms", 100, 3600000, &o.WriteTimeoutMs},
+                                    {"--record-timeout-ms", 100, 600000, &o.RecordTimeoutMs},
+                                    {"--idle-timeout-ms", 1000, 86400000, &o.IdleTimeoutMs},
                                     {"--sender-burst", 1, 1000000, &o.SenderBurst},
                                     {"--sender-rate", 1, 1000000, &o.SenderPerMinute},
                                     {"--address-burst", 1, 1000000, &o.AddressBurst},
@@ -207,11 +214,23 @@ std::string ServerUsage(std::string_view program) {
            "                          (default " + std::to_string(d.QueueLimit) + ")\n"
            "  --write-timeout-ms MS   a client that takes nothing for this long is disconnected\n"
            "                          (default " + std::to_string(d.WriteTimeoutMs) + ")\n"
+           "  --record-timeout-ms MS  a message or record must be whole within MS of its first byte, or\n"
+           "                          its connection is closed (default " + std::to_string(d.RecordTimeoutMs) + ")\n"
+           "  --idle-timeout-ms MS    a connection that has sent nothing whole for MS gives its place up\n"
+           "                          to a newcomer when the server or its address is full (default " +
+           std::to_string(d.IdleTimeoutMs) + ")\n"
            "  --data FILE             the office's schedule, kept by the server, in yotei.dat's format\n"
            "                          (default " + d.Data + " in the current folder); its changes go\n"
            "                          to FILE.journal, synced to disk before any client hears of them\n"
            "  --import FILE           seed an empty schedule from FILE (an office's yotei.dat)\n"
-           "  --journal FILE          append every message sent to the clients to FILE, one a line\n"
+           "  --mismatched-journal replay|data\n"
+           "                          when FILE.journal does not belong to FILE (FILE restored or damaged\n"
+           "                          after a crash), the server does not start unless told: replay sets\n"
+           "                          the journal aside and applies what of it applies to FILE, data sets\n"
+           "                          it aside and starts from FILE alone (either way it is kept)\n"
+           "  --echo-log FILE         append every message sent to the clients to FILE, one a line\n"
+           "  --journal FILE          the older name of --echo-log, still accepted (it is no journal:\n"
+           "                          the schedule's journal is always FILE.journal beside --data)\n"
            "  --sender-burst N        messages one connection may send at once (default " +
            std::to_string(d.SenderBurst) + ")\n"
            "  --sender-rate N         and then a minute (default " + std::to_string(d.SenderPerMinute) + ")\n"
@@ -233,8 +252,9 @@ std::string ServerUsage(std::string_view program) {
            "Only whole adds and deletes go on; a message longer than " + std::to_string(kMaxClientMessage) +
            " bytes, one holding a\n"
            "line break or a NUL byte, an entry no calendar can read, and messages over the limits\n"
-           "above are refused and logged. The log goes to standard error; SIGINT or SIGTERM stops\n"
-           "the server.\n";
+           "above are refused and logged. A refused connection is logged the first time for its\n"
+           "address, then counted once a minute. The log goes to standard error; SIGINT or SIGTERM\n"
+           "stops the server.\n";
 }
 
 std::string RefusalReason(std::string_view message) {
@@ -305,4 +325,63 @@ std::string BindFailureMessage(TBindFailure failure, uint32_t address, uint16_t 
         break;
     }
     return head + std::string(detail);
+}
+
+std::optional<std::string> TRefusalLog::Refused(uint32_t address, const std::string& who, const std::string& why,
+                                                int64_t nowMs) {
+    auto it = Counts.find(address);
+    if (it == Counts.end() && Counts.size() >= MaxAddresses) {
+        if (!Others) Others = TCount{nowMs, 0, {}};
+        ++Others->Count;
+        Others->Why = why;
+        return std::nullopt;
+    }
+    if (it != Counts.end()) {
+        ++it->second.Count;
+        it->second.Why = why;
+        return std::nullopt;
+    }
+    Counts.emplace(address, TCount{nowMs, 0, why});
+    return "refused " + who + ": " + why + " (further refusals of " + FormatIPv4(address) +
+           " are counted, once a minute)";
+}
+
+std::string TRefusalLog::CountLine(uint32_t address, const TCount& count) const {
+    const std::string from = &count == &*Others ? "other addresses" : FormatIPv4(address);
+    return "refused " + std::to_string(count.Count) + " more connection" + (count.Count == 1 ? "" : "s") +
+           " from " + from + " (the last: " + count.Why + ")";
+}
+
+std::vector<std::string> TRefusalLog::Due(int64_t nowMs, bool all) {
+    std::vector<std::string> lines;
+    for (auto it = Counts.begin(); it != Counts.end();) {
+        TCount& count = it->second;
+        if (!all && nowMs < count.Since + PeriodMs) {
+            ++it;
+            continue;
+        }
+        // Quiet for a whole period: its next refusal is news again.
+        if (count.Count == 0) {
+            it = Counts.erase(it);
+            continue;
+        }
+        lines.push_back(CountLine(it->first, count));
+        count = TCount{nowMs, 0, {}};
+        ++it;
+    }
+    if (Others && (all || nowMs >= Others->Since + PeriodMs)) {
+        lines.push_back(CountLine(0, *Others));
+        Others.reset();
+    }
+    return lines;
+}
+
+std::optional<int64_t> TRefusalLog::NextDue() const {
+    std::optional<int64_t> next;
+    auto consider = [&](const TCount& count) {
+        if (!next || count.Since + PeriodMs < *next) next = count.Since + PeriodMs;
+    };
+    for (const auto& [address, count] : Counts) consider(count);
+    if (Others) consider(*Others);
+    return next;
 }

@@ -2,10 +2,13 @@
 // Rules of the schedule server that need no network: the command line, the
 // client networks it admits, and which client messages it passes on.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "server/OfficeSchedule.h"
 
 // A client takes each server message in one read of at most this many bytes,
 // so an echo (DataMessage: "1," + the client's message) may not be longer.
@@ -41,11 +44,20 @@ struct TServerOptions {
     int GapMs = 200;
     int QueueLimit = 1000;        // echoes waiting for one client
     int WriteTimeoutMs = 10000;   // a client that takes nothing for this long is dropped
-    std::string Journal;          // empty: no journal
+    // A record or message must be whole within this long of its first byte.
+    int RecordTimeoutMs = 10000;
+    // A connection that has sent nothing whole for this long gives its place
+    // up to a newcomer when the server or its address is full.
+    int IdleTimeoutMs = 600000;
+    // Every message sent to the clients, one a line, for the operator to
+    // read (--echo-log; --journal is its older name). Empty: none.
+    std::string EchoLog;
     // The office's schedule the server keeps (yotei.dat's format), and a
     // file to seed it from when it is empty.
     std::string Data = "schedule.dat";
     std::string Import;
+    // What to do with a journal that does not belong to the data file.
+    TJournalMismatch MismatchedJournal = TJournalMismatch::Refuse;
     // A person makes a change now and then: a connection may send SenderBurst
     // messages at once and then SenderPerMinute a minute; all connections
     // from one address together AddressBurst and AddressPerMinute. What a
@@ -81,6 +93,37 @@ private:
     int64_t PerMinute;
     int64_t Tokens;
     int64_t At;
+};
+
+// Refused connections, logged so that churn cannot fill the disk: the first
+// refusal of an address in full, then once a period how many more came from
+// it. An address quiet for a whole period is logged in full again. Addresses
+// past the bound are counted together.
+class TRefusalLog {
+public:
+    explicit TRefusalLog(int64_t periodMs = 60000, std::size_t maxAddresses = 1024)
+        : PeriodMs(periodMs), MaxAddresses(maxAddresses) {}
+    // One refusal of who (address:port) at address, and why; answers the
+    // line to log now, or nothing when it is counted.
+    std::optional<std::string> Refused(uint32_t address, const std::string& who, const std::string& why,
+                                       int64_t nowMs);
+    // The counts whose period has ended by now (every count when all):
+    // lines to log.
+    std::vector<std::string> Due(int64_t nowMs, bool all = false);
+    // When the next count is due; nothing while no count waits.
+    std::optional<int64_t> NextDue() const;
+
+private:
+    struct TCount {
+        int64_t Since = 0;  // start of the period being counted
+        long long Count = 0;
+        std::string Why;    // the last refusal's reason
+    };
+    std::string CountLine(uint32_t address, const TCount& count) const;
+    int64_t PeriodMs;
+    std::size_t MaxAddresses;
+    std::map<uint32_t, TCount> Counts;
+    std::optional<TCount> Others;  // addresses past MaxAddresses
 };
 
 struct TParsedArgs {

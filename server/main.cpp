@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +33,23 @@ void Log(const std::string& line) {
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     std::fprintf(stderr, "%s kuralo-server: %s\n", stamp, line.c_str());
     std::fflush(stderr);
+}
+
+// A start the operator has to decide on: the service manager does not retry it.
+constexpr int kExitNeedsOperator = 3;
+
+// The command that started the server, for advice to run it again.
+std::string CommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool plain = !arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                                 "0123456789-_./:=,@+") == std::string::npos;
+        std::string quoted = "'";
+        for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += (i ? " " : "") + (plain ? arg : quoted + "'");
+    }
+    return line;
 }
 
 // Each client holds a descriptor: allow as many as the system lets us.
@@ -72,11 +90,23 @@ int main(int argc, char** argv) {
     // The office's schedule first: a server that cannot keep it serves no one.
     TOfficeSchedule office(o.Data);
     try {
-        office.Open();
+        for (const std::string& note : office.Open(o.MismatchedJournal)) Log("NOTE: " + note);
         if (!o.Import.empty()) {
             office.Import(o.Import);
             Log("imported " + std::to_string(office.Store().Count()) + " lines from " + o.Import);
         }
+    } catch (const EJournalMismatch& e) {
+        // The operator decides: nothing is replayed over a data file it may
+        // not belong to, and nothing of it is thrown away.
+        const std::string again = CommandLine(argc, argv);
+        Log("NOT STARTED: " + e.Message() + ".");
+        Log("The journal holds changes that clients were told were made. To apply what of them applies to " +
+            o.Data + ", start the server with");
+        Log("    " + again + " --mismatched-journal replay");
+        Log("or, to start from " + o.Data + " alone, with");
+        Log("    " + again + " --mismatched-journal data");
+        Log("Either way the journal is kept as " + e.Journal + ".unmatched-<date>-<time>.");
+        return kExitNeedsOperator;
     } catch (const Exception& e) {
         Log(e.Message());
         return o.Import.empty() ? 1 : 2;
@@ -105,7 +135,7 @@ int main(int argc, char** argv) {
     Log("listening on " + FormatIPv4(o.ListenAddress) + ":" + std::to_string(server.Port()) +
         " (allow " + (allow.empty() ? "all" : allow) + "; gap " + std::to_string(o.GapMs) +
         " ms; at most " + std::to_string(o.MaxClients) + " clients, " + std::to_string(o.MaxClientsPerAddress) +
-        " per address" + (o.Journal.empty() ? "" : "; journal " + o.Journal) + ")");
+        " per address" + (o.EchoLog.empty() ? "" : "; echo log " + o.EchoLog) + ")");
 
     QSocketNotifier notifier(SignalPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {

@@ -15,9 +15,19 @@ list(APPEND KURALO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Certificate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AdminCommands.cpp)
 
-list(APPEND KURALO_SERVER_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+# The server's network side: a library of its own, which the program and the
+# tests (that drive it in their own process) link.
+list(APPEND KURALO_SERVER_LIB_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Connection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Connection.h
+  ${CMAKE_CURRENT_LIST_DIR}/OlderConnection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OlderConnection.h
+  ${CMAKE_CURRENT_LIST_DIR}/SyncedConnection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SyncedConnection.h
   ${CMAKE_CURRENT_LIST_DIR}/ScheduleServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScheduleServer.h
   ${CMAKE_CURRENT_LIST_DIR}/IcsFeed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IcsFeed.h)
+
+list(APPEND KURALO_SERVER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -9,6 +9,7 @@ set(KURALO_CORE_TEST_SOURCES
   calendar/test_Rokuyo.cpp
   net/test_Messages.cpp
   net/test_SyncProtocol.cpp
+  platform/FsyncSpy.cpp
   platform/test_Files.cpp
   platform/test_Sjis.cpp
   platform/test_StringList.cpp

@@ -179,6 +179,23 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes, int forced
         if (!unnamed || ok) ::unlink(tmp.c_str());
         fail();
     }
+    try {
+        SyncFolderOf(target);
+    } catch (const EFCreateError&) {
+        fail();
+    }
+}
+
+void SyncFolderOf(const std::string& path) {
+    std::string folder = ExtractFileDir(path);
+    if (folder.empty()) folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that cannot be opened for reading cannot be synced either;
+    // the rename stands, as it would have before.
+    if (fd < 0) return;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    ::close(fd);
+    if (!synced) throw EFCreateError("フォルダ " + folder + " を同期できません");
 }
 
 void RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& names, int olderThanSeconds) {

@@ -29,11 +29,16 @@ std::string ReadWholeFile(const std::string& path);
 // flushed to disk and renamed over the old one, so a failure leaves the old
 // file as it was. An existing file that may not be written is not replaced.
 // A symbolic link stays a link: the file it names is replaced.
-// Raises EFCreateError "ファイル <path> を作成できません" on any failure.
+// The folder is synced after the rename, so that a power cut cannot take the
+// new name back. Raises EFCreateError "ファイル <path> を作成できません" on any failure.
 // The new file keeps the old one's permission bits (0644 for a new file), or
 // gets exactly mode when one is given (0600: for the owner's eyes alone); it
 // has no wider bits at any moment before.
 void WriteFileAtomic(const std::string& path, std::string_view bytes, int mode = -1);
+// Syncs the folder that holds path to disk, so that a name made, renamed or
+// removed there lasts through a power cut. Raises EFCreateError when the
+// folder's sync fails (not where a file system has no such sync).
+void SyncFolderOf(const std::string& path);
 // Removes what an interrupted WriteFileAtomic of these files in folder may
 // have left (name + ".tmp" + six characters), if older than the given age.
 void RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& names,

@@ -13,6 +13,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "tests/TestUtil.h"
+#include "tests/platform/FsyncSpy.h"
 
 namespace {
 
@@ -54,6 +55,29 @@ TEST(Files, ASaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
     EXPECT_EQ(ReadWholeFile(tmp.File("shared/yotei.dat")), "new chain.dat");
     // Nothing but the files themselves is left in either folder.
     EXPECT_EQ(FilesIn(tmp.File("shared")), (std::vector<std::string>{"later.dat", "yotei.dat"}));
+}
+
+// A power cut after a save keeps the new file only if the folder that holds
+// its new name was synced after the rename; through a link, that is the
+// target's folder.
+TEST(Files, TheFolderIsSyncedOnceTheNewNameIsInIt) {
+    TempFolder tmp;
+    ASSERT_TRUE(ForceDirectories(tmp.File("shared")));
+    const std::string target = tmp.File("shared/yotei.dat");
+    WriteFileAtomic(target, "old");
+    ASSERT_EQ(::symlink("shared/yotei.dat", tmp.File("link.dat").c_str()), 0);
+    for (const std::string& path : {target, tmp.File("link.dat")}) {
+        SCOPED_TRACE(path);
+        const std::string before = ReadWholeFile(target);
+        std::vector<std::string> synced;  // what was synced, and what the file's name showed then
+        WatchFsync([&](int fd) {
+            synced.push_back((IsFolderDescriptor(fd) ? PathOfDescriptor(fd) : std::string("the new file")) + ": " +
+                             ReadWholeFile(target));
+        });
+        WriteFileAtomic(path, "new " + path);
+        WatchFsync({});
+        EXPECT_EQ(synced, (std::vector<std::string>{"the new file: " + before, tmp.File("shared") + ": new " + path}));
+    }
 }
 
 TEST(Files, StaleTemporariesOfOurFilesAreRemovedAndNothingElse) {

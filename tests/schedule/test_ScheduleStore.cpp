@@ -141,6 +141,16 @@ TEST(ScheduleStore, LoadKeepsEveryLineSortsTheListAndSavesByteExact) {
     EXPECT_FALSE(store.LoadFromFile(folder.File("none.dat")));
     EXPECT_EQ(store.Count(), 0);
     EXPECT_EQ(store.Text(), "");
+    // A folder of the file's name says so, rather than pass for an empty schedule.
+    ASSERT_TRUE(ForceDirectories(folder.File("folder.dat")));
+    ASSERT_FALSE(store.LoadFromFile(folder.File("yotei.dat")));
+    try {
+        store.LoadFromFile(folder.File("folder.dat"));
+        FAIL() << "a folder read as a schedule";
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(e.Message().find(folder.File("folder.dat") + " はフォルダなので"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(store.Count(), 0);
 }
 
 // Each line is read on its own: a bad one is left out of the calendars and

@@ -12,6 +12,7 @@
 
 #include "platform/base/Files.h"
 #include "tests/NetTestUtil.h"
+#include "tests/server/Await.h"
 #include "tests/TestUtil.h"
 
 inline const char* const kServer = KURALO_PROGRAM_DIR "/kuralo-server";
@@ -49,7 +50,7 @@ public:
     }
     std::string DataFile() const { return Folder.File("schedule.dat"); }
     bool WaitForLog(const QString& text, int ms = 5000) {
-        return WaitUntil([&] { return Log.contains(text); }, ms);
+        return Await([&] { return Log.contains(text); }, ms);
     }
     ~ServerProcess() {
         if (Process.state() != QProcess::NotRunning) {
@@ -83,10 +84,10 @@ public:
         Socket.flush();
     }
     bool WaitForReads(std::size_t n, int ms = 5000) {
-        return WaitUntil([&] { return Reads.size() >= n; }, ms);
+        return Await([&] { return Reads.size() >= n; }, ms);
     }
     bool WaitForClose(int ms = 3000) {
-        return WaitUntil([&] { return Socket.state() == QAbstractSocket::UnconnectedState; }, ms);
+        return Await([&] { return Socket.state() == QAbstractSocket::UnconnectedState; }, ms);
     }
     QTcpSocket Socket;
     std::vector<std::string> Reads;

@@ -18,6 +18,8 @@
 
 #include "schedule/EntryLine.h"
 #include "tests/NetTestUtil.h"
+#include "server/IcsFeed.h"
+#include "tests/server/Await.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/TestUtil.h"
 #include "tests/server/Gunzip.h"
@@ -269,7 +271,7 @@ TEST(IcsFeed, BoundsWhatAConnectionHolds) {
         const QByteArray chunk(64 * 1024, 'x');
         for (int i = 0; i < 320; ++i) flood.Socket.write(chunk);  // 20 MB
         // A server that took it all would have it in well under two seconds.
-        EXPECT_FALSE(WaitUntil([&] { return flood.Socket.bytesToWrite() == 0; }, 2000));
+        EXPECT_FALSE(Await([&] { return flood.Socket.bytesToWrite() == 0; }, 2000));
         EXPECT_GT(flood.Socket.bytesToWrite(), 10 * 1024 * 1024);
     }
     // More connections one after another than may be open at once.
@@ -285,9 +287,61 @@ TEST(IcsFeed, BoundsWhatAConnectionHolds) {
     // One machine holding connections open takes only its share of them.
     std::vector<std::unique_ptr<HttpClient>> held;
     for (int i = 0; i < 17; ++i) held.push_back(std::make_unique<HttpClient>(server.IcsPort, "127.0.0.2"));
-    EXPECT_TRUE(WaitUntil([&] { return held.back()->Socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(Await([&] { return held.back()->Socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(held.front()->Socket.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(HttpClient(server.IcsPort).Request("GET", "/schedule.ics").Status, 200);
+}
+
+// A request must be whole within a fixed time of its first byte: a head
+// sent a byte at a time, each as soon as the last was read, holds its place
+// no longer than that. A whole request stops the clock.
+TEST(IcsFeed, ARequestMustBeWholeInTimeFromItsFirstByte) {
+    TempFolder folder;
+    TOfficeSchedule office(folder.File("schedule.dat"));
+    office.Open();
+    TServerOptions options;
+    options.IcsListen = true;
+    TIcsFeed feed(options, office, [](const std::string&) {});
+    ASSERT_TRUE(feed.Start("kuralo-server")) << feed.Error;
+    auto deadlineOf = [&](QTcpSocket& client) {
+        QTimer* found = nullptr;
+        Await([&] {
+            for (QTcpSocket* s : feed.findChildren<QTcpSocket*>())
+                if (s->peerPort() == client.localPort())
+                    found = s->findChild<QTimer*>("request deadline", Qt::FindDirectChildrenOnly);
+            return found && found->isActive();
+        });
+        return found;
+    };
+
+    QTcpSocket whole;
+    whole.connectToHost(QHostAddress::LocalHost, feed.Port());
+    ASSERT_TRUE(whole.waitForConnected(2000));
+    whole.write("G");
+    QTimer* answered = deadlineOf(whole);
+    ASSERT_TRUE(answered);
+    whole.write("ET /schedule.ics HTTP/1.1\r\n\r\n");
+    QByteArray reply;
+    ASSERT_TRUE(Await([&] { return (reply += whole.readAll()).contains("BEGIN:VCALENDAR"); }));
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 "));
+    EXPECT_FALSE(answered->isActive());
+
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, feed.Port());
+    ASSERT_TRUE(slow.waitForConnected(2000));
+    const std::string head = "GET /schedule.ics HTTP/1.1\r\nX-Slow: " + std::string(100000, 'x');
+    slow.write(head.data(), 1);
+    QTimer* deadline = deadlineOf(slow);
+    ASSERT_TRUE(deadline);
+    deadline->start(200);  // as if most of its time had passed
+    std::size_t sent = 1;
+    QObject::connect(qobject_cast<QTcpSocket*>(deadline->parent()), &QTcpSocket::readyRead, &slow, [&] {
+        if (sent < head.size()) slow.write(head.data() + sent++, 1);
+    });
+    slow.write(head.data() + sent++, 1);
+    EXPECT_TRUE(Await([&] { return slow.state() == QAbstractSocket::UnconnectedState; }, 5000))
+        << sent << " bytes sent";
+    EXPECT_GT(sent, 2u) << "it read on while the clock ran";
 }
 
 }  // namespace

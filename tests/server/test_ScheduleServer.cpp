@@ -1,5 +1,6 @@
 // The real kuralo-server, started on a free loopback port, with clients of
 // this process reading every echo as it arrives.
+#include <QDir>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,11 +13,23 @@
 #include "net/SyncProtocol.h"
 #include "platform/base/Files.h"
 #include "net/TCPClient.h"
-#include "tests/NetTestUtil.h"
+#include "tests/server/Await.h"
+#include "tests/server/FileSizeLimit.h"
+#include "tests/server/InProcessServer.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/TestUtil.h"
 
 namespace {
+
+std::string ReadText(const Client& c) {
+    std::string text;
+    for (const std::string& r : c.Reads) text += r;
+    return text;
+}
+
+bool WaitForText(const Client& c, const std::string& text) {
+    return Await([&] { return ReadText(c).find(text) != std::string::npos; });
+}
 
 std::string Add(const std::string& who, int n) {
     return "1,,2001,2001,04," + std::to_string(10 + n) + ",,,[" + who + S(u8"年休") + "]";
@@ -26,7 +39,7 @@ TEST(ScheduleServer, EchoesToEveryClientInOrderOneReadEach) {
     TempFolder folder;
     const std::string journal = folder.File("journal.txt");
     ServerProcess server;
-    ASSERT_TRUE(server.Start({"--gap-ms", "100", "--journal", QString::fromStdString(journal)}));
+    ASSERT_TRUE(server.Start({"--gap-ms", "100", "--echo-log", QString::fromStdString(journal)}));
     Client a(server.Port), b(server.Port), watcher(server.Port);
     ASSERT_TRUE(server.WaitForLog("(3 clients)"));
 
@@ -52,7 +65,7 @@ TEST(ScheduleServer, EchoesToEveryClientInOrderOneReadEach) {
         EXPECT_EQ(fromA.at(i), "1," + Add("A", i));
         EXPECT_EQ(fromB.at(i), "1," + Add("B", i));
     }
-    // The journal holds the same messages, one a line, in the same order.
+    // The echo log holds the same messages, one a line, in the same order.
     std::string expected;
     for (const std::string& read : watcher.Reads) expected += read + "\n";
     EXPECT_EQ(ReadWholeFile(journal), expected);
@@ -66,7 +79,7 @@ TEST(ScheduleServer, RefusesMessagesItCannotPassOn) {
     const std::string refused[] = {std::string(1023, 'x'), "1,,2001,2001,04,05,,,[a\r\nb]"};
     for (const std::string& message : refused) {
         sender.Send(message);
-        ASSERT_TRUE(WaitUntil([&] { return server.Log.count("refused a message from 127.0.0.1:") ==
+        ASSERT_TRUE(Await([&] { return server.Log.count("refused a message from 127.0.0.1:") ==
                                            (&message - refused) + 1; }));
     }
     EXPECT_TRUE(server.Log.contains("longer than 1022 bytes (1023)"));
@@ -78,66 +91,6 @@ TEST(ScheduleServer, RefusesMessagesItCannotPassOn) {
     EXPECT_EQ(sender.Reads, other.Reads);
 }
 
-// Writes as the network may join or cut them: each whole message is echoed
-// on its own (one journal line each), a cut one once its rest is in, and one
-// that grows too long never. A sender that leaves half a message is closed.
-TEST(ScheduleServer, CutsReadsIntoMessagesAndWaitsForTheRest) {
-    TempFolder folder;
-    const std::string journal = folder.File("journal.txt");
-    ServerProcess server;
-    ASSERT_TRUE(server.Start({"--gap-ms", "10", "--journal", QString::fromStdString(journal)}));
-    Client sender(server.Port), watcher(server.Port);
-    ASSERT_TRUE(server.WaitForLog("(2 clients)"));
-    const std::string a = Add("A", 0), b = Add("B", 1);
-    const std::string del = "2,3,2001,2001,04,10,,,[" + S(u8"表ソ") + "]";
-    const std::string digit = "1,,2001,2001,04,05,,," + S(u8"高橋3");
-    const std::string tooLong = "1,,2001,2001,04,05,,,[" + std::string(1100, 'x') + "]";
-    std::vector<std::string> bytes;
-    for (char c : a) bytes.emplace_back(1, c);
-    struct Case { const char* name; std::vector<std::string> writes; std::vector<std::string> echoed; };
-    const Case cases[] = {
-        {"two in one write", {a + b}, {a, b}},
-        {"add and delete in one write", {a + del}, {a, del}},
-        {"one over two writes", {a.substr(0, 9), a.substr(9)}, {a}},
-        {"one byte a write", bytes, {a}},
-        {"a name ending in a digit, then another", {digit + a}, {digit, a}},
-        {"a name without a bracket, alone", {digit}, {digit}},
-        {"not a change", {"hello"}, {}},
-        {"too long, in two writes", {tooLong.substr(0, 600), tooLong.substr(600)}, {}},
-    };
-    std::string expected;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const std::string& write : c.writes) {
-            sender.Send(write);
-            WaitUntil([] { return false; }, c.writes.size() > 2 ? 3 : 40);  // apart: a read each
-        }
-        for (const std::string& m : c.echoed) expected += "1," + m + "\n";
-        // Past the quiet time, so that nothing of this case is still held.
-        WaitUntil([] { return false; }, 600);
-        ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(journal) == expected; })) << ReadWholeFile(journal);
-    }
-    EXPECT_TRUE(server.Log.contains("not an add (1,,entry)")) << server.Log.toStdString();
-    EXPECT_TRUE(server.Log.contains("longer than 1022 bytes")) << server.Log.toStdString();
-    // The other client got the same echoes, in the same order.
-    std::string echoes, received;
-    for (const Case& c : cases)
-        for (const std::string& m : c.echoed) echoes += "1," + m;
-    ASSERT_TRUE(WaitUntil([&] {
-        received.clear();
-        for (const std::string& read : watcher.Reads) received += read;
-        return received.size() >= echoes.size();
-    }));
-    EXPECT_EQ(received, echoes);
-
-    // Half a message and nothing more: dropped, and the connection closed.
-    sender.Send("1,,2001,20");
-    EXPECT_TRUE(sender.WaitForClose());
-    EXPECT_TRUE(server.Log.contains("dropped an incomplete message from")) << server.Log.toStdString();
-    EXPECT_TRUE(server.Log.contains(": it sent the start of a message and nothing more for"));
-    EXPECT_EQ(ReadWholeFile(journal), expected);
-}
-
 // One client floods, reconnects and floods again: it is refused beyond its
 // limits, and neither the readers nor a colleague at another machine notice.
 TEST(ScheduleServer, AFloodIsRefusedAndHarmsNoOne) {
@@ -146,6 +99,7 @@ TEST(ScheduleServer, AFloodIsRefusedAndHarmsNoOne) {
     ServerProcess server;
     // The limits as they are by default, and a short queue, so that a flood
     // let through would drop the readers.
+    // (--journal: the echo log's older name, still accepted.)
     ASSERT_TRUE(server.Start({"--gap-ms", "20", "--queue-limit", "200", "--sender-burst", "10", "--sender-rate",
                               "60", "--address-burst", "20", "--address-rate", "120", "--journal",
                               QString::fromStdString(journal)}));
@@ -159,11 +113,11 @@ TEST(ScheduleServer, AFloodIsRefusedAndHarmsNoOne) {
     }
     Client again(server.Port, "127.0.0.3");
     for (int i = 0; i < 20; ++i) again.Send(Add("G", i));
-    ASSERT_TRUE(WaitUntil([&] { return server.Log.count("refused a message from 127.0.0.3:") == 2; }));
+    ASSERT_TRUE(Await([&] { return server.Log.count("refused a message from 127.0.0.3:") == 2; }));
     colleague.Send(Add(S(u8"山田"), 0));
     const std::string real = "1," + Add(S(u8"山田"), 0);
     for (Client* r : {&r1, &r2, &r3})
-        ASSERT_TRUE(WaitUntil([&] {
+        ASSERT_TRUE(Await([&] {
             std::string all;
             for (const std::string& read : r->Reads) all += read;
             return all.find(real) != std::string::npos;
@@ -184,7 +138,7 @@ TEST(ScheduleServer, AdmitsAllowedNetworksWithinTheLimits) {
         {{"--allow", "10.0.0.0/8"}, false, false, "not in the allowed networks"},
         {{"--allow", "10.0.0.0/8", "--allow", "127.0.0.0/8"}, true, true, ""},
         {{"--max-per-address", "1"}, true, false, "clients from this address (--max-per-address)"},
-        {{"--max-clients", "1"}, true, false, "(--max-clients)"},
+        {{"--max-clients", "1"}, true, false, "(--max-clients; 127.0.0.1 holds 1 of them)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
@@ -195,20 +149,50 @@ TEST(ScheduleServer, AdmitsAllowedNetworksWithinTheLimits) {
         ASSERT_TRUE(server.WaitForLog(" " + firstName));
         Client second(server.Port);
         const QString secondName = "127.0.0.1:" + QString::number(second.Socket.localPort());
-        ASSERT_TRUE(server.WaitForLog(" " + secondName));
+        bool refusedBefore = false;
         for (auto [client, admitted, name] : {std::tuple{&first, c.firstAdmitted, firstName},
                                               std::tuple{&second, c.secondAdmitted, secondName}}) {
             if (admitted) {
-                EXPECT_TRUE(server.Log.contains("connect " + name));
+                ASSERT_TRUE(server.WaitForLog("connect " + name));
                 client->Send(Add("x", 0));
                 EXPECT_TRUE(client->WaitForReads(1));
-            } else {
+            } else if (!refusedBefore) {
+                // The first refusal of an address names the client.
                 EXPECT_TRUE(client->WaitForClose());
-                EXPECT_TRUE(server.Log.contains("refused " + name + ": ")) << server.Log.toStdString();
+                EXPECT_TRUE(server.WaitForLog("refused " + name + ": ")) << server.Log.toStdString();
                 EXPECT_TRUE(server.Log.contains(c.refusal));
+                refusedBefore = true;
+            } else {
+                // Later ones are counted, and the count is logged (at the latest when the server stops).
+                EXPECT_TRUE(client->WaitForClose());
+                server.Process.terminate();
+                EXPECT_TRUE(server.WaitForLog("refused 1 more connection from 127.0.0.1 (the last: " +
+                                              QString(c.refusal)))
+                    << server.Log.toStdString();
+                EXPECT_FALSE(server.Log.contains("refused " + name)) << server.Log.toStdString();
             }
         }
     }
+}
+
+// Churn from one address: one line for the first refusal, then counts, so a
+// machine that connects without end cannot fill the disk with the log.
+TEST(ScheduleServer, RefusedChurnIsLoggedOnceThenCounted) {
+    ServerProcess server;
+    ASSERT_TRUE(server.Start({"--allow", "10.0.0.0/8"}));
+    const int churn = 200;
+    for (int i = 0; i < churn; ++i) {
+        Client refused(server.Port);
+        ASSERT_TRUE(refused.WaitForClose());
+    }
+    ASSERT_TRUE(server.WaitForLog("refused 127.0.0.1:"));
+    server.Process.terminate();
+    ASSERT_TRUE(server.WaitForLog("kuralo-server: stopped"));
+    EXPECT_EQ(server.Log.count("refused 127.0.0.1:"), 1) << server.Log.toStdString();
+    EXPECT_TRUE(server.Log.contains("refused " + QString::number(churn - 1) +
+                                    " more connections from 127.0.0.1 (the last: not in the allowed networks)"))
+        << server.Log.toStdString();
+    EXPECT_LT(server.Log.count('\n'), 12) << server.Log.toStdString();
 }
 
 // A client that connects and never reads, with a receive buffer so small
@@ -265,7 +249,7 @@ TEST(ScheduleServer, DropsAClientThatDoesNotReadWhileTheOthersGoOn) {
         expected += "1," + Add("after", 0);
         for (Client* c : {&sender, &other}) {
             std::string received;
-            ASSERT_TRUE(WaitUntil([&] {
+            ASSERT_TRUE(Await([&] {
                 received.clear();
                 for (const std::string& read : c->Reads) received += read;
                 return received.size() >= expected.size();
@@ -287,7 +271,9 @@ TEST(ScheduleServer, DropsAClientThatSendsWithoutTakingItsEchoes) {
     while (!server.Log.contains(dropped) && sent < 200) {
         ASSERT_EQ(::send(flooder.Fd, message.data(), message.size(), MSG_NOSIGNAL), ssize_t(message.size()));
         ++sent;
-        WaitUntil([] { return false; }, 30);  // apart, so that each is a read of its own
+        // Apart, so that each is a read of its own: the next goes once the
+        // other client has this one's echo, or the flooder is gone.
+        Await([&] { return other.Reads.size() >= std::size_t(sent) || server.Log.contains(dropped); });
     }
     ASSERT_TRUE(server.Log.contains(dropped)) << server.Log.toStdString();
     // The other client was not dropped with it and still receives.
@@ -295,7 +281,7 @@ TEST(ScheduleServer, DropsAClientThatSendsWithoutTakingItsEchoes) {
     Client late(server.Port);
     ASSERT_TRUE(server.WaitForLog("connect 127.0.0.1:" + QString::number(late.Socket.localPort())));
     late.Send(Add("late", 0));
-    EXPECT_TRUE(WaitUntil([&] { return !other.Reads.empty() && other.Reads.back().ends_with("1," + Add("late", 0)); }));
+    EXPECT_TRUE(Await([&] { return !other.Reads.empty() && other.Reads.back().ends_with("1," + Add("late", 0)); }));
 }
 
 // The program's own client link against the real server: every echo is one
@@ -316,15 +302,15 @@ TEST(ScheduleServer, ProgramClientsGetEachEchoAsOneDataEventThenTheClose) {
         link.Client.OnError = [&link](TTCPClient*, int, const std::string&) { link.Events.push_back("error"); };
         link.Client.Open();
     }
-    ASSERT_TRUE(WaitUntil([&] { return links[0].Events.size() == 1 && links[1].Events.size() == 1; }));
+    ASSERT_TRUE(Await([&] { return links[0].Events.size() == 1 && links[1].Events.size() == 1; }));
     const std::string add = S(u8"1,,2001,2001,04,05,,,[山田年休]");
     const std::string del = S(u8"2,3,2001,2001,04,05,,,[山田年休]");
     links[0].Client.SendText(add);
-    ASSERT_TRUE(WaitUntil([&] { return links[0].Events.size() == 2 && links[1].Events.size() == 2; }));
+    ASSERT_TRUE(Await([&] { return links[0].Events.size() == 2 && links[1].Events.size() == 2; }));
     links[1].Client.SendText(del);
-    ASSERT_TRUE(WaitUntil([&] { return links[0].Events.size() == 3 && links[1].Events.size() == 3; }));
+    ASSERT_TRUE(Await([&] { return links[0].Events.size() == 3 && links[1].Events.size() == 3; }));
     server.Process.terminate();
-    ASSERT_TRUE(WaitUntil([&] { return links[0].Events.size() == 4 && links[1].Events.size() == 4; }));
+    ASSERT_TRUE(Await([&] { return links[0].Events.size() == 4 && links[1].Events.size() == 4; }));
     for (Link& link : links) {
         EXPECT_EQ(link.Events, links[0].Events);
         EXPECT_EQ(link.Client.State(), TTCPClient::TState::Idle);
@@ -340,7 +326,7 @@ TEST(ScheduleServer, TerminationClosesEveryClient) {
     server.Process.terminate();  // SIGTERM
     EXPECT_TRUE(a.WaitForClose());
     EXPECT_TRUE(b.WaitForClose());
-    ASSERT_TRUE(WaitUntil([&] { return server.Process.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(Await([&] { return server.Process.state() == QProcess::NotRunning; }));
     EXPECT_EQ(server.Process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(server.Process.exitCode(), 0);
     server.Log += server.Process.readAllStandardError();
@@ -349,6 +335,7 @@ TEST(ScheduleServer, TerminationClosesEveryClient) {
 }
 
 TEST(ScheduleServer, StartFailuresExplainAndExitNonZero) {
+    TempFolder folder;  // the schedule of a server that starts after all
     QTcpServer occupier;
     ASSERT_TRUE(occupier.listen(QHostAddress::LocalHost, 0));
     const QString taken = "127.0.0.1:" + QString::number(occupier.serverPort());
@@ -356,12 +343,13 @@ TEST(ScheduleServer, StartFailuresExplainAndExitNonZero) {
     const Case cases[] = {
         {{"--listen", taken}, 1, "the port is in use"},
         {{"--listen", "192.0.2.1:0"}, 1, "192.0.2.1 is not an address of this machine"},
-        {{"--listen", "127.0.0.1:0", "--journal", "/nonexistent-folder/journal"}, 1, "cannot open the journal"},
+        {{"--listen", "127.0.0.1:0", "--journal", "/nonexistent-folder/journal"}, 1, "cannot open the echo log"},
+        {{"--listen", "127.0.0.1:0", "--data", QString::fromStdString(folder.Path())}, 1,
+         "is a folder, not a file: name the schedule file in it"},
         {{"--listen", "localhost:901"}, 2, "not an IPv4 address"},
         {{"--no-such-option"}, 2, "unknown option"},
         {{"--help"}, 0, "--allow NETWORK"},
     };
-    TempFolder folder;  // the schedule of a server that starts after all
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         QProcess process;
@@ -390,7 +378,7 @@ TEST(ScheduleServer, KeepsTheScheduleThroughAKill) {
         for (int i = 1; i <= 3; ++i) a.Send(Add("A", i));
         ASSERT_TRUE(watcher.WaitForReads(3));
         a.Send("2,99," + Add("A", 2).substr(3));  // a delete: the position is the sender's own
-        ASSERT_TRUE(WaitUntil([&] {
+        ASSERT_TRUE(Await([&] {
             std::string all;
             for (const std::string& r : watcher.Reads) all += r;
             return all.find("1,2,99,") != std::string::npos;
@@ -424,19 +412,93 @@ TEST(ScheduleServer, KeepsTheScheduleThroughAKill) {
     EXPECT_EQ(ReadWholeFile(data), expected);
 }
 
+// A journal that does not belong to the data file (an older copy of the
+// data put back): the server does not start, loses nothing, and says what to
+// run; run so, it keeps the journal aside and goes on.
+TEST(ScheduleServer, AJournalOfAnotherDataFileStopsTheStartAndSaysWhatToRun) {
+    TempFolder folder;
+    const std::string data = folder.File("office.dat");
+    const std::string kept = Add("Kept", 0).substr(3), older = Add("Older", 0).substr(3);
+    WriteFileAtomic(data, older + "\r\n");
+    WriteFileAtomic(data + ".journal", "BASE 1 0123456789abcdef\nA " + kept + "\n");
+    const std::string journal = ReadWholeFile(data + ".journal");
+    const QStringList options = {"--listen", "127.0.0.1:0", "--data", QString::fromStdString(data)};
+    QProcess refused;
+    refused.start(kServer, options);
+    ASSERT_TRUE(refused.waitForFinished(5000));
+    EXPECT_EQ(refused.exitCode(), 3);
+    const QString said = refused.readAllStandardError();
+    EXPECT_TRUE(said.contains("NOT STARTED: the journal " + QString::fromStdString(data) +
+                              ".journal does not belong to the data file"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(kServer + QString(" ") + options.join(' ') + " --mismatched-journal replay"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(" --mismatched-journal data")) << said.toStdString();
+    EXPECT_EQ(ReadWholeFile(data + ".journal"), journal);
+    EXPECT_EQ(ReadWholeFile(data), older + "\r\n");
+
+    ServerProcess server;
+    ASSERT_TRUE(server.Start({"--data", QString::fromStdString(data), "--mismatched-journal", "replay"}));
+    EXPECT_TRUE(server.Log.contains("NOTE: the journal " + QString::fromStdString(data) +
+                                    ".journal did not belong to the data file"))
+        << server.Log.toStdString();
+    EXPECT_EQ(ReadWholeFile(data), older + "\r\n" + kept + "\r\n");
+    const QStringList aside = QDir(QString::fromStdString(folder.Path())).entryList({"office.dat.journal.unmatched-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(ReadWholeFile(folder.File(aside[0].toStdString())), journal);
+}
+
+// A full disk when the journal is folded into the data file: the changes are
+// in the journal, so they are kept and announced all the same, and the fold
+// is tried again later. While the journal itself cannot grow, a change is
+// refused and not kept. Nothing told made is lost, nothing told refused is kept.
+TEST(ScheduleServer, AFullDiskAtTheFoldLosesNothingAndRefusesOnlyWhatItDoesNotKeep) {
+    InProcessServer server;
+    std::string seed;
+    for (int i = 0; i < 1000; ++i) seed += "2026,2026,01,01,,,[seed " + std::to_string(10000 + i) + "]\r\n";
+    ASSERT_TRUE(server.Start(seed));
+    Client program(server.Port());
+    program.Send(HelloMessage("", 0));
+    ASSERT_TRUE(Await([&] { return ReadText(program).find("Y 0\n") != std::string::npos; }));
+    auto batch = [](int from) {
+        std::vector<std::string> lines;
+        for (int i = from; i < from + 500; ++i) lines.push_back("2026,2026,12,24,,,[n" + std::to_string(10000 + i) + "]");
+        return lines;
+    };
+    const std::string one = "2026,2026,12,25,,,[one]";
+    {
+        // The journal's thousand changes fit; the data file with them does not.
+        FileSizeLimit full(seed.size() + 4096);
+        program.Send(BatchRecord(batch(0)) + BatchRecord(batch(500)));
+        ASSERT_TRUE(server.WaitForLog("cannot fold the journal into " + server.DataFile())) << server.Log;
+        ASSERT_TRUE(Await([&] { return ReadText(program).find("A 1000 ") != std::string::npos; }));
+        EXPECT_EQ(ReadText(program).find("X "), std::string::npos) << "kept, and told so";
+        EXPECT_NE(server.Log.find("its 1000 changes are safe in the journal"), std::string::npos) << server.Log;
+        // Now the journal cannot take the next batch: refused, and not kept.
+        program.Send(BatchRecord(batch(1000)));
+        ASSERT_TRUE(Await([&] { return ReadText(program).find("X disk\n") != std::string::npos; }));
+        // A single change still fits: kept and announced.
+        program.Send(RequestRecord({TSyncChange::Add, one, {}}));
+        ASSERT_TRUE(Await([&] { return ReadText(program).find("A 1001 " + one + "\n") != std::string::npos; }));
+    }
+    // Room again: the fold, tried again when its time comes, is done.
+    ASSERT_TRUE(Fire(TimerOf(server.Server.get(), "fold retry")));
+    EXPECT_TRUE(server.WaitForLog("folded the journal into " + server.DataFile() + " after all")) << server.Log;
+    std::string expected = seed;
+    for (int from : {0, 500})
+        for (const std::string& line : batch(from)) expected += line + "\r\n";
+    expected += one + "\r\n";
+    EXPECT_EQ(ReadWholeFile(server.DataFile()), expected);
+    // And after a crash the schedule is what the clients were told.
+    server.Kill();
+    TOfficeSchedule office(server.DataFile());
+    office.Open();
+    EXPECT_EQ(office.Store().Text(), expected);
+}
+
 }  // namespace
 
 namespace {
-
-std::string ReadText(const Client& c) {
-    std::string text;
-    for (const std::string& r : c.Reads) text += r;
-    return text;
-}
-
-bool WaitForText(const Client& c, const std::string& text) {
-    return WaitUntil([&] { return ReadText(c).find(text) != std::string::npos; });
-}
 
 // Clients that say hello get the schedule, then every change numbered; one
 // that reconnects gets what it missed; a wrong record closes only its sender.

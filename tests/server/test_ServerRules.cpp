@@ -49,7 +49,10 @@ TEST(ServerRules, DefaultsMatchTheClientsDefaults) {
     EXPECT_EQ(parsed.Options.Port, 901);
     EXPECT_TRUE(parsed.Options.Allow.empty());
     EXPECT_EQ(parsed.Options.WriteTimeoutMs, 10000);
-    EXPECT_TRUE(parsed.Options.Journal.empty());
+    EXPECT_TRUE(parsed.Options.EchoLog.empty());
+    EXPECT_EQ(parsed.Options.RecordTimeoutMs, 10000);
+    EXPECT_EQ(parsed.Options.IdleTimeoutMs, 600000);
+    EXPECT_EQ(parsed.Options.MismatchedJournal, TJournalMismatch::Refuse);
     // A few addresses cannot take every place; a person never reaches the rates.
     EXPECT_EQ(parsed.Options.MaxClientsPerAddress, 8);
     EXPECT_EQ(parsed.Options.SenderBurst, 10);
@@ -64,7 +67,8 @@ TEST(ServerRules, ParsesEveryOption) {
                                                 "--gap-ms", "0", "--queue-limit", "50", "--write-timeout-ms",
                                                 "2500", "--journal", "/var/log/kuralo.journal", "--sender-burst",
                                                 "4", "--sender-rate", "30", "--address-burst=6", "--address-rate",
-                                                "90"});
+                                                "90", "--record-timeout-ms", "3000", "--idle-timeout-ms=60000",
+                                                "--mismatched-journal", "replay"});
     ASSERT_EQ(parsed.Error, "");
     const TServerOptions& o = parsed.Options;
     EXPECT_EQ(FormatIPv4(o.ListenAddress), "192.168.1.10");
@@ -77,7 +81,14 @@ TEST(ServerRules, ParsesEveryOption) {
     EXPECT_EQ(o.GapMs, 0);
     EXPECT_EQ(o.QueueLimit, 50);
     EXPECT_EQ(o.WriteTimeoutMs, 2500);
-    EXPECT_EQ(o.Journal, "/var/log/kuralo.journal");
+    // --journal is the echo log's older name, still accepted.
+    EXPECT_EQ(o.EchoLog, "/var/log/kuralo.journal");
+    EXPECT_EQ(o.RecordTimeoutMs, 3000);
+    EXPECT_EQ(o.IdleTimeoutMs, 60000);
+    EXPECT_EQ(o.MismatchedJournal, TJournalMismatch::Replay);
+    EXPECT_EQ(ParseServerArgs({"--echo-log", "echoes.txt"}).Options.EchoLog, "echoes.txt");
+    EXPECT_EQ(ParseServerArgs({"--mismatched-journal=data"}).Options.MismatchedJournal,
+              TJournalMismatch::StartFromData);
     EXPECT_EQ(o.SenderBurst, 4);
     EXPECT_EQ(o.SenderPerMinute, 30);
     EXPECT_EQ(o.AddressBurst, 6);
@@ -98,6 +109,10 @@ TEST(ServerRules, BadArgumentsNameTheProblem) {
         {{"--gap-ms", "-5"}, "--gap-ms '-5'"},
         {{"--write-timeout-ms", "10s"}, "--write-timeout-ms '10s'"},
         {{"--journal="}, "--journal needs a file name"},
+        {{"--echo-log", ""}, "--echo-log needs a file name"},
+        {{"--mismatched-journal", "drop"}, "--mismatched-journal 'drop' is neither replay nor data"},
+        {{"--record-timeout-ms", "0"}, "--record-timeout-ms '0' is not a whole number from 100"},
+        {{"--idle-timeout-ms", "10"}, "--idle-timeout-ms '10' is not a whole number from 1000"},
         {{"--sender-rate", "0"}, "--sender-rate '0' is not a whole number from 1"},
     };
     for (const Case& c : cases) {
@@ -153,7 +168,8 @@ TEST(ServerRules, TheCalendarFeedIsOffUnlessAsked) {
 TEST(ServerRules, UsageListsTheOptions) {
     const std::string usage = ServerUsage("kuralo-server");
     for (const char* option : {"--listen", "--allow", "--max-clients", "--max-per-address", "--gap-ms",
-                               "--queue-limit", "--write-timeout-ms", "--journal", "--sender-burst", "--sender-rate",
+                               "--queue-limit", "--write-timeout-ms", "--journal", "--echo-log", "--mismatched-journal",
+                               "--record-timeout-ms", "--idle-timeout-ms", "--sender-burst", "--sender-rate",
                                "--address-burst", "--address-rate", "--ics-listen", "--ics-holidays", "--holidays",
                                "/schedule.ics", "/holidays.ics", "--help", "127.0.0.1:901"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
@@ -209,6 +225,32 @@ TEST(ServerRules, ATokenBucketAllowsABurstThenItsRate) {
     EXPECT_TRUE(bucket.Full(3600000));
     for (sent = 0; bucket.Ready(3600000) && sent < 10; ++sent) bucket.Take();
     EXPECT_EQ(sent, 3);
+}
+
+// Churn from one address writes one line, then a count a minute; an
+// address quiet for a minute is news again; past the bound, addresses are
+// counted together.
+TEST(ServerRules, RefusedConnectionsAreLoggedOnceThenCounted) {
+    TRefusalLog log(60000, 2);
+    const uint32_t a = 0x0A000001, b = 0x0A000002, c = 0x0A000003;
+    const auto first = log.Refused(a, "10.0.0.1:4000", "not in the allowed networks", 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->rfind("refused 10.0.0.1:4000: not in the allowed networks", 0), 0u) << *first;
+    for (int i = 1; i <= 1000; ++i) EXPECT_FALSE(log.Refused(a, "10.0.0.1:" + std::to_string(4000 + i), "full", i));
+    EXPECT_TRUE(log.Refused(b, "10.0.0.2:5000", "full", 10));
+    EXPECT_FALSE(log.Refused(c, "10.0.0.3:6000", "full", 20));  // past the bound: counted with the others
+    EXPECT_EQ(log.NextDue(), std::optional<int64_t>(60000));
+    EXPECT_TRUE(log.Due(59999).empty());
+    EXPECT_EQ(log.Due(60000), std::vector<std::string>{"refused 1000 more connections from 10.0.0.1 (the last: full)"});
+    EXPECT_EQ(log.Due(60020), std::vector<std::string>{"refused 1 more connection from other addresses (the last: full)"});
+    // Still churning: counted on; b fell quiet and is logged in full again.
+    EXPECT_FALSE(log.Refused(a, "10.0.0.1:7000", "full", 70000));
+    EXPECT_TRUE(log.Due(70010).empty());
+    EXPECT_TRUE(log.Refused(b, "10.0.0.2:5001", "full", 70020));
+    EXPECT_EQ(log.Due(120000), std::vector<std::string>{"refused 1 more connection from 10.0.0.1 (the last: full)"});
+    // A stop tells every count at once.
+    EXPECT_FALSE(log.Refused(b, "10.0.0.2:5002", "full", 120001));
+    EXPECT_EQ(log.Due(120002, true), std::vector<std::string>{"refused 1 more connection from 10.0.0.2 (the last: full)"});
 }
 
 TEST(ServerRules, BindFailuresSayWhatToDo) {

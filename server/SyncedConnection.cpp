@@ -1,0 +1,110 @@
+#include "server/SyncedConnection.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <utility>
+
+#include "net/Messages.h"
+
+namespace {
+
+// Why an entry that comes in is refused (empty: it is not). What comes in
+// must read, as an add of the older protocol must; what goes may be any line
+// the schedule holds.
+std::string EntryRefusal(const TSyncChange& change) {
+    return change.Kind == TSyncChange::Delete ? std::string() : RefusalReason(AddMessage(change.Line));
+}
+
+}  // namespace
+
+TSyncedConnection::TSyncedConnection(QTcpSocket* socket, const TConnection& before, QObject* parent)
+    : TConnection(socket, before, parent), WriteWatch(new QTimer(this)) {
+    WriteWatch->setObjectName("write watch");
+    WriteWatch->setSingleShot(true);
+    connect(WriteWatch, &QTimer::timeout, this, &TSyncedConnection::CheckProgress);
+    connect(Socket, &QTcpSocket::bytesWritten, this, [this] { ProgressAt = Now(); });
+}
+
+void TSyncedConnection::StopTimers() { WriteWatch->stop(); }
+
+void TSyncedConnection::Read(std::string_view bytes) {
+    for (const std::string& line : Lines.Feed(bytes)) {
+        Request(line);
+        if (Ended()) return;
+    }
+    if (Lines.Overflow) {
+        Close("it sent a record longer than " + std::to_string(kMaxRecord) + " bytes");
+        return;
+    }
+    PartHeld(Lines.HeldSize() > 0 || BatchLeft > 0);
+}
+
+void TSyncedConnection::Request(const std::string& line) {
+    if (BatchLeft == 0)
+        if (const std::optional<std::size_t> count = ParseBatchHead(line)) {
+            if (*count == 0 || *count > kMaxBatch) {
+                Close("it sent a batch of " + std::to_string(*count) + " (1 to " + std::to_string(kMaxBatch) + ")");
+                return;
+            }
+            BatchLeft = *count;
+            Batch.clear();
+            return;
+        }
+    const std::optional<TSyncChange> change = ParseRequest(line);
+    if (!change || (BatchLeft > 0 && change->Kind != TSyncChange::Add)) {
+        Close("it sent a record that does not read (" + std::to_string(line.size()) + " bytes)");
+        return;
+    }
+    if (const std::string reason = EntryRefusal(*change); !reason.empty()) {
+        Close("it sent an entry that is refused: " + reason);
+        return;
+    }
+    if (BatchLeft > 0) {
+        Batch.push_back(*change);
+        if (--BatchLeft > 0) return;
+        WholeCame();
+        emit ChangesCame(this, std::exchange(Batch, {}));
+        return;
+    }
+    WholeCame();
+    emit ChangesCame(this, {*change});
+}
+
+void TSyncedConnection::PeerClosed() {
+    if (BatchLeft > 0)
+        Context.Log("dropped a batch from " + Name() + ": " + std::to_string(BatchLeft) +
+                    " of its adds had not come when it disconnected");
+    if (Lines.HeldSize() > 0)
+        Context.Log("dropped an incomplete record from " + Name() + " (" + std::to_string(Lines.HeldSize()) +
+                    " bytes, then it disconnected)");
+}
+
+void TSyncedConnection::Announce(const TAnnouncement& announcement) {
+    if (!announcement.Records.isEmpty()) Write(announcement.Records);
+}
+
+void TSyncedConnection::Refuse(std::string_view why) { Write(QByteArray::fromStdString(RefusedRecord(why))); }
+
+void TSyncedConnection::Write(const QByteArray& bytes) {
+    if (Ended()) return;
+    Socket->write(bytes);
+    if (Socket->bytesToWrite() > kMaxBacklog) {
+        Close("it does not keep up (" + std::to_string(Socket->bytesToWrite()) + " bytes unread)");
+        return;
+    }
+    // Written at once; only whether it takes them is watched.
+    if (!WriteWatch->isActive()) {
+        ProgressAt = Now();
+        WriteWatch->start(Context.Options.WriteTimeoutMs);
+    }
+}
+
+void TSyncedConnection::CheckProgress() {
+    if (Socket->bytesToWrite() == 0) return;
+    const qint64 still = Now() - ProgressAt;
+    if (still >= Context.Options.WriteTimeoutMs) {
+        Close("it took nothing for " + std::to_string(still) + " ms (--write-timeout-ms)");
+        return;
+    }
+    WriteWatch->start(static_cast<int>(Context.Options.WriteTimeoutMs - still));
+}

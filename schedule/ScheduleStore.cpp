@@ -236,6 +236,14 @@ std::optional<TUnreadableLine> TScheduleStore::FirstUnreadable() const {
 
 const std::string& TScheduleStore::ListLine(int position) const { return FSorted.at(position)->ListLine; }
 
+int TScheduleStore::ListPositionOf(std::string_view entryLine) const {
+    const int index = IndexOf(entryLine);
+    if (index < 0 || !FEntries[index]->HasListLine) return -1;
+    const TEntry* entry = FEntries[index].get();
+    const auto at = std::lower_bound(FSorted.begin(), FSorted.end(), entry, TListOrder());
+    return static_cast<int>(at - FSorted.begin());
+}
+
 std::vector<std::string> TScheduleStore::ListLines() const {
     std::vector<std::string> lines;
     lines.reserve(FSorted.size());

@@ -1,6 +1,5 @@
 // The tray icon's hint: today's entries at a glance, following every change
 // of the schedule and the date at midnight.
-#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <ctime>
@@ -57,7 +56,7 @@ TEST_F(TodayHint, SaysWhenThereIsNothingAndCountsWhatALongDayLeavesOut) {
     Start({MakeEntryLine(2001, 4, 12, "x")});
     EXPECT_EQ(Hint(), kHead11 + QStringLiteral("予定はありません"));
 
-    for (int i = 0; i < 13; ++i) form->AddEntryLine(MakeEntryLine(2001, 4, 11, "e" + std::to_string(10 + i)));
+    for (int i = 0; i < 13; ++i) program->Session().Store().Add(MakeEntryLine(2001, 4, 11, "e" + std::to_string(10 + i)));
     const QStringList lines = Hint().split('\n');
     ASSERT_EQ(lines.size(), 12);
     EXPECT_EQ(lines[1], QStringLiteral("[e10]"));
@@ -67,13 +66,13 @@ TEST_F(TodayHint, SaysWhenThereIsNothingAndCountsWhatALongDayLeavesOut) {
 
 TEST_F(TodayHint, FollowsAnAddAndARemove) {
     Start({MakeEntryLine(2001, 4, 11, S(u8"山田年休"))});
-    form->AddEntryLine(MakeEntryLine(2001, 4, 11, S(u8"佐藤会議")));
+    program->Session().Store().Add(MakeEntryLine(2001, 4, 11, S(u8"佐藤会議")));
     EXPECT_EQ(Hint(), kHead11 + QStringLiteral("[佐藤会議]\n[山田年休]"));
-    form->AddEntryLine(MakeEntryLine(2001, 4, 13, S(u8"他の日")));
+    program->Session().Store().Add(MakeEntryLine(2001, 4, 13, S(u8"他の日")));
     EXPECT_EQ(Hint(), kHead11 + QStringLiteral("[佐藤会議]\n[山田年休]"));
-    ASSERT_TRUE(form->RemoveEntryLine(MakeEntryLine(2001, 4, 11, S(u8"山田年休"))));
+    ASSERT_TRUE(program->Session().Store().RemoveEntryLine(MakeEntryLine(2001, 4, 11, S(u8"山田年休"))));
     EXPECT_EQ(Hint(), kHead11 + QStringLiteral("[佐藤会議]"));
-    ASSERT_TRUE(form->Store().RemoveListPosition(0));
+    ASSERT_TRUE(program->Session().Store().RemoveListPosition(0));
     EXPECT_EQ(Hint(), kHead11 + QStringLiteral("予定はありません"));
 }
 
@@ -84,21 +83,24 @@ TEST_F(TodayHint, MovesOnToTheNewDayAtMidnight) {
     Start({MakeEntryLine(2001, 4, 11, "today"), MakeEntryLine(2001, 4, 12, "tomorrow")});
     EXPECT_EQ(Hint(), kHead11 + QStringLiteral("[today]"));
     // Aimed at midnight, not a poll.
-    EXPECT_TRUE(form->TodayTimer->isActive());
-    EXPECT_LE(form->TodayTimer->remainingTime(), 152);
+    QTimer* timer = form->TodayTimer;
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_LE(timer->remainingTime(), 152);
 
     // The timer fires before the clock has passed: nothing changes yet, and
     // it is aimed again.
-    QTest::qWait(300);
+    now->store(midnight - milliseconds(1));
+    QMetaObject::invokeMethod(timer, "timeout");
     EXPECT_EQ(Hint(), kHead11 + QStringLiteral("[today]"));
-    EXPECT_TRUE(form->TodayTimer->isActive());
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_LE(timer->remainingTime(), 3);
 
     now->store(midnight + milliseconds(5));
-    for (int i = 0; i < 100 && Hint() == kHead11 + QStringLiteral("[today]"); ++i) QTest::qWait(20);
+    QMetaObject::invokeMethod(timer, "timeout");
     EXPECT_EQ(Hint(), kHead12 + QStringLiteral("[tomorrow]"));
     // Then aimed at the next midnight (or sooner, to catch a set clock).
-    EXPECT_TRUE(form->TodayTimer->isActive());
-    EXPECT_GT(form->TodayTimer->remainingTime(), 60 * 1000);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_GT(timer->remainingTime(), 60 * 1000);
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ void TServerLink::InStep() {
 }
 
 void TServerLink::OutOfStep(bool wholeAgain) {
-    if (wholeAgain) FPosition.Epoch.clear();
+    if (wholeAgain) FPosition = {};
     FClient.Close();
     FState = TState::Down;
     FHost.ShowStatus("サーバーと予定を合わせ直しています…");

@@ -1,5 +1,5 @@
-// The tray icon's hint: today's entries at a glance, following every change
-// of the schedule and the date at midnight.
+// The tray icon's hint on the window: it follows every change of the schedule
+// and the date at midnight (what it says: tests/session/test_DayLines.cpp).
 #include <QTimer>
 #include <atomic>
 #include <ctime>
@@ -43,26 +43,6 @@ struct TodayHint : ProgramHarness {
 
 const QString kHead11 = QStringLiteral("くらろん！ 今日 2001年04月11日 の予定\n");
 const QString kHead12 = QStringLiteral("くらろん！ 今日 2001年04月12日 の予定\n");
-
-TEST_F(TodayHint, ListsTodaysLinesInListOrderAndNoOtherDay) {
-    Start({MakeEntryLine(2001, 4, 10, S(u8"[前日]")), MakeEntryLine(2001, 4, 11, S(u8"鈴木出張")),
-           MakeEntryLine(2000, 4, 11, S(u8"去年")), MakeEntryLine(2001, 4, 12, S(u8"翌日")),
-           MakeEntryLine(2001, 4, 11, S(u8"山田年休")), "2001,2001,04,11",  // no list line
-           MakeEntryLine(2001, 4, 1, "x")});
-    EXPECT_EQ(Hint(), kHead11 + QStringLiteral("[山田年休]\n[鈴木出張]"));
-}
-
-TEST_F(TodayHint, SaysWhenThereIsNothingAndCountsWhatALongDayLeavesOut) {
-    Start({MakeEntryLine(2001, 4, 12, "x")});
-    EXPECT_EQ(Hint(), kHead11 + QStringLiteral("予定はありません"));
-
-    for (int i = 0; i < 13; ++i) program->Session().Store().Add(MakeEntryLine(2001, 4, 11, "e" + std::to_string(10 + i)));
-    const QStringList lines = Hint().split('\n');
-    ASSERT_EQ(lines.size(), 12);
-    EXPECT_EQ(lines[1], QStringLiteral("[e10]"));
-    EXPECT_EQ(lines[10], QStringLiteral("[e19]"));
-    EXPECT_EQ(lines[11], QStringLiteral("ほか 3 件"));
-}
 
 TEST_F(TodayHint, FollowsAnAddAndARemove) {
     Start({MakeEntryLine(2001, 4, 11, S(u8"山田年休"))});

@@ -1,11 +1,14 @@
 // Programs linked through the real kuralo-server (or a server played in
 // process): what each client's store, list, file and status text become.
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <algorithm>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +29,7 @@
 #include "platform/base/SysUtils.h"
 #include "net/TCPClient.h"
 #include "schedule/EntryLine.h"
+#include "schedule/Form2.h"
 #include "schedule/ScheduleEdit.h"
 #include "session/ScheduleSession.h"
 #include "settings/Form5.h"
@@ -501,6 +505,38 @@ TEST_F(LinkFixture, TheProgramFollowsTheNumberedChangesAndAsksAgainWhenOneIsMiss
     EXPECT_EQ(again->readLine().toStdString(), HelloMessage("e1", 6));
     EXPECT_EQ(c.Count(), 2);
     EXPECT_EQ(c.closed, 0);
+}
+
+// Played: the server goes away while the entry dialog is open. Applying
+// sends nothing and says why; the dialog comes back with what was typed.
+TEST_F(LinkFixture, AnEntryAppliedWhileTheServerIsAwayStaysInTheDialog) {
+    PlayedServer fake;
+    ClientProgram c(fake.Port());
+    ASSERT_TRUE(WaitUntil([&] { return fake.Listener.hasPendingConnections(); }));
+    fake.Peer = fake.Listener.nextPendingConnection();
+    fake.Send("HELLO 1 e1\nW 1 0\nY 1\n");
+    ASSERT_TRUE(WaitUntil([&] { return c.Session().CanEdit(); }));
+    TForm2& entry = c.program->Form2();
+    script.Act([&](QDialog&) {
+        entry.ComboBox1->setEditText(QStringLiteral("山田"));
+        entry.Edit1->setText(QStringLiteral("年休"));
+        fake.Peer->abort();
+        ASSERT_TRUE(WaitUntil([&] { return !c.Session().CanEdit(); }));
+        QTest::mouseClick(entry.Button1, Qt::LeftButton, {}, QPoint(30, 10));
+    });
+    script.Press();
+    QString person, content;
+    script.Act([&](QDialog&) {
+        person = entry.ComboBox1->currentText();
+        content = entry.Edit1->text();
+        QTest::mouseClick(entry.Button2, Qt::LeftButton, {}, QPoint(30, 10));  // 終了
+    });
+    c.form->MonthlyCalendar1DblClick();
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(script.Texts().filter(QStringLiteral("サーバーに接続していないため")).size(), 1) << script.Texts().join('|').toStdString();
+    EXPECT_EQ(person, QStringLiteral("山田"));
+    EXPECT_EQ(content, QStringLiteral("年休"));
+    EXPECT_EQ(c.Count(), 0);
 }
 
 // Played: a server that says nothing to the hello is taken for the older

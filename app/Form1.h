@@ -16,7 +16,6 @@
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/Skin.h"
 #include "schedule/ListCommands.h"
-#include "schedule/ScheduleStore.h"
 #include "settings/Settings.h"
 
 class TClock;

@@ -24,10 +24,8 @@
 #include "platform/widgets/ProListBox.h"
 #include "platform/widgets/RgnBtn.h"
 #include "platform/widgets/Shell.h"
-#include "net/TCPClient.h"
 #include "platform/widgets/Toolbar97.h"
 #include "settings/Form5.h"
-#include "skins/Form4.h"
 
 namespace {
 
@@ -49,7 +47,7 @@ TFont CalendarFont(int height, TColor color) {
 }  // namespace
 
 TForm1::TForm1(TProgram& program)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), IniGT1(program.IniFileName()), FProgram(program) {
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), FProgram(program), FSession(program.Session()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("くらろん！"));
     setWindowIcon(ProgramIcon());
@@ -62,16 +60,12 @@ TForm1::TForm1(TProgram& program)
     CreateToolbars();
     CreateMenus();
     ConfigureCalendars();
-    ConnectStore();
+    ConnectSession();
     ConnectHandlers();
     FormCreate();
 }
 
-TForm1::~TForm1() {
-    FormDestroy();
-    // The list outlives the store by a moment: it lets go of its lines first.
-    ListBox1->SetLines(nullptr);
-}
+TForm1::~TForm1() = default;
 
 // The controls with their design-time places; FormCreate docks the rest.
 void TForm1::CreateControls() {
@@ -226,10 +220,6 @@ void TForm1::CreateMenus() {
     IconTray1->SetIcon(windowIcon());
     IconTray1->SetPopupMenu(PopupMenu2);
     IconTray1->Show();
-
-    TCPClient1 = new TTCPClient(this);
-    TCPClient1->setObjectName(QStringLiteral("TCPClient1"));
-    FServerLink.SetClient(TCPClient1);
 }
 
 void TForm1::ConfigureCalendars() {
@@ -278,12 +268,12 @@ void TForm1::ConfigureCalendars() {
 void TForm1::ConnectHandlers() {
     connect(Rgn1, &TRgn::mousePressed, this, &TForm1::Rgn1MouseDown);
     connect(Label1, &TLabel::mousePressed, this, &TForm1::Rgn1MouseDown);
-    connect(Rgn1, &TRgn::doubleClicked, this, &TForm1::Rgn1DblClick);
-    connect(Label1, &TLabel::doubleClicked, this, &TForm1::Rgn1DblClick);
+    connect(Rgn1, &TRgn::doubleClicked, this, &TForm1::ToggleShade);
+    connect(Label1, &TLabel::doubleClicked, this, &TForm1::ToggleShade);
     Rgn1->installEventFilter(this);
     Label1->installEventFilter(this);
     connect(RgnBtn1, &TRgnBtn::clicked, this, &TForm1::RgnBtn1Click);
-    connect(RgnBtn2, &TRgnBtn::clicked, this, &TForm1::RgnBtn2Click);
+    connect(RgnBtn2, &TRgnBtn::clicked, this, &TForm1::ToggleShade);
     connect(RgnBtn3, &TRgnBtn::clicked, this, &TForm1::RgnBtn3Click);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -318,17 +308,13 @@ void TForm1::ConnectHandlers() {
 
     connect(ToolbarButton971, &QToolButton::clicked, this, &TForm1::ToolbarButton971Click);
     connect(ToolbarButton972, &QToolButton::clicked, this, &TForm1::ToolbarButton972Click);
-    connect(ToolbarButton973, &QToolButton::clicked, this, &TForm1::ToolbarButton973Click);
+    connect(ToolbarButton973, &QToolButton::clicked, this, &TForm1::OpenSkinDialog);
     connect(ToolbarButton977, &QToolButton::clicked, this, &TForm1::ToolbarButton977Click);
     connect(ToolbarButton978, &QToolButton::clicked, this, &TForm1::ToolbarButton978Click);
     connect(ToolbarButton979, &QToolButton::clicked, this, &TForm1::ToolbarButton979Click);
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
-    connect(Panel9, &TPanel::doubleClicked, this, &TForm1::Panel9DblClick);
-    TCPClient1->OnConnect = [this](TTCPClient*) { TCPClient1Connect(); };
-    TCPClient1->OnData = [this](TTCPClient*, const std::string& data) { TCPClient1Data(data); };
-    TCPClient1->OnError = [this](TTCPClient*, int error, const std::string&) { TCPClient1Error(error); };
-    TCPClient1->OnClose = [this](TTCPClient*) { TCPClient1Close(); };
+    connect(Panel9, &TPanel::doubleClicked, this, &TForm1::ShowFortuneMessage);
     connect(IconTray1, &TIconTray::doubleClicked, this, &TForm1::IconTray1DblClick);
     ConnectListCommands();
 }
@@ -499,11 +485,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::Rgn1DblClick() { RgnBtn2Click(); }
-
 void TForm1::RgnBtn1Click() { close(); }
 
-void TForm1::RgnBtn2Click() {
+void TForm1::ToggleShade() {
     if (height() == Panel13->height())
         resize(width(), UnshadedHeight);
     else
@@ -517,15 +501,9 @@ void TForm1::RgnBtn3Click() {
     Toolbar972->setVisible(visible);
 }
 
-void TForm1::ToolbarButton972Click() { ShowModal(FProgram.Form5()); }
+void TForm1::ToolbarButton972Click() { FProgram.EditSettings(); }
 
-void TForm1::ToolbarButton973Click() {
-    TForm4& skin = FProgram.Form4();
-    skin.RgnBtn1->move(RgnBtn1->pos());
-    skin.RgnBtn2->move(RgnBtn2->pos());
-    skin.RgnBtn3->move(RgnBtn3->pos());
-    ShowModal(skin);
-}
+void TForm1::OpenSkinDialog() { FProgram.EditSkin(); }
 
 void TForm1::ToolbarButton977Click() {
     ShowAboutBox(this, QStringLiteral("くらろん！ Ver 1.00"), windowIcon());

@@ -15,10 +15,7 @@
 #include "app/Fortune.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/Skin.h"
-#include "net/ServerLink.h"
 #include "schedule/ListCommands.h"
-#include "schedule/ScheduleStore.h"
-#include "settings/IniFile.h"
 #include "settings/Settings.h"
 
 class TClock;
@@ -32,12 +29,12 @@ class TProListBox;
 class TProgram;
 class TRgn;
 class TRgnBtn;
+class TScheduleSession;
 class TToolbar97;
-class TTCPClient;
 class TToolbarButton97;
 class TWeeklyCalendar;
 
-class TForm1 : public QWidget, public TListWindow, public TLinkWindow, public TSkinnedWindow {
+class TForm1 : public QWidget, public TListWindow, public TSkinnedWindow {
     Q_OBJECT
 public:
     explicit TForm1(TProgram& program);
@@ -111,8 +108,6 @@ public:
     QAction* Exit1;     //   終了(&E)
     TIconTray* IconTray1;
     QTimer* TodayTimer;      // fires at the clock's next midnight: the tray's day moves on
-    TTCPClient* TCPClient1;  // the link to the schedule server (network mode)
-    TIniGT IniGT1;           // the settings file (TProgram::IniFileName)
     TFortune Fortune1;       // the program's one fortune generator
 
     // ---- operations ----
@@ -139,51 +134,31 @@ public:
     void FormClose();
     // The tray menu's exit: the close writes, then the window closes.
     void Exit1Click();
-    // Releases the server link.
-    void FormDestroy();
-    // The fortune message of the day in a message box.
-    void Panel9DblClick();
+    // The fortune message of the day in a message box (a double click on
+    // the fortune, Panel9).
+    void ShowFortuneMessage();
 
-    // ---- the schedule store ----
-    // The schedule: the calendars read its rules, ListBox1 shows its list lines.
-    TScheduleStore& Store() { return FStore; }
-    const TScheduleStore& Store() const { return FStore; }
-    // The creation step's load: yotei.dat, when present, into the store.
+    // ---- the schedule ----
+    // The creation step's load: yotei.dat, when present, into the session's
+    // store; what went wrong is told at the activation.
     void LoadSchedule();
-    // Appends an entry line to the store. Saving is the caller's (local add,
-    // received message).
-    void AddEntryLine(const std::string& entryLine);
-    // Removes the store line the list line at `position` stands for (the
-    // first equal to its entry line); false when not found, in which case
-    // nothing changes.
-    bool RemoveByListLine(const std::string& listLine, int position);
-    // Writes the store to yotei.dat (whole file, CR LF, atomic).
-    void SaveSchedule() override;
-    // Removes the first store line equal (SameText) to `entryLine`; false,
-    // and nothing changes, when there is none.
-    bool RemoveEntryLine(const std::string& entryLine);
-    // Local mode: the settings dialog's "ローカルで使用する".
-    bool LocalMode() const override;
-    // The settings dialog applied: the clock column and the rokuyo follow it.
+    // The settings applied: the clock column and the rokuyo follow them.
     void SettingsApplied(const TSettingsValues& values);
-    // The tray icon's hint: today's list lines (by the program's clock),
-    // at most a screenful, or a word that there are none.
-    QString TodayHint() const;
-    // The hint set anew and the timer aimed at the next midnight.
+    // The tray icon's hint set anew for today (by the program's clock), and
+    // the timer aimed at the next midnight.
     void UpdateTodayHint();
-    // The list commands and the server link on this window's store.
+    // The list commands on the program's schedule.
     TListCommands& ListCommands();
-    TServerLink& ServerLink() { return FServerLink; }
 
-    // ---- the server link ----
-    void TCPClient1Connect();
-    // One read from the server: each data message it holds is applied to the
-    // store, a notice names who changed the schedule; each is saved and shown
-    // in the status. The start of a message cut off at the end of the read
-    // waits for the next read, or for a quiet moment.
-    void TCPClient1Data(const std::string& data);
-    void TCPClient1Error(int error);
-    void TCPClient1Close();
+    // ---- what the session reports ----
+    // The first connection could not be made: the error, the settings
+    // dialog, and the program ends (the new settings take effect at the
+    // next start).
+    void ConnectFailed();
+    // A server of the older kind closed the connection: the program ends.
+    void ServerClosed();
+    // A received change could not be applied or saved: one box at a time.
+    void ReceiveFailed(const QString& message);
 
     // ---- handlers ----
     void Hide_proc();
@@ -196,12 +171,14 @@ public:
     void CloseSearch();
     void DailyCalendar1KeyPress(char& key);
     void Rgn1MouseDown(QMouseEvent* event);
-    void Rgn1DblClick();
     void RgnBtn1Click();
-    void RgnBtn2Click();
+    // Rolls the window up to its title strip, or down to UnshadedHeight
+    // (RgnBtn2, or a double click on the title).
+    void ToggleShade();
     void RgnBtn3Click();
     void ToolbarButton972Click();
-    void ToolbarButton973Click();
+    // The skin dialog on a copy of the current skin (ToolbarButton973).
+    void OpenSkinDialog();
     void ToolbarButton977Click();
     void ToolbarButton978Click();
     void ToolbarButton979Click();
@@ -232,8 +209,7 @@ public:
     // Writes the schedule to a file the user picks: CSV (Export1) or
     // iCalendar (Export2).
     void ExportClick(bool iCalendar);
-    // Adds the all-day events of an .ics file the user picks, after a
-    // preview: into the store and one save, or to the server in network mode.
+    // Adds the all-day events of an .ics file the user picks (Import1).
     void Import1Click();
     // Prints the month the month view shows, with its entries.
     void Print1Click();
@@ -243,16 +219,12 @@ public:
     void ToolbarButton975Click() { Delete1Click(); }
     void ToolbarButton976Click() { U1Click(); }
 
-    // ---- what the list commands and the server link ask of the window ----
+    // ---- what the list commands ask of the window ----
     int SelectedLine() const override;
     int32_t ShownDay() const override;
     void ShowDay(int32_t julius) override;
-    void SendDelete(int position, const std::string& entryLine) override;
-    bool ChangesAllowed() override;
-    bool ServerKeepsSchedule() const override { return FServerLink.ServerKeepsSchedule(); }
-    void ShowStatus(const std::string& text) override;
-    void ReceiveFailed(const std::string& message) override;
-    void KeepBackup() override;
+    void ShowStatus(const QString& text) override;
+    QWidget* DialogParent() override { return this; }
 
     // ---- the skin: the title strip and its buttons, the clock's face, the title text ----
     void PutSkinPushButtons(const TSkin&) override {}
@@ -281,16 +253,12 @@ private:
     void StepMonth(int delta);
     // The close writes; false (after the error box) when the file could not be written.
     bool WriteExitSettings();
-    // The calendars and the list onto the store.
-    void ConnectStore();
-    // The first list position at or after the day's date (list lines begin with it).
-    int FirstListLineOfDay(int32_t year, int month, int day) const;
-    // One change of the store: the calendars redraw, the list follows.
-    void ScheduleChanged(const TScheduleChange& change);
+    // The calendars, the list and the tray's hint onto the session's store,
+    // and the session's reports onto the window.
+    void ConnectSession();
 
     TProgram& FProgram;
-    TScheduleStore FStore;
-    TServerLink FServerLink{FStore, *this};
+    TScheduleSession& FSession;
     std::unique_ptr<TListCommands> FListCommands;
     bool FActivated = false;
     bool FKeepListScroll = false;  // a jump from a list line: the list stays

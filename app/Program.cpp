@@ -6,6 +6,7 @@
 #include "app/Form3.h"
 #include "calendar/HolidayFile.h"
 #include "platform/widgets/DatePicker.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/base/Files.h"
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
@@ -13,11 +14,15 @@
 #include "platform/widgets/Clock.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/RgnBtn.h"
+#include "session/ScheduleSession.h"
 #include "skins/Form4.h"
 #include "skins/SkinDat.h"
+#include "skins/SkinManager.h"
 
 TProgram::TProgram(std::string programFolder, std::string dataFolder)
-    : FProgramFolder(std::move(programFolder)), FDataFolder(dataFolder.empty() ? FProgramFolder : std::move(dataFolder)) {
+    : FProgramFolder(std::move(programFolder)),
+      FDataFolder(dataFolder.empty() ? FProgramFolder : std::move(dataFolder)),
+      FIni(IniFileNameForProgram(PathJoin(FDataFolder, "kuralo"))) {
     if (FDataFolder != FProgramFolder) CopyMissingSkins(FProgramFolder, FDataFolder);
     // What a save cut off by a crash or a power cut may have left behind.
     RemoveStaleTemporaries(FDataFolder, {"yotei.dat", "User.dat", ExtractFileName(IniFileName())});
@@ -26,6 +31,8 @@ TProgram::TProgram(std::string programFolder, std::string dataFolder)
     THolidayLines holidays = LoadHolidayLines(ReadOnlyFileName(kHolidayFileName));
     FHolidays = THolidayCalendar(std::move(holidays.Lines));
     FHolidayError = std::move(holidays.Error);
+    FSession = std::make_unique<TScheduleSession>(FileName("yotei.dat"));
+    FSkins = std::make_unique<TSkinManager>(*this);
     FForm1 = std::make_unique<TForm1>(*this);
     FForm2 = std::make_unique<TForm2>(*this);
     FForm3 = std::make_unique<TForm3>(*this);
@@ -59,29 +66,39 @@ std::string TProgram::ReadOnlyFileName(std::string_view name) const {
     return FileExists(own) || DirectoryExists(own) ? own : PathJoin(FProgramFolder, name);
 }
 
-std::string TProgram::IniFileName() const { return IniFileNameForProgram(FileName("kuralo")); }
+std::string TProgram::IniFileName() const { return FIni.FileName(); }
 
-bool TProgram::LocalMode() const { return FForm1->LocalMode(); }
-void TProgram::AddEntryLine(const std::string& entryLine) { FForm1->AddEntryLine(entryLine); }
-void TProgram::SaveSchedule() { FForm1->SaveSchedule(); }
-bool TProgram::SendAdd(const std::string& entryLine) {
-    if (!FForm1->ChangesAllowed()) return false;
-    FForm1->ServerLink().SendAdd(entryLine);
-    return true;
+std::string TProgram::ShortcutText(int n) const { return FSettings.Tansyuku.at(static_cast<std::size_t>(n - 1)); }
+
+bool TProgram::EditSettings() {
+    FForm5->Edit(FSettings);
+    return ShowModal(*FForm5) == QDialog::Accepted;
 }
-bool TProgram::SendReplace(const std::string& oldLine, const std::string& newLine) {
-    if (!FForm1->ChangesAllowed()) return false;
-    FForm1->ServerLink().SendReplace(oldLine, newLine);
-    return true;
+
+void TProgram::ApplySettings(const TSettingsValues& values) {
+    // A failed write ends here: the dialog stays open and nothing is taken.
+    SaveDialogSettings(FIni, values);
+    FSettings = values;
+    FForm1->SettingsApplied(values);
 }
-std::string TProgram::ShortcutText(int n) const { return FForm5->Values().Tansyuku.at(static_cast<std::size_t>(n - 1)); }
-TIniGT& TProgram::SettingsFile() { return FForm1->IniGT1; }
-void TProgram::SettingsApplied(const TSettingsValues& values) { FForm1->SettingsApplied(values); }
+
+void TProgram::EditSkin() {
+    // The skin worn, its title buttons where the main window has them.
+    TSkinDat skin = FSkins->Current();
+    skin.Button1Top = FForm1->RgnBtn1->y();
+    skin.Button1Left = FForm1->RgnBtn1->x();
+    skin.Button2Top = FForm1->RgnBtn2->y();
+    skin.Button2Left = FForm1->RgnBtn2->x();
+    skin.Button3Top = FForm1->RgnBtn3->y();
+    skin.Button3Left = FForm1->RgnBtn3->x();
+    FForm4->Edit(skin);
+    ShowModal(*FForm4);
+}
 
 QColor TProgram::TitleTextColour() const { return FForm1->Label1->FontColor(); }
 
 std::vector<TSkinnedWindow*> TProgram::SkinnedWindows() {
-    return {FForm1.get(), FForm2.get(), FForm3.get(), FForm5.get()};
+    return {FForm1.get(), FForm2.get(), FForm3.get(), FForm5.get(), FForm4.get()};
 }
 
 int TProgram::Run() {

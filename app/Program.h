@@ -1,6 +1,7 @@
 #pragma once
-// The program object: creates the five windows in their fixed order, owns
-// them for the whole run and is how each window reaches the others. There
+// The program object: owns the schedule session, the settings values, the
+// skin and the five windows, which it creates in their fixed order and
+// keeps for the whole run; each window reaches the others through it. There
 // are no global windows, so two programs can live in one process.
 #include <memory>
 #include <string>
@@ -10,10 +11,14 @@
 #include "calendar/HolidayCalendar.h"
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
 #include "skins/Form4.h"
+#include "skins/SkinManager.h"
 
 class TForm1;
 class TForm3;
+class TScheduleSession;
 
 // The program is also what the dialogs of the lower folders see of it: the
 // narrow host of each.
@@ -39,6 +44,16 @@ public:
     // The settings file, named after the program file: Kuralo.ini. The one
     // name for the existence test and for every read and write.
     std::string IniFileName() const override;
+    TIniGT& SettingsFile() { return FIni; }
+
+    // The schedule: its store, its file, the server link and every edit.
+    TScheduleSession& Session() const { return *FSession; }
+    // The settings the program works with: read from the settings file at
+    // the start, changed when the settings dialog applies its copy of them.
+    TSettingsValues& Settings() { return FSettings; }
+    const TSettingsValues& Settings() const override { return FSettings; }
+    // The skin the windows wear.
+    TSkinManager& Skins() override { return *FSkins; }
 
     // The windows. Each exists from its place in the creation order on:
     // TForm1's creation step runs before the dialogs exist.
@@ -53,22 +68,19 @@ public:
     const THolidayCalendar& Holidays() const { return FHolidays; }
     // What was wrong with Holiday.dat, for the user (UTF-8); empty when nothing.
     const std::string& HolidayError() const { return FHolidayError; }
+    // The settings dialog on a copy of the settings; true when it applied them.
+    bool EditSettings() override;
+    // The skin dialog on a copy of the current skin.
+    void EditSkin();
 
     // Shows the main window and runs the message loop until it closes.
     int Run();
 
     // ---- the entry dialog's host ----
-    bool LocalMode() const override;
-    void AddEntryLine(const std::string& entryLine) override;
-    void SaveSchedule() override;
-    bool SendAdd(const std::string& entryLine) override;
-    bool SendReplace(const std::string& oldLine, const std::string& newLine) override;
     std::string ShortcutText(int n) const override;
     // ---- the settings dialog's host ----
-    TIniGT& SettingsFile() override;
-    void SettingsApplied(const TSettingsValues& values) override;
-    // ---- the skin dialog's host ----
-    TForm5& SettingsDialog() override { return *FForm5; }
+    void ApplySettings(const TSettingsValues& values) override;
+    // ---- the skin's host ----
     QColor TitleTextColour() const override;
     std::vector<TSkinnedWindow*> SkinnedWindows() override;
 
@@ -77,6 +89,11 @@ private:
     std::string FDataFolder;
     THolidayCalendar FHolidays;
     std::string FHolidayError;
+    TIniGT FIni;
+    TSettingsValues FSettings;
+    // Before the windows, so that it outlives every window showing its lines.
+    std::unique_ptr<TScheduleSession> FSession;
+    std::unique_ptr<TSkinManager> FSkins;
     std::unique_ptr<TForm1> FForm1;
     std::unique_ptr<TForm2> FForm2;
     std::unique_ptr<TForm3> FForm3;

@@ -15,12 +15,10 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "platform/widgets/RgnBtn.h"
-#include "platform/widgets/SjisQt.h"
-#include "net/TCPClient.h"
 #include "schedule/Form2.h"
-#include "settings/Form5.h"
+#include "session/ScheduleSession.h"
 #include "settings/Settings.h"
-#include "skins/Form4.h"
+#include "skins/SkinManager.h"
 
 namespace {
 
@@ -57,7 +55,7 @@ constexpr int kTitleKeep = 100;
 void TForm1::FormActivate() {
     if (FActivated) return;
     FActivated = true;
-    TForm5& settings = FProgram.Form5();
+    TSettingsValues& settings = FProgram.Settings();
 
     // Whole before any box of the activation opens over the window (the
     // first show has normally placed it already).
@@ -68,48 +66,44 @@ void TForm1::FormActivate() {
     if (!FLoadError.isEmpty()) ShowErrorBox(FLoadError);
     if (!FHolidayError.isEmpty()) ShowErrorBox(FHolidayError);
 
-    // 1. The person list's file: the entry dialog's list is still empty here.
+    // The person list's file: the entry dialog's list is still empty here.
     RunStep([&] {
         if (!FileExists(FProgram.FileName("User.dat"))) FProgram.Form2().SavePersonList();
     });
 
-    // 2. The settings, or the settings dialog when there is no file yet.
+    // The settings, or the settings dialog when there is no file yet.
     RunStep([&] {
-        if (FileExists(IniGT1.FileName())) {
-            TSettingsValues v;
-            settings.GetSettings(v);
+        if (FileExists(FProgram.IniFileName())) {
+            TSettingsValues v = settings;
             v.Left = x();
             v.Top = y();
-            LoadSettings(IniGT1, v);
+            LoadSettings(FProgram.SettingsFile(), v);
             // Back where it was, as long as its title strip can still be reached.
             QList<QRect> screens;
             for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
             move(ReachablePosition(QPoint(v.Left, v.Top), size(), kTitleGrip, kTitleKeep, screens));
-            settings.SetSettings(v);
+            settings = v;
             MonthlyCalendar1->SetShowRokuyo(v.Rokuyou);
-            FProgram.Form4().ApplyColours();
+            FProgram.Skins().ApplyColours();
         } else {
-            ShowModal(settings);
+            FProgram.EditSettings();
         }
     });
 
-    // 3. Local work, or the server link (the status text follows at connect).
+    // Local work, or the server link (the status text follows at connect).
     RunStep([&] {
-        if (LocalMode()) {
-            StatusBar1->SetPanelText(0, QStringLiteral("ローカルで利用します。"));
-        } else {
-            const TSettingsValues v = settings.Values();
-            TCPClient1->Host = v.Server;
-            TCPClient1->Port = v.Port;
-            TCPClient1->Open();
-        }
+        if (settings.Local)
+            FSession.WorkLocally();
+        else
+            FSession.Connect(settings.Server, settings.Port);
     });
 
-    // 4. to 8.
+    // The window as the settings want it: placed, the day's fortune, the
+    // saved skin, the clock column, the title buttons.
     PlaceControls();
     RunStep([&] { Panel9->SetCaption(QString::fromStdString(Fortune1.DrawWord())); });
-    RunStep([&] { FProgram.Form4().ApplySavedSkinAtStart(); });
-    Panel6->setVisible(settings.Values().Tokei);
+    RunStep([&] { FProgram.Skins().ApplySavedAtStart(); });
+    Panel6->setVisible(settings.Tokei);
     PlaceTitleAndButtons();
     // The list opens at the day shown, now that it has its size.
     ScrollListToShownDay();
@@ -117,11 +111,11 @@ void TForm1::FormActivate() {
 
 bool TForm1::WriteExitSettings() {
     TSettingsValues v;
-    v.SkinName = QStringToSjis(FProgram.Form4().ComboBox1->currentText());
+    v.SkinName = FProgram.Skins().Current().Name;
     v.Left = x();
     v.Top = y();
     try {
-        SaveExitSettings(IniGT1, v);
+        SaveExitSettings(FProgram.SettingsFile(), v);
     } catch (const Exception& e) {
         // Shown, not hidden; the program must still be able to end.
         ShowErrorBox(QString::fromStdString(e.Message()));
@@ -131,25 +125,19 @@ bool TForm1::WriteExitSettings() {
 }
 
 void TForm1::FormClose() {
-    if (!LocalMode() && TCPClient1) TCPClient1->Close();
+    FSession.Disconnect();
     if (FExitWritesFailed) return;  // the exit command has just reported the failure
     WriteExitSettings();
 }
 
 void TForm1::Exit1Click() {
-    if (!LocalMode()) TCPClient1->Close();
+    FSession.Disconnect();
     FExitWritesFailed = !WriteExitSettings();
     close();
 }
 
-void TForm1::FormDestroy() {
-    FServerLink.SetClient(nullptr);
-    delete TCPClient1;
-    TCPClient1 = nullptr;
-}
-
 // The message breaks its lines with LF CR, which a message box would show as
 // an empty line between every two.
-void TForm1::Panel9DblClick() {
+void TForm1::ShowFortuneMessage() {
     ShowMessage(QString::fromStdString(Fortune1.DrawMessage()).replace(QStringLiteral("\n\r"), QStringLiteral("\n")));
 }

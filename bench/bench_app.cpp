@@ -11,6 +11,7 @@
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "net/Messages.h"
+#include "net/ServerLink.h"
 #include "net/SyncProtocol.h"
 #include "net/TCPClient.h"
 #include "platform/widgets/Dialogs.h"
@@ -18,7 +19,9 @@
 #include "platform/widgets/ProListBox.h"
 #include "platform/base/Sjis.h"
 #include "schedule/EntryLine.h"
+#include "schedule/ScheduleEdit.h"
 #include "schedule/ScheduleStore.h"
+#include "session/ScheduleSession.h"
 
 namespace {
 
@@ -94,6 +97,7 @@ struct StartedProgram {
         while (!Form().Activated()) QCoreApplication::processEvents();
     }
     TForm1& Form() { return Program.Form1(); }
+    TScheduleSession& Session() { return Program.Session(); }
     ProgramFolder Folder;
     TDialogScript NoDialogs;
     TProgram Program;
@@ -106,12 +110,11 @@ const std::string& NewEntry() {
 
 void BM_AddEntry(benchmark::State& state) {
     StartedProgram p(static_cast<int>(state.range(0)));
-    TForm1& form = p.Form();
+    TScheduleSession& session = p.Session();
     for (auto _ : state) {
-        form.AddEntryLine(NewEntry());
-        form.SaveSchedule();
+        session.Submit(TScheduleEdit::Add(NewEntry()));
         state.PauseTiming();
-        form.RemoveEntryLine(NewEntry());
+        session.Store().RemoveEntryLine(NewEntry());
         state.ResumeTiming();
     }
 }
@@ -119,13 +122,12 @@ BENCHMARK(BM_AddEntry)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchma
 
 void BM_RemoveEntry(benchmark::State& state) {
     StartedProgram p(static_cast<int>(state.range(0)));
-    TForm1& form = p.Form();
+    TScheduleSession& session = p.Session();
     for (auto _ : state) {
         state.PauseTiming();
-        const int position = form.Store().Add(NewEntry());
+        const int position = session.Store().Add(NewEntry());
         state.ResumeTiming();
-        form.RemoveByListLine(form.ListBox1->Strings(position), position);
-        form.SaveSchedule();
+        session.Submit(TScheduleEdit::Remove(EntryLineOfListLine(p.Form().ListBox1->Strings(position))));
     }
 }
 BENCHMARK(BM_RemoveEntry)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -134,13 +136,13 @@ BENCHMARK(BM_RemoveEntry)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benc
 // shown in the status text.
 void BM_ReceivedMessage(benchmark::State& state) {
     StartedProgram p(static_cast<int>(state.range(0)));
-    TForm1& form = p.Form();
+    TServerLink& link = p.Session().Link();
     const std::string message = DataMessage(AddMessage(NewEntry()));
-    form.TCPClient1Data("1," + HelloMessage("", 0));  // a server of the older kind
+    link.Received("1," + HelloMessage("", 0));  // a server of the older kind
     for (auto _ : state) {
-        form.TCPClient1Data(message);
+        link.Received(message);
         state.PauseTiming();
-        form.RemoveEntryLine(NewEntry());
+        p.Session().Store().RemoveEntryLine(NewEntry());
         state.ResumeTiming();
     }
 }
@@ -158,12 +160,13 @@ void BM_ReceivedWholeSchedule(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto p = std::make_unique<StartedProgram>(0);
-        p->Form().TCPClient1Data("");  // nothing yet: the link waits for the answer to its hello
+        TServerLink& link = p->Session().Link();
+        link.Received("");  // nothing yet: the link waits for the answer to its hello
         state.ResumeTiming();
         for (std::size_t at = 0; at < records.size(); at += TTCPClient::kMaxReceive)
-            p->Form().TCPClient1Data(records.substr(at, TTCPClient::kMaxReceive));
+            link.Received(std::string_view(records).substr(at, TTCPClient::kMaxReceive));
         state.PauseTiming();
-        if (p->Form().Store().Count() != count) state.SkipWithError("the schedule did not arrive whole");
+        if (p->Session().Store().Count() != count) state.SkipWithError("the schedule did not arrive whole");
         p.reset();
         state.ResumeTiming();
     }
@@ -173,17 +176,17 @@ BENCHMARK(BM_ReceivedWholeSchedule)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(be
 // One numbered change from a server of our kind: applied, saved and shown.
 void BM_ReceivedChange(benchmark::State& state) {
     StartedProgram p(static_cast<int>(state.range(0)));
-    TForm1& form = p.Form();
+    TServerLink& link = p.Session().Link();
     // The server's schedule is the program's own.
     const std::vector<std::string> lines = SplitLines(ReadWholeFile(p.Folder.File("yotei.dat")));
     std::string records = HelloRecord("e") + WholeRecord(0, lines.size());
     for (const std::string& line : lines) records += LineRecord(line);
-    form.TCPClient1Data(records + InStepRecord(0));
+    link.Received(records + InStepRecord(0));
     uint64_t seq = 0;
     for (auto _ : state) {
-        form.TCPClient1Data(ChangeRecord(++seq, {TSyncChange::Add, NewEntry(), {}}));
+        link.Received(ChangeRecord(++seq, {TSyncChange::Add, NewEntry(), {}}));
         state.PauseTiming();
-        form.TCPClient1Data(ChangeRecord(++seq, {TSyncChange::Delete, NewEntry(), {}}));
+        link.Received(ChangeRecord(++seq, {TSyncChange::Delete, NewEntry(), {}}));
         state.ResumeTiming();
     }
 }

@@ -6,4 +6,6 @@ list(APPEND KURALO_CORE_SOURCES
 # The TCP client and the client side of the server link (layer 2).
 list(APPEND KURALO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TCPClient.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OlderLink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SyncedLink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServerLink.cpp)

@@ -129,7 +129,6 @@ QString TForm2::FirstPerson() const { return ComboBox1->count() > 0 ? ComboBox1-
 // ---- mode and date ----
 
 void TForm2::SetNewEntryMode() {
-    FReplacing.clear();
     Button2->setEnabled(true);
     Label4->setEnabled(true);
     setWindowFlag(Qt::CustomizeWindowHint, false);
@@ -137,7 +136,6 @@ void TForm2::SetNewEntryMode() {
 }
 
 void TForm2::SetModifyMode() {
-    FReplacing.clear();
     Button2->setEnabled(false);
     Label4->setEnabled(false);
     // Only a customised frame leaves the close box out.
@@ -147,9 +145,29 @@ void TForm2::SetModifyMode() {
 
 bool TForm2::ModifyMode() const { return !Button2->isEnabled(); }
 
-void TForm2::SetReplacing(std::string entryLine) {
-    if (!entryLine.empty()) SetNewEntryMode();
-    FReplacing = std::move(entryLine);
+void TForm2::StartNewEntry(const QString& person, double date) {
+    setWindowTitle(QStringLiteral("予定入力"));
+    ComboBox1->setEditText(person);
+    Edit1->clear();
+    SetPickedDate(date);
+    SetNewEntryMode();
+}
+
+void TForm2::StartModify(const std::string& text, double date, bool canLeave) {
+    setWindowTitle(QStringLiteral("予定修正"));
+    ComboBox1->setEditText(QString());
+    Edit1->setText(SjisToQString(text));
+    SetPickedDate(date);
+    if (canLeave)
+        SetNewEntryMode();
+    else
+        SetModifyMode();
+}
+
+TEntryDraft TForm2::Draft() const {
+    const QDate date = DateTimePicker1->date();
+    return {QStringToSjis(ComboBox1->currentText()), QStringToSjis(Edit1->text()), date.year(), date.month(),
+            date.day()};
 }
 
 double TForm2::PickedDate() const { return DatePickerValue(*DateTimePicker1); }
@@ -207,24 +225,9 @@ void TForm2::Button1Click() {
     case TEntryTextFault::None:
         break;
     }
-    const QDate date = DateTimePicker1->date();
-    const std::string line = MakeEntryLine(date.year(), date.month(), date.day(), text);
-    if (FHost.LocalMode()) {
-        FHost.AddEntryLine(line);
-        // Closed before the save: should the file fail, the entry is in the
-        // store all the same and a second apply would only add it twice.
-        accept();
-        FHost.SaveSchedule();
-    } else {
-        const bool sent = FReplacing.empty() ? FHost.SendAdd(line) : FHost.SendReplace(FReplacing, line);
-        if (!sent) {
-            // Nothing went: the text stays for another try.
-            Edit1->setText(typed);
-            return;
-        }
-        FReplacing.clear();
-        accept();
-    }
+    // The draft takes the person and the content each from its own box.
+    Edit1->setText(typed);
+    accept();
 }
 
 void TForm2::Button2Click() {

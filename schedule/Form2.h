@@ -1,17 +1,19 @@
 #pragma once
 // The schedule entry dialog: who (the person box), what (the content box,
-// typed or set by a shortcut button) and when (the date picker). "反映" checks
-// the text, builds the entry line and adds it to the store (local mode) or
-// sends it to the server. Created once at start-up by the program and shown
-// modally, as the same object, as often as needed.
+// typed or set by a shortcut button) and when (the date picker). "反映"
+// checks the text and closes; the dialog's value is then a draft (Draft()),
+// which the caller makes into an edit of the schedule. Created once at
+// start-up by the program and shown modally, as the same object, as often as
+// needed.
 //
-// Two modes, set by the main window before each showing: new entry ("終了"
-// enabled, close box) and modify ("終了" disabled, no close box, Escape
-// ignored: the entry being modified is already out of the store, so apply is
-// the only way out).
+// Two modes, set before each showing: new entry ("終了" enabled, close box)
+// and modify ("終了" disabled, no close box, Escape ignored: apply is the
+// only way out, for a local modify has already taken the entry out of the
+// store).
 #include <QDialog>
 
 #include "platform/widgets/Skin.h"
+#include "schedule/ScheduleEdit.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,21 +27,13 @@ class TLabel;
 class TMDIWallpaper;
 class TRgnBtn;
 
-// What the entry dialog needs of the program: its files, the mode of work,
-// where a new entry goes, and the shortcut texts of the settings.
+// What the entry dialog needs of the program: the person list's file and
+// the shortcut texts of the settings.
 class TEntryDialogHost {
 public:
     virtual ~TEntryDialogHost() = default;
     // A file of the program folder (User.dat).
     virtual std::string FileName(std::string_view name) const = 0;
-    // Local work: the entry goes into the store and the file here; otherwise
-    // it goes to the server, whose echo brings it into the store.
-    virtual bool LocalMode() const = 0;
-    virtual void AddEntryLine(const std::string& entryLine) = 0;
-    virtual void SaveSchedule() = 0;
-    // False when the change cannot go now (the host has told the user why).
-    virtual bool SendAdd(const std::string& entryLine) = 0;
-    virtual bool SendReplace(const std::string& oldLine, const std::string& newLine) = 0;
     // Shortcut text n (1 … 6), code page 932.
     virtual std::string ShortcutText(int n) const = 0;
 };
@@ -87,16 +81,21 @@ public:
     // The first name of the list as it stands, or an empty text.
     QString FirstPerson() const;
 
-    // ---- mode and date ----
+    // ---- mode, start values and the value ----
     // New entry: "終了" and its caption enabled, close box. Modify: both
     // disabled, no close box.
     void SetNewEntryMode();
     void SetModifyMode();
     bool ModifyMode() const;
-    // Modify through a server that keeps the schedule: the entry line the
-    // new one replaces (empty: none; SetNewEntryMode clears it).
-    // Such a modify may close without a change: the entry is still in the store.
-    void SetReplacing(std::string entryLine);
+    // A new entry ("予定入力") with a person, no content, on a day (a
+    // platform date value).
+    void StartNewEntry(const QString& person, double date);
+    // A modify ("予定修正") of an entry's text (code page 932), on its day,
+    // with the person box empty; one that can be left without applying
+    // keeps "終了" and the close box.
+    void StartModify(const std::string& text, double date, bool canLeave);
+    // What was applied: the person and content boxes and the day.
+    TEntryDraft Draft() const;
     // The picker's date as a platform date value; setting keeps it within
     // the picker's range (years of four digits).
     double PickedDate() const;
@@ -106,7 +105,7 @@ public:
     // Each showing: shortcut hints, the person list from User.dat, focus on
     // the person box.
     void FormActivate();
-    // Apply: check, build the entry line, add or send it, close.
+    // Apply: check the text; when an entry line can hold it, close (accepted).
     void Button1Click();
     // Close, in new-entry mode only.
     void Button2Click();
@@ -136,7 +135,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::string FReplacing;
     // The shortcut text n (1 … 6) of the settings dialog.
     QString ShortcutText(int n) const;
     TRgnBtn* ShortcutButton(int n) const;

@@ -1,67 +1,118 @@
 #include "schedule/ListCommands.h"
 
-#include <QComboBox>
-#include <QLineEdit>
+#include <QDialog>
+#include <QDir>
+#include <QString>
 
 #include "calendar/Julius.h"
 #include "platform/base/DateTime.h"
+#include "platform/base/Exception.h"
 #include "platform/widgets/Dialogs.h"
-#include "platform/widgets/SjisQt.h"
 #include "schedule/EntryLine.h"
 #include "schedule/Form2.h"
+#include "schedule/Import.h"
+#include "schedule/ImportDialog.h"
 #include "schedule/ScheduleStore.h"
 
+bool TListCommands::Editable() {
+    if (FEditor.CanEdit()) return true;
+    // Nothing is kept to be sent later: the user decides again once it is back.
+    MessageDlg(QStringLiteral("サーバーに接続していないため、予定の入力・修正・削除はできません。"
+                              "再接続するまでお待ちください。"),
+               TMsgDlgType::mtWarning, mbOK);
+    return false;
+}
+
+bool TListCommands::Submit(const TScheduleEdit& edit, TScheduleEditor::TOutcome* outcome) {
+    const TScheduleEditor::TOutcome done = FEditor.Submit(edit);
+    if (outcome) *outcome = done;
+    if (done != TScheduleEditor::TOutcome::NotNow) return true;
+    Editable();
+    return false;
+}
+
+void TListCommands::EditInDialog(const std::function<TScheduleEdit(const TEntryDraft&)>& editOf) {
+    while (ShowModal(FEntry) == QDialog::Accepted)
+        if (Submit(editOf(FEntry.Draft()))) return;
+}
+
 void TListCommands::NewEntry() {
-    if (!FWindow.LocalMode() && !FWindow.ChangesAllowed()) return;
-    FEntry.setWindowTitle(QStringLiteral("予定入力"));
+    if (!Editable()) return;
     // The list as it stands: the dialog reloads it from User.dat only when
     // it opens, so the first new entry of a run starts with no name.
-    FEntry.ComboBox1->setEditText(FEntry.FirstPerson());
-    FEntry.Edit1->clear();
-    FEntry.SetPickedDate(JuliusToDateTime(FWindow.ShownDay()));
-    FEntry.SetNewEntryMode();
-    ShowModal(FEntry);
+    FEntry.StartNewEntry(FEntry.FirstPerson(), JuliusToDateTime(FWindow.ShownDay()));
+    EditInDialog([](const TEntryDraft& draft) { return TScheduleEdit::Add(draft.EntryLine()); });
 }
 
 void TListCommands::Modify() {
     FEntry.SetModifyMode();
     FEntry.setWindowTitle(QStringLiteral("予定修正"));
-    FEntry.ComboBox1->setEditText(QString());
     const int position = FWindow.SelectedLine();
     if (position < 0) return;
-    if (!FWindow.LocalMode() && !FWindow.ChangesAllowed()) return;
-    const std::string listLine = FStore.ListLine(position);
+    if (!Editable()) return;
+    const std::string listLine = FEditor.Schedule().ListLine(position);
     // Everything that can fail comes before the entry leaves the store.
     const TListLineDate date = ListLineDate(listLine);
     const double picked = EncodeDate(date.Year, date.Month, date.Day);
-    FEntry.Edit1->setText(SjisToQString(ListLineContent(listLine)));
-    FEntry.SetPickedDate(picked);
-    if (!FWindow.LocalMode() && FWindow.ServerKeepsSchedule()) {
-        // The server replaces it in every copy, this one included.
-        FEntry.SetReplacing(EntryLineOfListLine(listLine));
+    const std::string old = EntryLineOfListLine(listLine);
+    const bool local = FEditor.Local();
+    FEntry.StartModify(ListLineContent(listLine), picked, !local);
+    if (local) {
+        FEditor.Withdraw(old);
+        EditInDialog([](const TEntryDraft& draft) { return TScheduleEdit::Add(draft.EntryLine()); });
     } else {
-        FStore.RemoveListLine(listLine);
+        // The server replaces it in every copy, this one included.
+        EditInDialog([&old](const TEntryDraft& draft) { return TScheduleEdit::Replace(old, draft.EntryLine()); });
     }
-    ShowModal(FEntry);
 }
 
 void TListCommands::Delete() {
     const int position = FWindow.SelectedLine();
     if (position < 0) return;
-    if (!FWindow.LocalMode() && !FWindow.ChangesAllowed()) return;
-    const std::string listLine = FStore.ListLine(position);
-    if (FWindow.LocalMode()) {
-        FStore.RemoveListLine(listLine);
-        FWindow.SaveSchedule();
-    } else {
-        // The store changes when the server's echo comes back.
-        FWindow.SendDelete(position, EntryLineOfListLine(listLine));
+    if (!Editable()) return;
+    Submit(TScheduleEdit::Remove(EntryLineOfListLine(FEditor.Schedule().ListLine(position))));
+}
+
+void TListCommands::Import() {
+    if (!Editable()) return;
+    QWidget* parent = FWindow.DialogParent();
+    QString file = QDir::homePath();
+    if (!PromptOpenFile(file, QStringLiteral("インポート (iCalendar)"),
+                        QStringLiteral("iCalendar (*.ics);;すべてのファイル (*)"), parent))
+        return;
+    TImportPlan plan;
+    try {
+        plan = PlanImportFile(file.toStdString(), FEditor.Schedule().Lines());
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("%1 を取り込めません。\n%2").arg(file, QString::fromStdString(e.Message())),
+                   TMsgDlgType::mtError, mbOK);
+        return;
     }
+    const std::size_t most = FEditor.MostAddedAtOnce();
+    if (plan.Entries.size() > most) {
+        MessageDlg(QStringLiteral("%1 件の予定があります。サーバーには一度に %2 件までしか送れません。\n"
+                                  "ファイルを分けて取り込んでください。")
+                       .arg(plan.Entries.size())
+                       .arg(most),
+                   TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+    TImportDialog preview(plan, !FEditor.Local(), parent);
+    if (ShowModal(preview) != QDialog::Accepted || plan.Entries.empty()) return;
+    std::vector<std::string> lines;
+    for (const TImportEntry& e : plan.Entries) lines.push_back(e.Line);
+    // Local work: one change and one write for the whole file. Network: what
+    // the server sends back brings each into the store.
+    TScheduleEditor::TOutcome outcome;
+    if (!Submit(TScheduleEdit::AddAll(std::move(lines)), &outcome)) return;
+    FWindow.ShowStatus(outcome == TScheduleEditor::TOutcome::Applied
+                           ? QStringLiteral("%1 件の予定を取り込みました").arg(plan.Entries.size())
+                           : QStringLiteral("%1 件の予定をサーバーに送りました").arg(plan.Entries.size()));
 }
 
 void TListCommands::JumpToSelected() {
     const int position = FWindow.SelectedLine();
     if (position < 0) return;
-    const TListLineDate date = ListLineDate(FStore.ListLine(position));
+    const TListLineDate date = ListLineDate(FEditor.Schedule().ListLine(position));
     FWindow.ShowDay(DateToJulius(date.Year, static_cast<uint8_t>(date.Month), static_cast<uint8_t>(date.Day)));
 }

@@ -1,12 +1,18 @@
 #pragma once
-// The list commands: new entry, modify, delete and jump to an entry's date,
-// on the schedule store and the entry dialog. What they need of the window
-// that shows the list is the narrow TListWindow.
+// The list commands: new entry, modify, delete, import and jump to an
+// entry's date. Each change is one edit handed to whoever holds the
+// schedule (TScheduleEditor), from the entry dialog's draft or the list's
+// selected line; what the commands need of the window that shows the list
+// is the narrow TListWindow.
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "schedule/ScheduleEdit.h"
+
+class QString;
+class QWidget;
 class TForm2;
-class TScheduleStore;
 
 class TListWindow {
 public:
@@ -16,36 +22,42 @@ public:
     // The month view's day (Julian day number), and all views to a day.
     virtual int32_t ShownDay() const = 0;
     virtual void ShowDay(int32_t julius) = 0;
-    // Local work (no server): changes are made and saved here.
-    virtual bool LocalMode() const = 0;
-    virtual void SaveSchedule() = 0;
-    // Network work: the delete goes to the server, which echoes it back.
-    virtual void SendDelete(int position, const std::string& entryLine) = 0;
-    // Network work: whether a change can go to the server now; when it
-    // cannot, the window has told the user why.
-    virtual bool ChangesAllowed() = 0;
-    // The server keeps the schedule: a modify goes to it as one replace,
-    // and the entry stays in the store until the server's change comes.
-    virtual bool ServerKeepsSchedule() const = 0;
+    // The status bar's text.
+    virtual void ShowStatus(const QString& text) = 0;
+    // The window the commands' own dialogs open over.
+    virtual QWidget* DialogParent() = 0;
 };
 
 class TListCommands {
 public:
-    TListCommands(TScheduleStore& store, TListWindow& window, TForm2& entry)
-        : FStore(store), FWindow(window), FEntry(entry) {}
+    TListCommands(TScheduleEditor& editor, TListWindow& window, TForm2& entry)
+        : FEditor(editor), FWindow(window), FEntry(entry) {}
 
     // New entry on the shown day.
     void NewEntry();
-    // Modify the selected entry: it leaves the store at once, the dialog
-    // puts the new version in.
+    // Modify the selected entry: one edit, the old line for the new one.
+    // Local work keeps its old way: the entry leaves the store at once and
+    // the dialog can only be applied.
     void Modify();
-    // Delete the selected entry (locally, or through the server).
+    // Delete the selected entry.
     void Delete();
+    // Adds the all-day events of an .ics file the user picks, after a
+    // preview: one edit for all of them.
+    void Import();
     // All views to the selected entry's date.
     void JumpToSelected();
 
 private:
-    TScheduleStore& FStore;
+    // Whether the schedule can change now; when it cannot, the user is told why.
+    bool Editable();
+    // Submits; false when the server cannot take it now (the user is told).
+    bool Submit(const TScheduleEdit& edit, TScheduleEditor::TOutcome* outcome = nullptr);
+    // Shows the entry dialog until its edit is taken or the dialog is left:
+    // should the server go away while it is open, the dialog comes back with
+    // everything typed.
+    void EditInDialog(const std::function<TScheduleEdit(const TEntryDraft&)>& editOf);
+
+    TScheduleEditor& FEditor;
     TListWindow& FWindow;
     TForm2& FEntry;
 };

@@ -280,6 +280,14 @@ TScheduleStore::TListedEntry TScheduleStore::ListedEntry(int position) const {
     return {entry->Line, entry->LineHash, same};
 }
 
+int TScheduleStore::ListPositionOf(std::string_view entryLine) const {
+    const int index = IndexOf(entryLine);
+    if (index < 0 || !FEntries[index]->HasListLine) return -1;
+    const TEntry* entry = FEntries[index].get();
+    const auto at = std::lower_bound(FSorted.begin(), FSorted.end(), entry, TListOrder());
+    return static_cast<int>(at - FSorted.begin());
+}
+
 std::vector<std::string> TScheduleStore::ListLines() const {
     std::vector<std::string> lines;
     lines.reserve(FSorted.size());

@@ -67,6 +67,9 @@ public:
     // ---- the list lines, sorted ----
     int ListCount() const { return static_cast<int>(FSorted.size()); }
     const std::string& ListLine(int position) const;
+    // The list position of the line IndexOf finds, or -1 (none, or a line
+    // without a list line).
+    int ListPositionOf(std::string_view entryLine) const;
     std::vector<std::string> ListLines() const;
     int SortedCount() const override { return ListCount(); }
     const std::string& SortedLine(int position) const override { return ListLine(position); }

@@ -141,13 +141,10 @@ void TForm5::PutSkinColours(TColor, TColor caption) {
     for (TLabel* label : {Label5, Label6}) label->SetFontColor(ColorToQColor(caption));
 }
 
-TSettingsValues TForm5::Values() const {
-    TSettingsValues v;
-    GetSettings(v);
-    return v;
+void TForm5::Edit(const TSettingsValues& values) {
+    FValues = values;
+    SetSettings(values);
 }
-
-std::string TForm5::LocalSkinFolder() const { return Edit3->text().toStdString(); }
 
 void TForm5::EnableFolderControls(bool on) {
     Edit3->setEnabled(on);
@@ -179,11 +176,11 @@ void TForm5::Edit1KeyPress(char& key) {
 }
 
 void TForm5::RgnBtn1Click() {
-    TSettingsValues v;
+    TSettingsValues v = FValues;
     GetSettings(v);
-    // A failed write ends here: the dialog stays open and nothing is reapplied.
-    SaveDialogSettings(FHost.SettingsFile(), v);
-    FHost.SettingsApplied(v);
+    // A failed write ends here: the dialog stays open and nothing is taken.
+    FHost.ApplySettings(v);
+    FValues = v;
     accept();
 }
 

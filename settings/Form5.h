@@ -1,7 +1,8 @@
 #pragma once
 // The settings dialog. Created once at start-up by the program and shown
-// modally, as the same object, as often as needed. Its controls hold the live
-// settings; the rest of the program reads them by name, through Values().
+// modally, as the same object, as often as needed. It edits a copy of the
+// program's settings (Edit) and hands them back when "反映" applies them; the
+// rest of the program reads the program's values, never these controls.
 #include <QDialog>
 
 #include "platform/widgets/Skin.h"
@@ -14,13 +15,15 @@ class TLabel;
 class TMDIWallpaper;
 class TRgnBtn;
 
-// What the settings dialog needs of the program: the settings file, and the
-// windows to take the applied settings at once.
+// What the settings dialog needs of the program: to take the settings it
+// applies.
 class TSettingsHost {
 public:
     virtual ~TSettingsHost() = default;
-    virtual TIniGT& SettingsFile() = 0;
-    virtual void SettingsApplied(const TSettingsValues& values) = 0;
+    // The settings become the program's: written to the settings file first
+    // (its error raised, and nothing taken), then in effect at once where
+    // they can be.
+    virtual void ApplySettings(const TSettingsValues& values) = 0;
 };
 
 class TForm5 : public QDialog, public TSkinnedWindow {
@@ -73,10 +76,9 @@ public:
     void GetSettings(TSettingsValues& v) const;
     // The same settings from `v` into the controls, in the order they are read.
     void SetSettings(const TSettingsValues& v);
-    // The settings the controls hold (skin name and window position at their defaults).
-    TSettingsValues Values() const;
-    // The local skin folder as a file-system path (Values() has it as code page 932 text).
-    std::string LocalSkinFolder() const;
+    // The settings to edit: into the controls, and kept for what the
+    // controls do not show (the skin name, the window position).
+    void Edit(const TSettingsValues& values);
 
     // ---- handlers ----
     // Each showing: the folder controls follow CheckBox4.
@@ -92,7 +94,8 @@ public:
     void RgnBtn3Click();
     // Escape in the server, port and check boxes: close without saving.
     void Edit1KeyPress(char& key);
-    // Save to the settings file, show or hide the clock column, set the rokuyo, close.
+    // The settings to the program (which saves them and puts them in
+    // effect), then close; a failed save leaves the dialog open.
     void RgnBtn1Click();
     // Close without saving.
     void RgnBtn2Click();
@@ -106,4 +109,5 @@ private:
     void EnableFolderControls(bool on);
 
     TSettingsHost& FHost;
+    TSettingsValues FValues;
 };

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStringList>
-#include <functional>
 
 #include "platform/widgets/Bitmap.h"
 #include "platform/widgets/BuiltinImages.h"
@@ -21,12 +20,9 @@
 #include "platform/widgets/MDIWallpaper.h"
 #include "platform/widgets/RgnBtn.h"
 #include "platform/widgets/SjisQt.h"
-#include "settings/Form5.h"
-#include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "skins/SkinDat.h"
-#include "platform/widgets/Skin.h"
-#include "skins/SkinParts.h"
+#include "skins/SkinManager.h"
 
 namespace {
 
@@ -62,54 +58,11 @@ int KeyCode(const QKeyEvent* e) {
 
 }  // namespace
 
-TSkin LoadSkin(const std::string& folder) {
-    auto picture = [&](std::string_view file) { return LoadBitmapFile(folder + std::string(file)); };
-    TSkin skin;
-    skin.Caption = picture("caption.bmp");
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::string n = std::to_string(i + 1);
-        skin.Title[i] = picture("button" + n + ".bmp");
-        skin.TitleDown[i] = picture("button" + n + "b.bmp");
-    }
-    skin.Push = picture("push1.bmp");
-    skin.PushDown = picture("push1b.bmp");
-    skin.PushDisabled = picture("push1c.bmp");
-    skin.Wall = picture("wall.bmp");
-    return skin;
-}
-
-// The same, for the start-up: a picture the folder lacks, or cannot give as
-// a picture with pixels, is the built-in one (the wall stays empty), so every
-// window keeps all its buttons. Each such picture adds its problem.
-TSkin LoadSkinOrBuiltIn(const std::string& folder, QStringList& problems) {
-    auto picture = [&](const std::string& file, const QString& builtIn) {
-        const std::string path = folder + file;
-        QImage image;
-        try {
-            image = LoadBitmapFile(path);
-            if (image.isNull() && !builtIn.isEmpty()) problems << QString::fromStdString(path) + QStringLiteral(" に画像がありません");
-        } catch (const EFOpenError& e) {
-            problems << QString::fromStdString(e.Message());
-        } catch (const Exception& e) {
-            problems << QString::fromStdString(path + ": " + e.Message());
-        }
-        return image.isNull() && !builtIn.isEmpty() ? BuiltinImage(builtIn) : image;
-    };
-    TSkin skin;
-    skin.Caption = picture("caption.bmp", QStringLiteral("caption.png"));
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::string n = std::to_string(i + 1);
-        skin.Title[i] = picture("button" + n + ".bmp", QStringLiteral("button%1.png").arg(i + 1));
-        skin.TitleDown[i] = picture("button" + n + "b.bmp", QStringLiteral("button%1b.png").arg(i + 1));
-    }
-    skin.Push = picture("push1.bmp", QStringLiteral("push1.png"));
-    skin.PushDown = picture("push1b.bmp", QStringLiteral("push1b.png"));
-    skin.PushDisabled = picture("push1c.bmp", QStringLiteral("push1c.png"));
-    skin.Wall = picture("wall.bmp", QString());
-    return skin;
-}
+namespace {
 
 void SetCaptionColour(TLabel* label, TColor color) { label->SetFontColor(ColorToQColor(color)); }
+
+}  // namespace
 
 TForm4::TForm4(TSkinHost& host) : FHost(host) {
     setObjectName(QStringLiteral("Form4"));
@@ -215,22 +168,9 @@ void TForm4::ConnectHandlers() {
 
 // ---- skin folders ----
 
-std::string TForm4::CurrentSkinRoot() const {
-    const TForm5& settings = FHost.SettingsDialog();
-    return SkinRoot(FHost.DataFolder(), settings.Values().LocalSkin, settings.LocalSkinFolder());
-}
+std::string TForm4::CurrentSkinRoot() const { return FHost.Skins().Root(); }
 
-std::string TForm4::CurrentSkinFolder() const {
-    return SkinFolder(CurrentSkinRoot(), PathPiece(ComboBox1->currentText()));
-}
-
-bool TForm4::RefusedSkinName(const QString& name) {
-    const std::string why = SkinNameProblem(PathPiece(name));
-    if (why.empty()) return false;
-    ShowMessage(QStringLiteral("「%1」はスキン名に使えません（%2）。スキン名は skin フォルダの中のフォルダ名です。")
-                    .arg(name, QString::fromStdString(why)));
-    return true;
-}
+std::string TForm4::CurrentSkinFolder() const { return FHost.Skins().Folder(PathPiece(ComboBox1->currentText())); }
 
 void TForm4::RefillSkinList() {
     const QString text = ComboBox1->currentText();
@@ -281,55 +221,18 @@ void TForm4::ReadSkinDatIntoDialog(const std::string& path) {
     SetDialogSkinDat(dat);
 }
 
-// ---- start-up ----
+void TForm4::Edit(const TSkinDat& skin) { SetDialogSkinDat(skin); }
 
-void TForm4::ApplySavedSkinAtStart() {
-    const TIniGT ini(FHost.IniFileName());
-    TSettingsValues values;
-    values.SkinName = QStringToSjis(ComboBox1->currentText());
-    LoadSkinName(ini, values);
-    ComboBox1->setEditText(SjisToQString(values.SkinName));
-    // A name from the file is a folder's name too: never a way out of skin/.
-    if (RefusedSkinName(ComboBox1->currentText())) ComboBox1->setEditText(QStringLiteral("Default"));
-    // At start-up the skin is looked for under the data folder only,
-    // whatever the local-skin settings say.
-    const std::string dat =
-        SkinDatPath(IncludeTrailingPathDelimiter(FHost.DataFolder()), PathPiece(ComboBox1->currentText()));
-    if (!FileExists(dat)) return;
-    // Every part of the skin that can be had is applied; what could not be
-    // is reported together afterwards.
-    QStringList problems;
-    FStartProblems = &problems;
-    StartPart([&] { ReadSkinDatIntoDialog(dat); });
-    // A skin.dat that did not read whole is not written over with what was
-    // read of it: the user mends it.
-    FStartKeepsSkinDat = !problems.isEmpty();
-    StartPart([&] { RgnBtn4Click(); });
-    FStartProblems = nullptr;
-    FStartKeepsSkinDat = false;
-    problems.removeDuplicates();
-    if (!problems.isEmpty())
-        throw Exception((QStringLiteral("スキン「%1」の一部を読み込めませんでした。\n").arg(ComboBox1->currentText()) +
-                         problems.join(QLatin1Char('\n')))
-                            .toStdString());
+// ---- the dialog's own skin ----
+
+void TForm4::PutSkinPushButtons(const TSkin& skin) {
+    for (TRgnBtn* own : {RgnBtn4, RgnBtn5, RgnBtn6, RgnBtn7, RgnBtn8}) PutPush(own, skin, false);
 }
 
-void TForm4::StartPart(const std::function<void()>& part) {
-    if (!FStartProblems) return part();
-    try {
-        part();
-    } catch (const std::exception& e) {
-        *FStartProblems << QString::fromUtf8(e.what());
-    }
-}
+void TForm4::PutSkin(const TSkin& skin) { PutSkinPushButtons(skin); }
 
-TSkin TForm4::LoadFolderSkin(const std::string& folder) const {
-    return FStartProblems ? LoadSkinOrBuiltIn(folder, *FStartProblems) : LoadSkin(folder);
-}
-
-void TForm4::ApplyColours() {
-    for (TSkinnedWindow* window : FHost.SkinnedWindows()) window->PutSkinColours(TitleColor, CaptionColor);
-    for (TLabel* label : {Label1, Label2, Label3, Label5, Label6}) SetCaptionColour(label, CaptionColor);
+void TForm4::PutSkinColours(TColor, TColor caption) {
+    for (TLabel* label : {Label1, Label2, Label3, Label5, Label6}) SetCaptionColour(label, caption);
 }
 
 // ---- activation ----
@@ -375,18 +278,17 @@ void TForm4::FormActivate() {
     // settings there (or the folder has appeared meanwhile); otherwise asking
     // again would never end. Then the dialog stays open to pick another skin
     // from its list, or closes when the skin root holds none.
-    TForm5& settings = FHost.SettingsDialog();
     while (!ActivatePass()) {
         ShowMessage(QStringLiteral("スキン用のパスが正しく設定されていません。"));
-        const bool localBefore = settings.Values().LocalSkin;
-        const std::string pathBefore = settings.LocalSkinFolder();
-        ShowModal(settings);
-        const bool changed = settings.Values().LocalSkin != localBefore || settings.LocalSkinFolder() != pathBefore;
+        const bool localBefore = FHost.Settings().LocalSkin;
+        const std::string pathBefore = FHost.Settings().SkinPath;
+        FHost.EditSettings();
+        const bool changed = FHost.Settings().LocalSkin != localBefore || FHost.Settings().SkinPath != pathBefore;
         if (changed || DirectoryExists(CurrentSkinFolder())) continue;
         if (ComboBox1->count() == 0) Close();
         return;
     }
-    LoadPreview(LoadSkin(CurrentSkinFolder()));
+    LoadPreview(FHost.Skins().Load(CurrentSkinFolder()));
 }
 
 // ---- load and apply ----
@@ -401,10 +303,6 @@ void TForm4::LoadPreview(const TSkin& skin) {
     for (TMDIWallpaper* wall : {MDIWallpaper1, MDIWallpaper2, MDIWallpaper3, MDIWallpaper4, MDIWallpaper5, MDIWallpaper6})
         wall->SetPicture(skin.Wall);
     for (TRgnBtn* preview : previews) preview->RefreshRgn();
-}
-
-void TForm4::PutOwnPushButtons(const TSkin& skin) {
-    for (TRgnBtn* own : {RgnBtn4, RgnBtn5, RgnBtn6, RgnBtn7, RgnBtn8}) PutPush(own, skin, false);
 }
 
 void TForm4::RgnBtn6Click() {
@@ -424,13 +322,12 @@ void TForm4::RgnBtn6Click() {
     }
     // Every picture is read before any window changes: a missing or bad file
     // leaves all as it was.
-    const TSkin skin = LoadFolderSkin(folder);
+    const TSkin skin = FHost.Skins().Load(folder);
     LoadPreview(skin);
-    for (TSkinnedWindow* window : FHost.SkinnedWindows()) window->PutSkinPushButtons(skin);
-    PutOwnPushButtons(skin);
+    FHost.Skins().PutPushButtons(skin);
     const std::string dat = folder + "skin.dat";
     if (FileExists(dat)) {
-        StartPart([&] { ReadSkinDatIntoDialog(dat); });
+        ReadSkinDatIntoDialog(dat);
         Label4->SetFontColor(ColorToQColor(TitleColor));
         for (TLabel* label : {Label1, Label2, Label3, Label5, Label6}) SetCaptionColour(label, CaptionColor);
     }
@@ -455,14 +352,7 @@ void TForm4::RgnBtn4Click() {
     // Another skin than the one the dialog opened with: its own positions and
     // colours come first. The images below still come from `folder`.
     if (name != FRememberedName) RgnBtn6Click();
-
-    TSkin skin = LoadFolderSkin(folder);
-    skin.TitlePlaces = {RgnBtn1->pos(), RgnBtn2->pos(), RgnBtn3->pos()};
-    for (TSkinnedWindow* window : FHost.SkinnedWindows()) window->PutSkin(skin);
-    PutOwnPushButtons(skin);
-    ApplyColours();
-
-    if (!FStartKeepsSkinDat) StartPart([&] { WriteSkinDat(folder + "skin.dat", DialogSkinDat()); });
+    FHost.Skins().Apply(folder, DialogSkinDat());
     Close();
 }
 

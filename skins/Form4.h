@@ -1,47 +1,29 @@
 #pragma once
 // The skin settings dialog. Created once at start-up by the program and shown
-// modally, as the same object, as often as needed. It holds the current skin
-// name, the title-button positions (its preview buttons) and the two skin
-// colours, and it carries a skin into every window: the load step
-// (RgnBtn6Click) and the apply step (RgnBtn4Click).
+// modally, as the same object, as often as needed. It edits a copy of a skin
+// (Edit): the skin name, the title-button positions (its preview buttons)
+// and the two colours; the load step (RgnBtn6Click) previews a skin folder,
+// and the apply step (RgnBtn4Click) hands the copy to the program's skin
+// manager, which carries it into every window.
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
-#include <functional>
-#include <vector>
 #include <string>
 
 #include "platform/widgets/Colors.h"
 #include "platform/widgets/RgnBtn.h"
+#include "platform/widgets/Skin.h"
+#include "skins/SkinManager.h"
 
 class QComboBox;
 class QGroupBox;
 class TButton;
 class TImage;
 class TLabel;
-class TForm5;
 class TMDIWallpaper;
-struct TSkin;
 struct TSkinDat;
-class TSkinnedWindow;
 
-// What the skin dialog needs of the program: the folder holding its skin/
-// folder (where the program keeps what it writes) and its settings file,
-// the settings dialog (where the skin root is set), and every other window,
-// each of which puts a skin on itself.
-class TSkinHost {
-public:
-    virtual ~TSkinHost() = default;
-    virtual const std::string& DataFolder() const = 0;
-    virtual std::string IniFileName() const = 0;
-    virtual TForm5& SettingsDialog() = 0;
-    // The main window's title text colour, which the preview title copies.
-    virtual QColor TitleTextColour() const = 0;
-    // The other windows, in the order they take a skin.
-    virtual std::vector<TSkinnedWindow*> SkinnedWindows() = 0;
-};
-
-class TForm4 : public QDialog {
+class TForm4 : public QDialog, public TSkinnedWindow {
     Q_OBJECT
 public:
     explicit TForm4(TSkinHost& host);
@@ -112,20 +94,19 @@ public:
     // The name box's text when the dialog was last activated (empty before).
     const QString& RememberedName() const { return FRememberedName; }
 
-    // Start-up: the saved skin name of the settings file into the name box;
-    // when the data folder's skin folder of that name holds skin.dat, it is
-    // read into this dialog and the apply step runs.
-    void ApplySavedSkinAtStart();
-    // The current title and caption colours onto the main window's title text
-    // and the dialogs' push-button captions.
-    void ApplyColours();
+    // The skin to edit: its name into the name box, its title-button places
+    // onto the preview buttons, its colours.
+    void Edit(const TSkinDat& skin);
+
+    // ---- the skin on the dialog itself: its push buttons and their captions ----
+    void PutSkinPushButtons(const TSkin& skin) override;
+    void PutSkin(const TSkin& skin) override;
+    void PutSkinColours(TColor title, TColor caption) override;
 
     // The skin root and the skin folder of the name box's name, as the
-    // settings dialog's controls give them now (file-system paths).
+    // program's settings give them now (file-system paths).
     std::string CurrentSkinRoot() const;
     std::string CurrentSkinFolder() const;
-    // A name that is not one folder's name is refused with a message: true.
-    static bool RefusedSkinName(const QString& name);
 
     // Handlers.
     void FormActivate();
@@ -147,7 +128,7 @@ public:
     void Button12Click();
     void Button13Click();
     void Button3KeyDown(int& key);  // every arrow button: Esc closes
-    void RgnBtn4Click();            // 反映: the apply step
+    void RgnBtn4Click();            // 反映: the apply step, through the skin manager
     void RgnBtn5Click();            // 終了
     void RgnBtn6Click();            // 読込: the load step
     void RgnBtn7Click();            // ｷｬﾌﾟｼｮﾝ
@@ -172,24 +153,18 @@ protected:
 private:
     void CreateControls();
     void ConnectHandlers();
-    // Activation steps 1 to 4; false when the pass goes no further because
-    // the skin folder is missing.
+    // One pass of the activation up to the preview: the preview title, the
+    // remembered name, the list of skins; false when the pass goes no
+    // further because the skin folder is missing.
     bool ActivatePass();
     // The preview strip, the preview buttons and the six backgrounds from a
     // skin folder, then the preview buttons' outlines.
     void LoadPreview(const TSkin& skin);
-    // This dialog's own push buttons.
-    void PutOwnPushButtons(const TSkin& skin);
     // skin.dat into the dialog; what was read before a failing line stays.
     void ReadSkinDatIntoDialog(const std::string& path);
     TSkinDat DialogSkinDat() const;
     void SetDialogSkinDat(const TSkinDat& dat);
     void RefillSkinList();
-    // A part of the start-up apply: run as it is, except at start-up, where
-    // its error is noted and the next part still runs.
-    void StartPart(const std::function<void()>& part);
-    // The skin of a folder; at start-up with the built-in pictures where its own fail.
-    TSkin LoadFolderSkin(const std::string& folder) const;
     void MovePreview(TRgnBtn* button, int dx, int dy);
     // Dragging a preview button over the preview strip.
     void BeginDrag(TRgnBtn* button);
@@ -201,7 +176,4 @@ private:
     bool FActivatedOnce = false;
     bool FActivationQueued = false;
     QPointer<TRgnBtn> FDragSource;
-    // The start-up apply's problems while it runs; null otherwise.
-    QStringList* FStartProblems = nullptr;
-    bool FStartKeepsSkinDat = false;
 };

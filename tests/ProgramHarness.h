@@ -15,6 +15,8 @@
 #include "platform/base/DateTime.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/base/Files.h"
+#include "net/ServerLink.h"
+#include "session/ScheduleSession.h"
 #include "tests/TestUtil.h"
 
 inline std::chrono::system_clock::time_point HarnessNoon(std::chrono::milliseconds past = {}) {
@@ -47,7 +49,7 @@ struct ProgramHarness : ::testing::Test {
         std::vector<std::string> views;
         for (TCustomCalendarEx* c : std::initializer_list<TCustomCalendarEx*>{
                  form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1})
-            views.push_back(c->SpecialDayIndex() == &form->Store().Rules() ? form->Store().Text()
+            views.push_back(c->SpecialDayIndex() == &program->Session().Store().Rules() ? program->Session().Store().Text()
                                                                          : "own list: " + c->SpecialDayList().Text());
         return views;
     }

@@ -16,6 +16,7 @@ set(KURALO_CORE_TEST_SOURCES
   platform/test_SysUtils.cpp
   schedule/test_EntryLine.cpp
   schedule/test_Import.cpp
+  schedule/test_ScheduleEdit.cpp
   schedule/test_ScheduleStore.cpp
   server/test_Accounts.cpp
   server/test_AdminCommands.cpp
@@ -24,6 +25,7 @@ set(KURALO_CORE_TEST_SOURCES
   server/test_History.cpp
   server/test_LoginThrottle.cpp
   server/test_OfficeSchedule.cpp
+  session/test_DayLines.cpp
   server/test_ServerRules.cpp
   settings/test_IniFile.cpp
   skins/test_SkinDat.cpp)

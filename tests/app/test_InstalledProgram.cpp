@@ -49,8 +49,8 @@ TEST_F(InstalledProgram, WritesItsFilesToTheDataFolderAndReadsTheShippedOnesBesi
     EXPECT_EQ(program->ProgramFolder(), installed.Path());
     EXPECT_EQ(program->FileName("yotei.dat"), tmp.File("yotei.dat"));
     EXPECT_EQ(program->IniFileName(), tmp.File("Kuralo.ini"));
-    form->AddEntryLine(MakeEntryLine(2001, 4, 12, "e1"));
-    form->SaveSchedule();
+    program->Session().Store().Add(MakeEntryLine(2001, 4, 12, "e1"));
+    program->Session().Save();
     EXPECT_TRUE(FileExists(tmp.File("yotei.dat")));
     EXPECT_TRUE(FileExists(tmp.File("User.dat")));
     for (const char* name : {"yotei.dat", "User.dat", "Kuralo.ini"})

@@ -25,7 +25,9 @@
 #include "platform/widgets/ProListBox.h"
 #include "platform/widgets/RgnBtn.h"
 #include "schedule/Form2.h"
+#include "platform/widgets/Toolbar97.h"
 #include "net/TCPClient.h"
+#include "session/ScheduleSession.h"
 #include "schedule/EntryLine.h"
 #include "settings/Form5.h"
 #include "settings/IniFile.h"
@@ -33,6 +35,7 @@
 #include "tests/NetTestUtil.h"
 #include "tests/ProgramHarness.h"
 #include "tests/TestUtil.h"
+#include "tests/skins/SkinFixture.h"
 
 namespace {
 
@@ -80,7 +83,7 @@ TEST_F(Sequences, FirstStartShowsTheSettingsDialogAndGoesOnWithItsDefaults) {
         QTest::mouseClick(Settings().Label6, Qt::LeftButton);  // 終了: close without saving
     });
     form->FormActivate();
-    TTCPClient* link = form->TCPClient1;
+    TTCPClient* link = &program->Session().Client();
     const TTCPClient::TState state = link->State();
     link->Close();  // before any event: nothing listens on 901 here
     EXPECT_TRUE(seen.Shown);
@@ -133,7 +136,7 @@ TEST_F(Sequences, AFailingStepIsReportedAndTheNextStepsStillRun) {
     CreateWithIni("[NetWork]\r\nServer=127.0.0.1\r\nPort=1\r\nTokei=0\r\nRokuyou=0\r\n");
     script.Press();
     form->FormActivate();
-    TTCPClient* link = form->TCPClient1;
+    TTCPClient* link = &program->Session().Client();
     const TTCPClient::TState state = link->State();
     link->Close();  // before any event
     ASSERT_EQ(script.Texts().size(), 1);
@@ -170,18 +173,28 @@ TEST_F(Sequences, AStartWithSettingsTakesThePositionAndEverySetting) {
     form->FormActivate();
     EXPECT_EQ(script.Log().size(), 0u);
     EXPECT_EQ(form->pos(), QPoint(-20, 33));  // nothing clamps it
-    EXPECT_EQ(Settings().Edit1->text(), "srv.example");
-    EXPECT_EQ(Settings().Edit2->text(), "901");  // missing: the control's value
-    EXPECT_TRUE(Settings().CheckBox1->isChecked());
-    EXPECT_FALSE(Settings().CheckBox2->isChecked());
-    EXPECT_FALSE(Settings().CheckBox3->isChecked());
-    EXPECT_TRUE(Settings().CheckBox4->isChecked());
-    EXPECT_EQ(Settings().Edit3->text(), "/tmp/スキン");
-    EXPECT_EQ(Settings().Edit4->text(), "休暇");
-    EXPECT_EQ(Settings().Edit5->text(), "午前半休");
+    const TSettingsValues& v = program->Settings();
+    EXPECT_EQ(v.Server, "srv.example");
+    EXPECT_EQ(v.Port, "901");  // missing: the value it had
+    EXPECT_TRUE(v.Local);
+    EXPECT_FALSE(v.Tokei);
+    EXPECT_FALSE(v.Rokuyou);
+    EXPECT_TRUE(v.LocalSkin);
+    EXPECT_EQ(v.SkinPath, S(u8"/tmp/スキン"));
+    EXPECT_EQ(v.Tansyuku[0], S(u8"休暇"));
+    EXPECT_EQ(v.Tansyuku[1], S(u8"午前半休"));
+    // The settings dialog opens on them.
+    script.Act([&](QDialog&) {
+        EXPECT_EQ(Settings().Edit1->text(), "srv.example");
+        EXPECT_TRUE(Settings().CheckBox4->isChecked());
+        EXPECT_EQ(Settings().Edit3->text(), "/tmp/スキン");
+        EXPECT_EQ(Settings().Edit4->text(), "休暇");
+    });
+    form->ToolbarButton972->click();
+    EXPECT_EQ(script.Pending(), 0);
     EXPECT_FALSE(form->MonthlyCalendar1->ShowRokuyo());
     EXPECT_EQ(form->StatusBar1->PanelText(0), "ローカルで利用します。");
-    EXPECT_EQ(form->TCPClient1->State(), TTCPClient::TState::Idle);
+    EXPECT_EQ(program->Session().Client().State(), TTCPClient::TState::Idle);
     // The clock column is hidden and the list widens into its place; the
     // fortune is drawn all the same.
     EXPECT_TRUE(form->Panel6->isHidden());
@@ -194,9 +207,13 @@ TEST_F(Sequences, CloseWritesSkinAndPositionAndTheNextStartUsesThem) {
     CreateWithIni(kLocalIni);
     form->FormActivate();
     form->move(50, 60);
-    form->RgnBtn2Click();  // rolled up to the title
+    form->ToggleShade();  // rolled up to the title
     ASSERT_EQ(form->height(), 23);
+    // Another skin, applied during the run.
+    SkinFixture::WriteSkin(tmp.Path(), "Night", 2);
     program->Form4().ComboBox1->setEditText("Night");
+    program->Form4().RgnBtn4Click();
+    ASSERT_EQ(program->Skins().Current().Name, "Night");
     form->close();
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(Ini(tmp), "[NetWork]\r\nLocal=1\r\n[Skin]\r\nPath=Night\r\n[Window]\r\nPos.X=50\r\nPos.Y=60\r\n");
@@ -216,7 +233,9 @@ TEST_F(Sequences, TheTrayExitWritesTwiceWithTheSameResultAsOneClose) {
         Create(&folder);
         form->FormActivate();
         form->move(12, 34);
+        SkinFixture::WriteSkin(folder.Path(), "Spring", 1);
         program->Form4().ComboBox1->setEditText("Spring");
+        program->Form4().RgnBtn4Click();
         if (way == 0)
             form->Exit1->trigger();
         else
@@ -291,12 +310,12 @@ TEST_F(Sequences, AScheduleLineThatDoesNotReadIsReportedAndNeverLost) {
     }
 
     // Later changes keep every line, in the views, the list and the file.
-    form->AddEntryLine(c);
-    form->SaveSchedule();
+    program->Session().Store().Add(c);
+    program->Session().Save();
     EXPECT_EQ(ReadWholeFile(tmp.File("yotei.dat")), a + "\r\n" + bad + "\r\n" + b + "\r\n" + c + "\r\n");
     EXPECT_EQ(form->ListBox1->Count(), 4);
-    ASSERT_TRUE(form->RemoveByListLine(form->ListBox1->Strings(0), 0));  // A
-    form->SaveSchedule();
+    ASSERT_TRUE(program->Session().Store().RemoveListLine(form->ListBox1->Strings(0)));  // A
+    program->Session().Save();
     const std::string rest = bad + "\r\n" + b + "\r\n" + c + "\r\n";
     EXPECT_EQ(ReadWholeFile(tmp.File("yotei.dat")), rest);
     EXPECT_EQ(views(), std::vector<std::string>(3, rest));

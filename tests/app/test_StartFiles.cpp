@@ -36,8 +36,8 @@ TEST_F(StartFiles, ANulByteIsReportedByLineAndNothingIsLost) {
     EXPECT_TRUE(script.Texts()[0].contains(QStringLiteral("User.dat の 2 行目に NUL 文字があります")));
     EXPECT_EQ(form->ListBox1->Count(), 10);
     // A change saves every line, the damaged one included.
-    form->AddEntryLine(MakeEntryLine(2001, 4, 11, "e11"));
-    form->SaveSchedule();
+    program->Session().Store().Add(MakeEntryLine(2001, 4, 11, "e11"));
+    program->Session().Save();
     EXPECT_EQ(File("yotei.dat"), yotei + MakeEntryLine(2001, 4, 11, "e11") + "\r\n");
     ExpectNoUnscriptedTexts();
 }

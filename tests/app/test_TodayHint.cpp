@@ -1,6 +1,5 @@
-// The tray icon's hint: today's entries at a glance, following every change
-// of the schedule and the date at midnight.
-#include <QTest>
+// The tray icon's hint on the window: it follows every change of the schedule
+// and the date at midnight (what it says: tests/session/test_DayLines.cpp).
 #include <QTimer>
 #include <atomic>
 #include <ctime>
@@ -45,35 +44,15 @@ struct TodayHint : ProgramHarness {
 const QString kHead11 = QStringLiteral("くらろん！ 今日 2001年04月11日 の予定\n");
 const QString kHead12 = QStringLiteral("くらろん！ 今日 2001年04月12日 の予定\n");
 
-TEST_F(TodayHint, ListsTodaysLinesInListOrderAndNoOtherDay) {
-    Start({MakeEntryLine(2001, 4, 10, S(u8"[前日]")), MakeEntryLine(2001, 4, 11, S(u8"鈴木出張")),
-           MakeEntryLine(2000, 4, 11, S(u8"去年")), MakeEntryLine(2001, 4, 12, S(u8"翌日")),
-           MakeEntryLine(2001, 4, 11, S(u8"山田年休")), "2001,2001,04,11",  // no list line
-           MakeEntryLine(2001, 4, 1, "x")});
-    EXPECT_EQ(Hint(), kHead11 + QStringLiteral("[山田年休]\n[鈴木出張]"));
-}
-
-TEST_F(TodayHint, SaysWhenThereIsNothingAndCountsWhatALongDayLeavesOut) {
-    Start({MakeEntryLine(2001, 4, 12, "x")});
-    EXPECT_EQ(Hint(), kHead11 + QStringLiteral("予定はありません"));
-
-    for (int i = 0; i < 13; ++i) form->AddEntryLine(MakeEntryLine(2001, 4, 11, "e" + std::to_string(10 + i)));
-    const QStringList lines = Hint().split('\n');
-    ASSERT_EQ(lines.size(), 12);
-    EXPECT_EQ(lines[1], QStringLiteral("[e10]"));
-    EXPECT_EQ(lines[10], QStringLiteral("[e19]"));
-    EXPECT_EQ(lines[11], QStringLiteral("ほか 3 件"));
-}
-
 TEST_F(TodayHint, FollowsAnAddAndARemove) {
     Start({MakeEntryLine(2001, 4, 11, S(u8"山田年休"))});
-    form->AddEntryLine(MakeEntryLine(2001, 4, 11, S(u8"佐藤会議")));
+    program->Session().Store().Add(MakeEntryLine(2001, 4, 11, S(u8"佐藤会議")));
     EXPECT_EQ(Hint(), kHead11 + QStringLiteral("[佐藤会議]\n[山田年休]"));
-    form->AddEntryLine(MakeEntryLine(2001, 4, 13, S(u8"他の日")));
+    program->Session().Store().Add(MakeEntryLine(2001, 4, 13, S(u8"他の日")));
     EXPECT_EQ(Hint(), kHead11 + QStringLiteral("[佐藤会議]\n[山田年休]"));
-    ASSERT_TRUE(form->RemoveEntryLine(MakeEntryLine(2001, 4, 11, S(u8"山田年休"))));
+    ASSERT_TRUE(program->Session().Store().RemoveEntryLine(MakeEntryLine(2001, 4, 11, S(u8"山田年休"))));
     EXPECT_EQ(Hint(), kHead11 + QStringLiteral("[佐藤会議]"));
-    ASSERT_TRUE(form->Store().RemoveListPosition(0));
+    ASSERT_TRUE(program->Session().Store().RemoveListPosition(0));
     EXPECT_EQ(Hint(), kHead11 + QStringLiteral("予定はありません"));
 }
 
@@ -84,21 +63,24 @@ TEST_F(TodayHint, MovesOnToTheNewDayAtMidnight) {
     Start({MakeEntryLine(2001, 4, 11, "today"), MakeEntryLine(2001, 4, 12, "tomorrow")});
     EXPECT_EQ(Hint(), kHead11 + QStringLiteral("[today]"));
     // Aimed at midnight, not a poll.
-    EXPECT_TRUE(form->TodayTimer->isActive());
-    EXPECT_LE(form->TodayTimer->remainingTime(), 152);
+    QTimer* timer = form->TodayTimer;
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_LE(timer->remainingTime(), 152);
 
     // The timer fires before the clock has passed: nothing changes yet, and
     // it is aimed again.
-    QTest::qWait(300);
+    now->store(midnight - milliseconds(1));
+    QMetaObject::invokeMethod(timer, "timeout");
     EXPECT_EQ(Hint(), kHead11 + QStringLiteral("[today]"));
-    EXPECT_TRUE(form->TodayTimer->isActive());
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_LE(timer->remainingTime(), 3);
 
     now->store(midnight + milliseconds(5));
-    for (int i = 0; i < 100 && Hint() == kHead11 + QStringLiteral("[today]"); ++i) QTest::qWait(20);
+    QMetaObject::invokeMethod(timer, "timeout");
     EXPECT_EQ(Hint(), kHead12 + QStringLiteral("[tomorrow]"));
     // Then aimed at the next midnight (or sooner, to catch a set clock).
-    EXPECT_TRUE(form->TodayTimer->isActive());
-    EXPECT_GT(form->TodayTimer->remainingTime(), 60 * 1000);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_GT(timer->remainingTime(), 60 * 1000);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // Programs linked through the real kuralo-server (or a server played in
 // process): what each client's store, list, file and status text become.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <algorithm>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -15,6 +20,7 @@
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "net/Messages.h"
+#include "net/ServerLink.h"
 #include "net/SyncProtocol.h"
 #include "platform/base/DateTime.h"
 #include "platform/widgets/Dialogs.h"
@@ -23,6 +29,9 @@
 #include "platform/base/SysUtils.h"
 #include "net/TCPClient.h"
 #include "schedule/EntryLine.h"
+#include "schedule/Form2.h"
+#include "schedule/ScheduleEdit.h"
+#include "session/ScheduleSession.h"
 #include "settings/Form5.h"
 #include "settings/IniFile.h"
 #include "tests/NetTestUtil.h"
@@ -57,8 +66,8 @@ struct ClientProgram {
         form = &program->Form1();
         QObject::connect(form, &TForm1::Closed, [this] { ++closed; });
         // Counts the messages the program has been handed.
-        auto handle = form->TCPClient1->OnData;
-        form->TCPClient1->OnData = [this, handle](TTCPClient* sender, const std::string& data) {
+        auto handle = Client().OnData;
+        Client().OnData = [this, handle](TTCPClient* sender, const std::string& data) {
             ++received;
             handle(sender, data);
         };
@@ -68,15 +77,20 @@ struct ClientProgram {
         return WaitUntil([&] { return Status().endsWith(QStringLiteral("にログインしました。")); });
     }
     QString Status() const { return form->StatusBar1->PanelText(0); }
+    TScheduleSession& Session() const { return program->Session(); }
+    TTCPClient& Client() const { return program->Session().Client(); }
     std::string File() const { return ReadWholeFile(tmp.File("yotei.dat")); }
-    std::string Store() const { return form->Store().Text(); }
+    std::string Store() const { return program->Session().Store().Text(); }
     int Count() const { return form->ListBox1->Count(); }
     // An add ("1,,entry") or a delete ("2,position,entry") as the program's
-    // commands send it: through its link, in the protocol it speaks.
+    // commands send it: one edit through its session, in the protocol the
+    // link speaks (a delete names its entry by its line).
     void Send(const std::string& message) {
         const std::size_t comma = message.find(',', 2);
-        if (message.rfind("1,,", 0) == 0) form->ServerLink().SendAdd(message.substr(3));
-        else form->ServerLink().SendDelete(std::stoi(message.substr(2, comma - 2)), message.substr(comma + 1));
+        if (message.rfind("1,,", 0) == 0)
+            Session().Submit(TScheduleEdit::Add(message.substr(3)));
+        else
+            Session().Submit(TScheduleEdit::Remove(message.substr(comma + 1)));
     }
 
     MemoryFolder tmp;
@@ -126,8 +140,8 @@ struct LinkFixture : ProgramHarness {
         from.Send(message);
         // Handled: received, and nothing more waiting (the save comes with the last read).
         ASSERT_TRUE(WaitUntil([&] {
-            return a->received > before[0] && b->received > before[1] && !a->form->TCPClient1->DataWaiting() &&
-                   !b->form->TCPClient1->DataWaiting();
+            return a->received > before[0] && b->received > before[1] && !a->Client().DataWaiting() &&
+                   !b->Client().DataWaiting();
         }));
     }
 
@@ -143,7 +157,7 @@ QString Added(const std::string& entry) {
 TEST_F(LinkFixture, AnAddAppearsOnBothClientsByteExact) {
     StartBoth();
     EXPECT_EQ(a->Status().toStdString(),
-              LoginStatusText("127.0.0.1", a->form->TCPClient1->LocalPort()));
+              LoginStatusText("127.0.0.1", a->Client().LocalPort()));
     // Trail bytes 0x5C (表, ソ, 能), an NEC row character and a half-width kana.
     const std::string entry = MakeEntryLine(2001, 4, 5, S(u8"表ソ能①ｱ年休"));
     a->Send(AddMessage(entry));
@@ -173,7 +187,7 @@ TEST_F(LinkFixture, ADeleteByPositionRemovesTheSameEntryEverywhere) {
     for (ClientProgram* c : {a.get(), b.get()}) {
         EXPECT_EQ(c->File(), expected);
         EXPECT_EQ(c->Store(), expected);
-        EXPECT_EQ(c->form->DailyCalendar1->SpecialDayIndex(), &c->form->Store().Rules());
+        EXPECT_EQ(c->form->DailyCalendar1->SpecialDayIndex(), &c->program->Session().Store().Rules());
         EXPECT_EQ(c->form->ListBox1->Lines(),
                   (std::vector<std::string>{S(u8"2001年04月05日[山田年休]"), S(u8"2001年04月20日[鈴木午前半休]")}));
     }
@@ -221,7 +235,7 @@ TEST_F(LinkFixture, ConcurrentAddsArriveCompleteAndInOneOrder) {
             for (int i = 0; i < 2; ++i) {
                 ClientProgram& c = i ? *b : *a;
                 const std::string who = i ? "B" : "A";
-                if (sent[i] < perClient && (sent[i] == 0 || c.form->Store().IndexOf(add(who, sent[i] - 1)) >= 0))
+                if (sent[i] < perClient && (sent[i] == 0 || c.program->Session().Store().IndexOf(add(who, sent[i] - 1)) >= 0))
                     c.Send(AddMessage(add(who, sent[i]++)));
             }
             return a->Count() == 2 * perClient && b->Count() == 2 * perClient;
@@ -232,7 +246,7 @@ TEST_F(LinkFixture, ConcurrentAddsArriveCompleteAndInOneOrder) {
     EXPECT_EQ(a->File(), b->File());
     EXPECT_EQ(a->File(), a->Store());
     // Each sender's adds kept their order.
-    const auto lines = a->form->Store().Lines();
+    const auto lines = a->program->Session().Store().Lines();
     int next[2] = {0, 0};
     for (const std::string& line : lines) {
         const int who = line.find("[A") != std::string::npos ? 0 : 1;
@@ -254,11 +268,10 @@ TEST_F(LinkFixture, ABurstFromTwoSendersLeavesEveryEntryWhole) {
             sent.push_back(MakeEntryLine(2027, 2, 1 + i, who + IntToStr(i) + S(u8"年休")));
             client->Send(AddMessage(sent.back()));
         }
-        WaitUntil([] { return false; }, 10);
     }
     ASSERT_TRUE(WaitUntil([&] { return a->Count() == 40 && b->Count() == 40; }, 20000))
         << a->Count() << " " << b->Count();
-    std::vector<std::string> stored = a->form->Store().Lines();
+    std::vector<std::string> stored = a->program->Session().Store().Lines();
     EXPECT_EQ(b->File(), a->File());
     EXPECT_EQ(a->File(), a->Store());
     std::sort(stored.begin(), stored.end());
@@ -266,29 +279,32 @@ TEST_F(LinkFixture, ABurstFromTwoSendersLeavesEveryEntryWhole) {
     EXPECT_EQ(stored, sent);
 }
 
-// A server played in process joins and cuts its echoes as the network may:
-// the program applies every message, whole.
+// Echoes joined in one read and cut across reads, as the network may hand
+// them over: the program applies every message, whole, and no sooner. The
+// reads go to the link one by one, so that each cut is a read of its own.
 TEST_F(LinkFixture, JoinedAndCutReadsApplyEveryMessage) {
     PlayedServer fake;
     ClientProgram c(fake.Port());
     ASSERT_TRUE(fake.Accept(c));
-    auto send = [&](const std::string& m) { fake.Send(m); };
+    TServerLink& link = c.Session().Link();
     const std::string e1 = MakeEntryLine(2001, 4, 5, S(u8"山田年休"));
     const std::string e2 = MakeEntryLine(2001, 4, 6, S(u8"表ソポ|"));
     const std::string e3 = "2001,2001,04,07,,," + S(u8"高橋3");  // no bracket, a digit last
     const std::string e4 = MakeEntryLine(2001, 4, 8, S(u8"佐藤出張"));
     auto echo = [](const std::string& m) { return DataMessage(m); };
 
-    send(echo(AddMessage(e1)) + echo(AddMessage(e2)) + echo(AddMessage(e3)) + echo(DeleteMessage(0, e1)));
-    ASSERT_TRUE(WaitUntil([&] { return c.Count() == 2; }));
+    link.Received(echo(AddMessage(e1)) + echo(AddMessage(e2)) + echo(AddMessage(e3)) + echo(DeleteMessage(0, e1)));
+    EXPECT_EQ(c.Count(), 2);
     EXPECT_EQ(c.File(), e2 + "\r\n" + e3 + "\r\n");
+    // A message cut after its date waits for its rest; the next one's start
+    // waits likewise once the first is whole.
     const std::string cut = echo(AddMessage(e4));
-    send(cut.substr(0, 20));
-    WaitUntil([] { return false; }, 40);
-    send(cut.substr(20) + echo(AddMessage(e1)).substr(0, 7));
-    WaitUntil([] { return false; }, 40);
-    send(echo(AddMessage(e1)).substr(7));
-    ASSERT_TRUE(WaitUntil([&] { return c.Count() == 4; }));
+    link.Received(cut.substr(0, 20));
+    EXPECT_EQ(c.Count(), 2);
+    link.Received(cut.substr(20) + echo(AddMessage(e1)).substr(0, 7));
+    EXPECT_EQ(c.Count(), 3);
+    link.Received(echo(AddMessage(e1)).substr(7));
+    EXPECT_EQ(c.Count(), 4);
     EXPECT_EQ(c.File(), e2 + "\r\n" + e3 + "\r\n" + e4 + "\r\n" + e1 + "\r\n");
     EXPECT_EQ(c.form->ListBox1->Lines(),
               (std::vector<std::string>{S(u8"2001年04月05日[山田年休]"), S(u8"2001年04月06日[表ソポ|]"),
@@ -296,9 +312,13 @@ TEST_F(LinkFixture, JoinedAndCutReadsApplyEveryMessage) {
     // Another program's hello, echoed by the server of the older kind and
     // joined with the next change: no change itself, and the change applies.
     const std::string e5 = MakeEntryLine(2001, 4, 9, S(u8"鈴木年休"));
-    send("1," + HelloMessage("", 0) + echo(AddMessage(e5)));
-    ASSERT_TRUE(WaitUntil([&] { return c.Count() == 5; }));
+    link.Received("1," + HelloMessage("", 0) + echo(AddMessage(e5)));
+    EXPECT_EQ(c.Count(), 5);
     EXPECT_EQ(c.form->ListBox1->Strings(4), S(u8"2001年04月09日[鈴木年休]"));
+    // The same bytes over the wire, as they come.
+    const std::string e6 = MakeEntryLine(2001, 4, 10, S(u8"伊藤出張"));
+    fake.Send(echo(AddMessage(e6)) + echo(DeleteMessage(5, e6)) + echo(AddMessage(e6)));
+    ASSERT_TRUE(WaitUntil([&] { return c.Count() == 6 && c.File().ends_with(e6 + "\r\n"); }));
 }
 
 // The server is killed in the middle of a stream of adds and deletes and
@@ -330,16 +350,16 @@ TEST_F(LinkFixture, AKilledServerComesBackAndEveryCopyEqualsItsFile) {
         return a->Status().startsWith(QStringLiteral("サーバーとの接続が切れました")) &&
                b->Status().startsWith(QStringLiteral("サーバーとの接続が切れました"));
     }));
-    const std::vector<std::string> told[] = {a->form->Store().Lines(), b->form->Store().Lines()};
+    const std::vector<std::string> told[] = {a->program->Session().Store().Lines(), b->program->Session().Store().Lines()};
     // Meanwhile the programs run on, and a change is refused with the reason.
     EXPECT_EQ(a->closed + b->closed, 0);
-    EXPECT_FALSE(a->form->ServerLink().CanChange());
+    EXPECT_FALSE(a->program->Session().Link().CanChange());
     script.Press();
     a->form->ListBox1->SetItemIndex(0);
     a->form->Delete1->trigger();
     EXPECT_EQ(script.Texts(), QStringList({"サーバーに接続していないため、予定の入力・修正・削除はできません。"
                                            "再接続するまでお待ちください。"}));
-    EXPECT_EQ(a->form->Store().Lines(), told[0]);
+    EXPECT_EQ(a->program->Session().Store().Lines(), told[0]);
 
     ServerProcess again;
     ASSERT_TRUE(again.Start({"--listen", "127.0.0.1:" + QString::number(server.Port), "--data",
@@ -350,7 +370,7 @@ TEST_F(LinkFixture, AKilledServerComesBackAndEveryCopyEqualsItsFile) {
     for (int i = 0; i < 2; ++i)
         for (const std::string& line : told[i])
             if (!deleted.count(line)) {
-                EXPECT_GE((i ? b : a)->form->Store().IndexOf(line), 0) << "lost: " << line;
+                EXPECT_GE((i ? b : a)->program->Session().Store().IndexOf(line), 0) << "lost: " << line;
             }
     // And on: more changes, then one last entry from each as a marker.
     burst(200, 230);
@@ -359,7 +379,7 @@ TEST_F(LinkFixture, AKilledServerComesBackAndEveryCopyEqualsItsFile) {
     ASSERT_TRUE(WaitUntil([&] {
         for (ClientProgram* c : {a.get(), b.get()})
             for (const char* who : {"A", "B"})
-                if (c->form->Store().IndexOf(entry(who, 999)) < 0) return false;
+                if (c->program->Session().Store().IndexOf(entry(who, 999)) < 0) return false;
         return true;
     }));
     again.Process.terminate();
@@ -398,8 +418,8 @@ TEST_F(LinkFixture, AModifyReachesEveryCopyAsOneChange) {
     older.Send(AddMessage(MakeEntryLine(2001, 4, 1, "o")));
     ASSERT_TRUE(WaitUntil([&] { return a->Count() == 3 && b->Count() == 3 && older.Reads.size() == 1; }));
     const int received = b->received;
-    a->form->ServerLink().SendReplace(x, x2);
-    ASSERT_TRUE(WaitUntil([&] { return b->form->Store().IndexOf(x2) >= 0 && older.Reads.size() == 3; }));
+    a->Session().Submit(TScheduleEdit::Replace(x, x2));
+    ASSERT_TRUE(WaitUntil([&] { return b->program->Session().Store().IndexOf(x2) >= 0 && older.Reads.size() == 3; }));
     EXPECT_EQ(b->received, received + 1);
     EXPECT_EQ(b->Status(), QStringLiteral("予定データが更新されました（修正: 2001年04月05日[山田年休] → 2001年04月09日[山田午後半休]）"));
     for (ClientProgram* c : {a.get(), b.get()}) {
@@ -426,7 +446,7 @@ TEST_F(LinkFixture, AProgramOfTheOlderKindAndOneOfOursSeeOneSchedule) {
     ASSERT_TRUE(WaitUntil([&] { return a->Count() == 1; }));
     a->Send(AddMessage(z));
     ASSERT_TRUE(WaitUntil([&] { return a->Count() == 2; }));
-    a->form->ServerLink().SendReplace(y, y2);
+    a->Session().Submit(TScheduleEdit::Replace(y, y2));
     a->Send(DeleteMessage(0, z));
     const std::string heard = DataMessage(AddMessage(x)) + DataMessage(AddMessage(y)) +
                               DataMessage(DeleteMessage(0, x)) + DataMessage(AddMessage(z)) +
@@ -487,6 +507,38 @@ TEST_F(LinkFixture, TheProgramFollowsTheNumberedChangesAndAsksAgainWhenOneIsMiss
     EXPECT_EQ(c.closed, 0);
 }
 
+// Played: the server goes away while the entry dialog is open. Applying
+// sends nothing and says why; the dialog comes back with what was typed.
+TEST_F(LinkFixture, AnEntryAppliedWhileTheServerIsAwayStaysInTheDialog) {
+    PlayedServer fake;
+    ClientProgram c(fake.Port());
+    ASSERT_TRUE(WaitUntil([&] { return fake.Listener.hasPendingConnections(); }));
+    fake.Peer = fake.Listener.nextPendingConnection();
+    fake.Send("HELLO 1 e1\nW 1 0\nY 1\n");
+    ASSERT_TRUE(WaitUntil([&] { return c.Session().CanEdit(); }));
+    TForm2& entry = c.program->Form2();
+    script.Act([&](QDialog&) {
+        entry.ComboBox1->setEditText(QStringLiteral("山田"));
+        entry.Edit1->setText(QStringLiteral("年休"));
+        fake.Peer->abort();
+        ASSERT_TRUE(WaitUntil([&] { return !c.Session().CanEdit(); }));
+        QTest::mouseClick(entry.Button1, Qt::LeftButton, {}, QPoint(30, 10));
+    });
+    script.Press();
+    QString person, content;
+    script.Act([&](QDialog&) {
+        person = entry.ComboBox1->currentText();
+        content = entry.Edit1->text();
+        QTest::mouseClick(entry.Button2, Qt::LeftButton, {}, QPoint(30, 10));  // 終了
+    });
+    c.form->MonthlyCalendar1DblClick();
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(script.Texts().filter(QStringLiteral("サーバーに接続していないため")).size(), 1) << script.Texts().join('|').toStdString();
+    EXPECT_EQ(person, QStringLiteral("山田"));
+    EXPECT_EQ(content, QStringLiteral("年休"));
+    EXPECT_EQ(c.Count(), 0);
+}
+
 // Played: a server that says nothing to the hello is taken for the older
 // kind after a while; one of ours that answers only then is still followed.
 TEST_F(LinkFixture, AnAnswerAfterTheWaitIsStillTheSyncedProtocol) {
@@ -494,14 +546,20 @@ TEST_F(LinkFixture, AnAnswerAfterTheWaitIsStillTheSyncedProtocol) {
     ClientProgram c(fake.Port());
     ASSERT_TRUE(WaitUntil([&] { return fake.Listener.hasPendingConnections(); }));
     fake.Peer = fake.Listener.nextPendingConnection();
-    // No answer: the older protocol.
-    ASSERT_TRUE(WaitUntil([&] { return c.Status().endsWith(QStringLiteral("にログインしました。")); }, 10000));
-    EXPECT_TRUE(c.form->ServerLink().CanChange());
-    EXPECT_FALSE(c.form->ServerLink().ServerKeepsSchedule());
+    ASSERT_TRUE(WaitUntil([&] { return fake.Peer->canReadLine(); }));
+    // No answer while the link waits for one: the older protocol.
+    auto* wait = c.Client().findChild<QTimer*>(QStringLiteral("HelloWait"));
+    ASSERT_NE(wait, nullptr);
+    ASSERT_TRUE(wait->isActive());
+    EXPECT_FALSE(c.Session().Link().CanChange());
+    QMetaObject::invokeMethod(wait, "timeout");
+    EXPECT_TRUE(c.Status().endsWith(QStringLiteral("にログインしました。")));
+    EXPECT_TRUE(c.program->Session().Link().CanChange());
+    EXPECT_FALSE(c.program->Session().Link().ServerKeepsSchedule());
     const std::string x = MakeEntryLine(2001, 4, 5, "x");
     fake.Send("HELLO 1 e1\nW 1 1\nL " + x + "\nY 1\n");
     ASSERT_TRUE(WaitUntil([&] { return c.Count() == 1; }));
-    EXPECT_TRUE(c.form->ServerLink().ServerKeepsSchedule());
+    EXPECT_TRUE(c.program->Session().Link().ServerKeepsSchedule());
     EXPECT_EQ(c.File(), x + "\r\n");
 }
 
@@ -513,10 +571,13 @@ TEST_F(LinkFixture, NoticesShortMessagesAndUnreadableEntries) {
     const QString login = c.Status();
     auto send = [&](const std::string& m) { fake.Send(m); };
 
-    // Too few fields: not applied, not saved, no status text. (The start of a
-    // message waits a moment for its rest, so the next comes after that.)
-    send("1,1,,2001,2001,04,05");
-    WaitUntil([] { return false; }, 400);
+    // Too few fields: not applied, not saved, no status text. The start of a
+    // message waits a moment for its rest; the moment is over at once here.
+    c.Session().Link().Received("1,1,,2001,2001,04,05");
+    auto* quiet = c.Client().findChild<QTimer*>(QStringLiteral("ReceiveQuiet"));
+    ASSERT_NE(quiet, nullptr);
+    ASSERT_TRUE(quiet->isActive());
+    QMetaObject::invokeMethod(quiet, "timeout");
     EXPECT_EQ(c.Status(), login);
     EXPECT_FALSE(FileExists(c.tmp.File("yotei.dat")));
 
@@ -555,7 +616,7 @@ TEST_F(LinkFixture, FailuresOfReceivedDataShowOneBoxAtATime) {
         fake.Send(DataMessage(AddMessage(MakeEntryLine(2001, 5, 1 + i % 28, "n" + IntToStr(i)))));
     }
     ASSERT_TRUE(WaitUntil([&] { return !script.Texts().isEmpty() && c.Count() == 1 + adds; }));
-    WaitUntil([] { return false; }, 100);  // time for a second box, were there one
+    QCoreApplication::processEvents();  // a second box, were there one, is on its way
     ASSERT_EQ(script.Texts().size(), 1) << script.Texts().join('|').toStdString();
     EXPECT_TRUE(script.Texts()[0].contains(QStringLiteral("を作成できません"))) << script.Texts()[0].toStdString();
     EXPECT_EQ(countWhileOpen, 1 + adds) << "read on while the box was open";
@@ -581,7 +642,6 @@ TEST_F(LinkFixture, AProgramStartingEmptyTakesAHundredThousandLinesAndEveryAdd) 
         const std::string entry = MakeEntryLine(2026, 12, 1 + i, S(u8"山田年休") + IntToStr(i));
         expected += entry + "\r\n";
         sender.Send(AddMessage(entry));
-        WaitUntil([] { return false; }, 50);
     }
     ASSERT_TRUE(WaitUntil([&] { return big.Count() == 100010; }, 20000)) << big.Count();
     EXPECT_EQ(big.File(), expected);

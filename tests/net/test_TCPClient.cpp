@@ -75,11 +75,15 @@ TEST_F(TCPClientTest, OpenOnlyWhenIdle) {
     Client.Open();
     Client.Open();  // while connecting
     ASSERT_TRUE(WaitFor("connect"));
-    Client.Open();  // while connected
-    QTest::qWait(100);
-    EXPECT_EQ(Events, std::vector<std::string>{"connect"});
+    const int port = Client.LocalPort();
+    Client.Open();  // while connected: the same connection goes on
+    EXPECT_EQ(Client.State(), TTCPClient::TState::Connected);
+    EXPECT_EQ(Client.LocalPort(), port);
     ASSERT_TRUE(Server.hasPendingConnections());
-    Server.nextPendingConnection();
+    QTcpSocket* peer = Server.nextPendingConnection();
+    peer->write("1,x");
+    ASSERT_TRUE(WaitFor("data:1,x"));
+    EXPECT_EQ(Events, (std::vector<std::string>{"connect", "data:1,x"}));
     EXPECT_FALSE(Server.hasPendingConnections());
 
     Client.Close();
@@ -153,7 +157,7 @@ TEST_F(TCPClientTest, FailuresReportAnErrorAndLeaveIdle) {
         Errors.clear();
         c.act();
         ASSERT_TRUE(WaitFor("error"));
-        QTest::qWait(50);
+        QCoreApplication::processEvents();  // whatever else is on its way
         EXPECT_EQ(Events, std::vector<std::string>{"error"});
         EXPECT_EQ(Errors, std::vector<int>{c.error});
         EXPECT_EQ(Client.State(), TTCPClient::TState::Idle);
@@ -179,7 +183,7 @@ TEST_F(TCPClientTest, CloseStopsEveryFurtherEvent) {
     ASSERT_TRUE(WaitFor("data"));
     // The server sees the client leave; the client reports nothing more.
     EXPECT_TRUE(WaitUntil([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
-    QTest::qWait(100);
+    QCoreApplication::processEvents();  // whatever else is on its way
     EXPECT_EQ(Events, (std::vector<std::string>{"connect", "data"}));
     EXPECT_EQ(Client.State(), TTCPClient::TState::Idle);
 }
@@ -195,12 +199,15 @@ TEST_F(TCPClientTest, NestedEventLoopInAHandlerDoesNotReenter) {
         deepest = std::max(deepest, depth);
         Events.push_back("data:" + data);
         if (data == "1,a") {
-            // The "dialog": meanwhile the server sends more and closes.
-            QTimer::singleShot(20, peer, [&] { peer->write("1,b"); peer->flush(); });
-            QTimer::singleShot(120, peer, [&] { peer->write("1,c"); peer->disconnectFromHost(); });
-            QEventLoop dialog;
-            QTimer::singleShot(300, &dialog, &QEventLoop::quit);
-            dialog.exec();
+            // The "dialog", a nested event loop: meanwhile the server sends
+            // more, and then more and closes; the client takes it all in.
+            peer->write("1,b");
+            peer->flush();
+            EXPECT_TRUE(WaitUntil([&] { return Client.DataWaiting(); }, kWaitMs));
+            peer->write("1,c");
+            peer->disconnectFromHost();
+            EXPECT_TRUE(WaitUntil([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+            QCoreApplication::processEvents();
             Events.push_back("dialog closed");
         }
         --depth;

@@ -42,13 +42,13 @@ struct ScheduleFixture : ProgramHarness {
     }
     void TearDown() override { ExpectNoUnscriptedTexts(); }
     std::vector<std::string> List() const { return form->ListBox1->Lines(); }
-    std::string Store() const { return form->Store().Text(); }
+    std::string Store() const { return program->Session().Store().Text(); }
     // The three views read the store's rules, and the list shows its list lines.
     void ExpectViewsEqual() const {
-        EXPECT_EQ(form->MonthlyCalendar1->SpecialDayIndex(), &form->Store().Rules());
-        EXPECT_EQ(form->WeeklyCalendar1->SpecialDayIndex(), &form->Store().Rules());
-        EXPECT_EQ(form->DailyCalendar1->SpecialDayIndex(), &form->Store().Rules());
-        EXPECT_EQ(List(), form->Store().ListLines());
+        EXPECT_EQ(form->MonthlyCalendar1->SpecialDayIndex(), &program->Session().Store().Rules());
+        EXPECT_EQ(form->WeeklyCalendar1->SpecialDayIndex(), &program->Session().Store().Rules());
+        EXPECT_EQ(form->DailyCalendar1->SpecialDayIndex(), &program->Session().Store().Rules());
+        EXPECT_EQ(List(), program->Session().Store().ListLines());
     }
     QString Picked() const { return entry->DateTimePicker1->date().toString(Qt::ISODate); }
 

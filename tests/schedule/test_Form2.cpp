@@ -19,7 +19,7 @@ std::vector<std::string> Names(std::initializer_list<const char8_t*> names) {
 
 TEST_F(EntryDialog, NewEntryWithAPickedNameAndAShortcut) {
     Start(S(kSuzukiTrip), S(u8"鈴木\r\n山田\r\n"));
-    program->Form5().Edit5->setText(QStringLiteral("午前休"));
+    program->Settings().Tansyuku[1] = S(u8"午前休");
     script.Act([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("予定入力"));
         Activate();
@@ -45,7 +45,7 @@ TEST_F(EntryDialog, NewEntryWithAPickedNameAndAShortcut) {
         entry->Edit1->setText(QStringLiteral("何か"));
         QTest::mouseClick(entry->RgnBtn2, Qt::LeftButton, {}, QPoint(9, 10));
         EXPECT_EQ(entry->Edit1->text(), QStringLiteral("午前休"));
-        program->Form5().Edit4->setText(QStringLiteral("年休"));
+        program->Settings().Tansyuku[0] = S(u8"年休");
         QTest::mouseClick(entry->RgnBtn1, Qt::LeftButton, {}, QPoint(9, 10));
         EXPECT_EQ(entry->Edit1->text(), QStringLiteral("年休"));
         entry->DateTimePicker1->setDate(QDate(2001, 4, 5));

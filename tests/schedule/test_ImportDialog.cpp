@@ -110,8 +110,8 @@ struct NetworkImport : ScheduleFixture {
     void SetUp() override {
         ASSERT_TRUE(server.StartWith(S(kYotei), {"--gap-ms", "20", "--sender-burst", "10", "--address-burst", "20"}));
         Start(S(kYotei), "", "[NetWork]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(server.Port) + "\r\nLocal=0\r\n");
-        ASSERT_TRUE(WaitUntil([&] { return form->ServerLink().CanChange(); }));
-        ASSERT_TRUE(WaitUntil([&] { return form->Store().Text() == S(kYotei); }));
+        ASSERT_TRUE(WaitUntil([&] { return program->Session().Link().CanChange(); }));
+        ASSERT_TRUE(WaitUntil([&] { return program->Session().Store().Text() == S(kYotei); }));
     }
     ~NetworkImport() override { program.reset(); }
     ServerProcess server;
@@ -126,7 +126,7 @@ TEST_F(NetworkImport, EntriesGoToTheServerAndComeBackThroughItsEcho) {
     form->Import1->trigger();
     EXPECT_EQ(seen.Summary.toStdString(), "10 件の予定をサーバーに送って追加します。");
     EXPECT_EQ(Store(), S(kYotei));  // nothing until the server says so
-    ASSERT_TRUE(WaitUntil([&] { return form->Store().Count() == 13; }));
+    ASSERT_TRUE(WaitUntil([&] { return program->Session().Store().Count() == 13; }));
     std::string after = S(kYotei);
     for (int day = 12; day < 22; ++day) after += "2001,2001,04," + std::to_string(day) + ",,,[x]\r\n";
     EXPECT_EQ(Store(), after);
@@ -147,7 +147,7 @@ TEST_F(NetworkImport, EntriesGoToTheServerAndComeBackThroughItsEcho) {
     script.PickOpenFile(QString::fromStdString(tmp.File("many.ics"))).Act(Look(seen, true));
     form->Import1->trigger();
     EXPECT_EQ(seen.Summary.toStdString(), "336 件の予定をサーバーに送って追加します。");
-    ASSERT_TRUE(WaitUntil([&] { return form->Store().Count() == 13 + 12 * 28; }));
+    ASSERT_TRUE(WaitUntil([&] { return program->Session().Store().Count() == 13 + 12 * 28; }));
     EXPECT_EQ(File("yotei.dat"), Store());
     EXPECT_FALSE(server.Log.contains("faster")) << server.Log.toStdString();
 
@@ -160,8 +160,11 @@ TEST_F(NetworkImport, EntriesGoToTheServerAndComeBackThroughItsEcho) {
     script.PickOpenFile(QString::fromStdString(tmp.File("more.ics"))).Press(mrOk);
     form->Import1->trigger();
     EXPECT_TRUE(script.Texts().last().startsWith("672 件の予定があります。")) << script.Texts().last().toStdString();
-    QTest::qWait(300);
-    EXPECT_EQ(form->Store().Count(), 13 + 12 * 28);
+    // What the program sends next is the next thing it hears back.
+    const std::string marker = MakeEntryLine(2003, 1, 1, "m");
+    ASSERT_EQ(program->Session().Submit(TScheduleEdit::Add(marker)), TScheduleEditor::TOutcome::Sent);
+    ASSERT_TRUE(WaitUntil([&] { return program->Session().Store().IndexOf(marker) >= 0; }));
+    EXPECT_EQ(program->Session().Store().Count(), 13 + 12 * 28 + 1);
 }
 
 }  // namespace

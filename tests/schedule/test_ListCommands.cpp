@@ -204,7 +204,7 @@ TEST_F(ListCommands, ListOnlyViewAndBackWithoutTheClock) {
     form->resize(TForm1::DesignWidth, TForm1::DesignHeight);
     Realign(form->Panel12);
     const QRect middle = form->Panel3->geometry();
-    program->Form5().CheckBox2->setChecked(false);  // "Tokei" off
+    program->Settings().Tokei = false;
     DoubleClick(form->Panel4, QPoint(20, 8));
     EXPECT_TRUE(form->Panel1->isHidden());
     EXPECT_TRUE(form->Panel2->isHidden());
@@ -231,7 +231,7 @@ struct NetworkListCommands : ScheduleFixture {
         ASSERT_TRUE(server.StartWith(yotei, {"--gap-ms", "20"}));
         Start(yotei, S(u8"山田\r\n"), "[NetWork]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(server.Port) +
                                           "\r\nLocal=0\r\n");
-        ASSERT_TRUE(WaitUntil([&] { return form->ServerLink().CanChange(); }));
+        ASSERT_TRUE(WaitUntil([&] { return program->Session().Link().CanChange(); }));
         watcher = std::make_unique<Client>(server.Port);
         ASSERT_TRUE(server.WaitForLog("(2 clients)"));
     }
@@ -278,13 +278,17 @@ TEST_F(NetworkListCommands, ModifySendsOneReplaceAndTheEntryStaysUntilItComesBac
     EXPECT_EQ(File("yotei.dat"), after);
     ExpectViewsEqual();
 
-    // Closed without applying: nothing is sent, nothing changes.
+    // Closed without applying: nothing is sent, nothing changes. What the
+    // program sends next is the next thing the server hears from it.
     form->ListBox1->SetItemIndex(0);
     script.Act([&](QDialog&) { QTest::mouseClick(entry->Button2, Qt::LeftButton, {}, QPoint(30, 10)); });
     form->U1->trigger();
-    WaitUntil([] { return false; }, 100);
     EXPECT_EQ(Store(), after);
-    EXPECT_EQ(watcher->Reads.size(), 2u);
+    const std::string marker = MakeEntryLine(2001, 6, 1, "m");
+    ASSERT_EQ(program->Session().Submit(TScheduleEdit::Add(marker)), TScheduleEditor::TOutcome::Sent);
+    ASSERT_TRUE(watcher->WaitForReads(3));
+    EXPECT_EQ(watcher->Reads[2], DataMessage(AddMessage(marker)));
+    ASSERT_TRUE(WaitUntil([&] { return Store() == after + marker + "\r\n"; }));
 }
 
 TEST_F(NetworkListCommands, ApplySendsTheEntryAndClosesTheDialogTheEchoAddsIt) {

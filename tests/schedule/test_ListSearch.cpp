@@ -42,12 +42,12 @@ TEST_F(ListSearch, TheBoxFiltersCaseInsensitivelyAndEscClearsAndClosesIt) {
     form->SearchEdit->setText(QStringLiteral("該当なし"));
     EXPECT_EQ(form->ListBox1->ShownCount(), 0);
     // Every line still counts as the list's.
-    EXPECT_EQ(List(), form->Store().ListLines());
+    EXPECT_EQ(List(), program->Session().Store().ListLines());
 
     QTest::keyClick(form->SearchEdit, Qt::Key_Escape);
     EXPECT_FALSE(form->SearchEdit->isVisibleTo(form));
     EXPECT_TRUE(form->SearchEdit->text().isEmpty());
-    EXPECT_EQ(form->ListBox1->ShownLines(), form->Store().ListLines());
+    EXPECT_EQ(form->ListBox1->ShownLines(), program->Session().Store().ListLines());
 }
 
 TEST_F(ListSearch, EscInTheBoxLeavesTheWindowAndEscInTheListStillHidesIt) {
@@ -71,8 +71,8 @@ TEST_F(ListSearch, DeleteOnTheFilteredListTakesThePickedEntry) {
     EXPECT_EQ(form->ListBox1->ShownLines(), std::vector<std::string>{S(u8"2001年04月05日[山田年休]")});
     EXPECT_EQ(form->ListBox1->ItemIndex(), -1);
     // A line coming in that holds the text shows; one that does not, does not.
-    form->AddEntryLine(S(u8"2001,2001,04,01,,,[山田早退]"));
-    form->AddEntryLine(S(u8"2001,2001,04,02,,,[佐藤早退]"));
+    program->Session().Store().Add(S(u8"2001,2001,04,01,,,[山田早退]"));
+    program->Session().Store().Add(S(u8"2001,2001,04,02,,,[佐藤早退]"));
     EXPECT_EQ(form->ListBox1->ShownLines(),
               (std::vector<std::string>{S(u8"2001年04月01日[山田早退]"), S(u8"2001年04月05日[山田年休]")}));
     PickRow(1);

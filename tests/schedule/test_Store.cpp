@@ -33,37 +33,37 @@ TEST_F(StoreFixture, LoadFillsAllViewsAndTheSortedList) {
 TEST_F(StoreFixture, AddRemoveAndSaveAreByteExact) {
     Start(S(u8"2001,2001,04,10,,,[鈴木出張]\r\n"));
     const std::string line = MakeEntryLine(2001, 4, 5, S(u8"山田年休"));
-    form->AddEntryLine(line);
-    form->AddEntryLine(line);  // identical entries are two lines
-    form->SaveSchedule();
+    program->Session().Store().Add(line);
+    program->Session().Store().Add(line);  // identical entries are two lines
+    program->Session().Save();
     EXPECT_EQ(File(), S(u8"2001,2001,04,10,,,[鈴木出張]\r\n") + line + "\r\n" + line + "\r\n");
     EXPECT_EQ(form->ListBox1->Count(), 3);
     EXPECT_EQ(form->ListBox1->Strings(0), S(u8"2001年04月05日[山田年休]"));
 
     // Removing one list line removes one store line, in all three views.
-    EXPECT_TRUE(form->RemoveByListLine(form->ListBox1->Strings(1), 1));
+    EXPECT_TRUE(program->Session().Store().RemoveListLine(form->ListBox1->Strings(1)));
     EXPECT_EQ(form->ListBox1->Count(), 2);
     EXPECT_EQ(Views(), std::vector<std::string>(3, S(u8"2001,2001,04,10,,,[鈴木出張]\r\n") + line + "\r\n"));
 
     // A hand-written line that does not map back changes nothing.
-    form->AddEntryLine(S(u8",,5,1,,,メーデー"));
+    program->Session().Store().Add(S(u8",,5,1,,,メーデー"));
     const auto before = Views();
     const int index = form->ListBox1->Count() - 1;
-    EXPECT_FALSE(form->RemoveByListLine(form->ListBox1->Strings(index), index));
+    EXPECT_FALSE(program->Session().Store().RemoveListLine(form->ListBox1->Strings(index)));
     EXPECT_EQ(Views(), before);
     EXPECT_EQ(form->ListBox1->Count(), 3);
 
     // Deleting every entry leaves an empty file.
-    while (form->ListBox1->Count() > 1) form->RemoveByListLine(form->ListBox1->Strings(0), 0);
-    EXPECT_TRUE(form->RemoveEntryLine(S(u8",,5,1,,,メーデー")));
-    form->SaveSchedule();
+    while (form->ListBox1->Count() > 1) program->Session().Store().RemoveListLine(form->ListBox1->Strings(0));
+    EXPECT_TRUE(program->Session().Store().RemoveEntryLine(S(u8",,5,1,,,メーデー")));
+    program->Session().Save();
     EXPECT_EQ(File(), "");
 }
 
 TEST_F(StoreFixture, CaseOnlyDifferencesRemoveTheFirstStoreLine) {
     Start("2001,2001,04,05,,,[abc]\r\n2001,2001,04,05,,,[ABC]\r\n");
     const int pos = 1;
-    EXPECT_TRUE(form->RemoveByListLine(form->ListBox1->Strings(pos), pos));
-    EXPECT_EQ(form->Store().Text(), "2001,2001,04,05,,,[ABC]\r\n");
+    EXPECT_TRUE(program->Session().Store().RemoveListLine(form->ListBox1->Strings(pos)));
+    EXPECT_EQ(program->Session().Store().Text(), "2001,2001,04,05,,,[ABC]\r\n");
     EXPECT_EQ(form->ListBox1->Lines(), std::vector<std::string>{S(u8"2001年04月05日[ABC]")});
 }

@@ -90,13 +90,15 @@ TEST_F(SettingsDialog, CaptionsToggleTheirCheckBoxes) {
 
 TEST_F(SettingsDialog, ApplyWritesEverySettingInOrderAndTakesEffectAtOnce) {
     std::remove(tmp.File("Kuralo.ini").c_str());
-    dlg.CheckBox4->setChecked(true);
-    dlg.Edit3->setText("/tmp/スキン");
-    dlg.Edit9->setText("外出");
-    QTest::mouseClick(dlg.Label4, Qt::LeftButton);  // Tokei off
-    QTest::mouseClick(dlg.Label7, Qt::LeftButton);  // Rokuyou off
     // Through the main window's settings button, applied by the caption of 反映.
-    script.Act([&](QDialog&) { QTest::mouseClick(dlg.Label5, Qt::LeftButton); });
+    script.Act([&](QDialog&) {
+        dlg.CheckBox4->setChecked(true);
+        dlg.Edit3->setText("/tmp/スキン");
+        dlg.Edit9->setText("外出");
+        QTest::mouseClick(dlg.Label4, Qt::LeftButton);  // Tokei off
+        QTest::mouseClick(dlg.Label7, Qt::LeftButton);  // Rokuyou off
+        QTest::mouseClick(dlg.Label5, Qt::LeftButton);
+    });
     form->ToolbarButton972->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_FALSE(dlg.isVisible());
@@ -106,6 +108,10 @@ TEST_F(SettingsDialog, ApplyWritesEverySettingInOrderAndTakesEffectAtOnce) {
                      S(u8"午前出張") + "\r\n6=" + S(u8"外出") + "\r\n");
     EXPECT_TRUE(form->Panel6->isHidden());
     EXPECT_FALSE(form->MonthlyCalendar1->ShowRokuyo());
+    // They are the program's settings now.
+    EXPECT_EQ(program->Settings().SkinPath, S(u8"/tmp/スキン"));
+    EXPECT_EQ(program->Settings().Tansyuku[5], S(u8"外出"));
+    EXPECT_FALSE(program->Settings().Tokei);
 
     // Unchecking the switch empties the folder; applying stores both.
     dlg.CheckBox4->setChecked(false);
@@ -181,6 +187,13 @@ TEST_F(SettingsDialog, CloseButtonAndItsCaptionCloseWithoutSaving) {
     }
     EXPECT_EQ(Ini(), before);
     EXPECT_EQ(dlg.Edit1->text(), "other.host");
+    // The dialog edited a copy: the program's settings stay, and the next
+    // opening from the main window shows them again.
+    EXPECT_EQ(program->Settings().Server, "127.0.0.1");
+    QString shown;
+    script.Act([&](QDialog&) { shown = dlg.Edit1->text(); });
+    form->ToolbarButton972->click();
+    EXPECT_EQ(shown, "127.0.0.1");
 }
 
 TEST_F(SettingsDialog, FolderChooserCreatesAMissingFolderOnYes) {

@@ -19,6 +19,7 @@
 #include "platform/widgets/RgnBtn.h"
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
+#include "skins/SkinManager.h"
 #include "tests/skins/SkinFixture.h"
 
 namespace {
@@ -47,33 +48,50 @@ std::vector<std::string> DatLines(const std::string& path) { return SplitLines(R
 
 }  // namespace
 
+// The controls lie inside the dialog, each group's controls inside its frame
+// below its title, and nothing covers anything else (a caption lies on its
+// own button); the preview buttons are on the preview strip.
 TEST_F(SkinDialog, LayoutAndStartValues) {
     TForm4& f = Start();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("スキン設定"));
-    EXPECT_EQ(f.size(), QSize(640, 165));
-    EXPECT_EQ(f.Image1->geometry(), QRect(0, 0, 640, 28));
-    EXPECT_EQ(f.RgnBtn1->geometry(), QRect(8, -2, 19, 21));
-    EXPECT_EQ(f.RgnBtn3->geometry(), QRect(46, -2, 19, 21));
-    EXPECT_EQ(f.GroupBox4->geometry(), QRect(392, 32, 217, 70));
-    EXPECT_EQ(f.ComboBox1->parentWidget(), f.GroupBox4);
-    EXPECT_EQ(f.ComboBox1->geometry().topLeft(), QPoint(8, 34));
-    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Default"));
-    EXPECT_EQ(f.RgnBtn6->geometry(), QRect(148, 34, 61, 20));
-    EXPECT_EQ(f.Label2->pos(), QPoint(168, 39));
-    EXPECT_EQ(f.RgnBtn4->geometry(), QRect(504, 136, 61, 20));
-    EXPECT_EQ(f.Label1->text(), QStringLiteral("終了"));
-    EXPECT_EQ(f.Button13->parentWidget(), f.GroupBox3);
-    EXPECT_EQ(f.Button13->geometry(), QRect(68, 28, 25, 25));
-    EXPECT_EQ(f.Button13->focusPolicy(), Qt::ClickFocus);
-    // Every arrow lies inside its group's frame, below its title.
-    for (TButton* arrow : {f.Button2, f.Button3, f.Button4, f.Button5, f.Button6, f.Button7, f.Button8, f.Button9,
-                           f.Button10, f.Button11, f.Button12, f.Button13}) {
-        auto* group = qobject_cast<TGroupBox*>(arrow->parentWidget());
+    const QRect client = f.rect();
+    auto apart = [](const std::vector<QWidget*>& controls) {
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            for (std::size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                    << controls[i]->objectName().toStdString() << " / " << controls[j]->objectName().toStdString();
+    };
+    const std::vector<QWidget*> top = {f.Image1,    f.GroupBox1, f.GroupBox2, f.GroupBox3,
+                                       f.GroupBox4, f.GroupBox5, f.RgnBtn4,   f.RgnBtn5};
+    for (QWidget* w : top) EXPECT_TRUE(client.contains(w->geometry())) << w->objectName().toStdString();
+    apart(top);
+    const std::vector<std::pair<TGroupBox*, std::vector<QWidget*>>> groups = {
+        {qobject_cast<TGroupBox*>(f.GroupBox1), {f.Button2, f.Button3, f.Button4, f.Button5}},
+        {qobject_cast<TGroupBox*>(f.GroupBox2), {f.Button6, f.Button7, f.Button8, f.Button9}},
+        {qobject_cast<TGroupBox*>(f.GroupBox3), {f.Button10, f.Button11, f.Button12, f.Button13}},
+        {qobject_cast<TGroupBox*>(f.GroupBox4), {f.ComboBox1, f.RgnBtn6}},
+        {qobject_cast<TGroupBox*>(f.GroupBox5), {f.RgnBtn7, f.RgnBtn8}}};
+    for (const auto& [group, controls] : groups) {
         ASSERT_NE(group, nullptr);
-        EXPECT_TRUE(group->FrameRect().adjusted(1, 1, -1, -1).contains(arrow->geometry()))
-            << arrow->objectName().toStdString();
-        EXPECT_GE(arrow->y(), group->fontMetrics().height());
+        for (QWidget* w : controls) {
+            EXPECT_EQ(w->parentWidget(), group) << w->objectName().toStdString();
+            EXPECT_TRUE(group->FrameRect().adjusted(1, 1, -1, -1).contains(w->geometry()))
+                << w->objectName().toStdString();
+            EXPECT_GE(w->y(), group->fontMetrics().height()) << w->objectName().toStdString();
+        }
+        apart(controls);
     }
+    for (auto [button, label] : {std::pair{f.RgnBtn4, f.Label3}, std::pair{f.RgnBtn5, f.Label1},
+                                 std::pair{f.RgnBtn6, f.Label2}, std::pair{f.RgnBtn7, f.Label5},
+                                 std::pair{f.RgnBtn8, f.Label6}})
+        EXPECT_TRUE(button->geometry().contains(label->geometry().center())) << label->objectName().toStdString();
+    for (TRgnBtn* preview : {f.RgnBtn1, f.RgnBtn2, f.RgnBtn3}) {
+        EXPECT_TRUE(f.Image1->geometry().intersects(preview->geometry())) << preview->objectName().toStdString();
+        EXPECT_EQ(preview->size(), QSize(19, 21));
+    }
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("終了"));
+    EXPECT_EQ(f.Button13->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Default"));
     EXPECT_EQ(f.MDIWallpaper6->Client(), f.GroupBox5);
     EXPECT_EQ(f.MDIWallpaper1->TileWidth(), 38);
     EXPECT_EQ(f.MDIWallpaper1->TileHeight(), 53);
@@ -245,8 +263,9 @@ TEST_F(SkinDialog, ApplyKeepsTheDialogsValuesWhenTheNameIsTheRememberedOne) {
         QTest::mouseClick(f.RgnBtn4, Qt::LeftButton, {}, QPoint(30, 10));
         EXPECT_FALSE(f.isVisible());
     });
-    // ToolbarButton973 copies the main window's positions first.
-    program->Form1().ToolbarButton973Click();
+    // Opened from the main window: on a copy of the skin worn, its title
+    // buttons where the main window has them.
+    program->Form1().OpenSkinDialog();
     EXPECT_EQ(script.Pending(), 0);
     EXPECT_EQ(program->Form1().RgnBtn2->pos(), QPoint(30, 4));
     EXPECT_EQ(DatLines(def + "skin.dat")[3], "4");
@@ -561,6 +580,7 @@ TEST_F(SkinDialog, MissingSkinFolderAtActivationAsksForTheSettingsWhileTheyChang
     script.Act([&](QDialog&) {
         settings.CheckBox4->setChecked(true);
         settings.Edit3->setText(QString::fromStdString(elsewhere));
+        QTest::mouseClick(settings.Label5, Qt::LeftButton);  // 反映
     });
     script.Act([&](QDialog&) {
         EXPECT_TRUE(f.isVisible());
@@ -597,12 +617,12 @@ TEST_F(SkinDialog, MissingSkinFolderAndNoChangeStopsAsking) {
     EXPECT_TRUE(script.UnscriptedTexts.isEmpty());
 }
 
-TEST_F(SkinDialog, LocalSkinRootIsTakenFromTheSettingsDialogAsItStands) {
+TEST_F(SkinDialog, LocalSkinRootIsTakenFromTheSettingsAsTheyStand) {
     const std::string mine = tmp.Path() + "/mine";
     WriteSkin(mine, "Blue", 2);
     TForm4& f = Start();
-    program->Form5().CheckBox4->setChecked(true);
-    program->Form5().Edit3->setText(QString::fromStdString(mine));
+    program->Settings().LocalSkin = true;
+    program->Settings().SkinPath = mine;
     EXPECT_EQ(f.CurrentSkinRoot(), mine);
     f.ComboBox1->setEditText("Blue");
     EXPECT_EQ(f.CurrentSkinFolder(), mine + "/skin/Blue/");
@@ -620,7 +640,7 @@ TEST_F(SkinDialog, StartUpAppliesTheSavedSkinOfTheProgramFolder) {
     TForm4& f = Start();
     TForm1& main = program->Form1();
     main.FormActivate();
-    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("春"));
+    EXPECT_EQ(program->Skins().Current().Name, S(u8"春"));
     EXPECT_EQ(main.RgnBtn1->pos(), QPoint(600, 3));
     EXPECT_FALSE(main.Rgn1->Transparent());
     EXPECT_EQ(main.Label1->FontColor(), QColor(Qt::yellow));
@@ -656,6 +676,7 @@ TEST_F(SkinDialog, StartUpAppliesWhatItCanOfABrokenSkinAndReportsTheRest) {
         WriteFileAtomic(folder.File("Kuralo.ini"), "[NetWork]\r\nLocal=1\r\n[Skin]\r\nPath=Spring\r\n");
         Create(&folder);
         TForm1& main = program->Form1();
+        const int leftBefore = main.RgnBtn1->x();
         script.Press();
         const qsizetype shownBefore = script.Texts().size();
         main.FormActivate();
@@ -674,7 +695,7 @@ TEST_F(SkinDialog, StartUpAppliesWhatItCanOfABrokenSkinAndReportsTheRest) {
         EXPECT_EQ(At(main.Rgn1->RgnBitmap()), SkinColour(1, "caption.bmp"));
         EXPECT_EQ(At(main.RgnBtn2->Glyph1(), 5, 5), SkinColour(1, "button2.bmp"));
         EXPECT_EQ(main.RgnBtn1->y(), 3);
-        EXPECT_EQ(main.RgnBtn1->x(), fault == BadLine ? 8 : 600);  // the line that does not read: where it was
+        EXPECT_EQ(main.RgnBtn1->x(), fault == BadLine ? leftBefore : 600);  // the line that does not read: where it was
         EXPECT_EQ(main.Label1->FontColor(), fault == BadLine ? QColor(Qt::white) : QColor(Qt::yellow));
         TRgnBtn* entryClose = program->Form2().Button2;
         EXPECT_EQ(At(entryClose->Glyph1()), SkinColour(1, "push1.bmp"));
@@ -696,35 +717,33 @@ TEST_F(SkinDialog, StartUpAppliesWhatItCanOfABrokenSkinAndReportsTheRest) {
 TEST_F(SkinDialog, StartUpWithoutSkinDatKeepsTheBuiltInLook) {
     WriteSkin("Night", 2);
     WriteFileAtomic(tmp.File("Kuralo.ini"), "[Skin]\r\nPath=Night\r\n");
-    TForm4& f = Start();
-    f.ApplySavedSkinAtStart();
-    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Night"));
+    Start();
+    TSkinManager& skins = program->Skins();
+    skins.ApplySavedAtStart();
+    EXPECT_EQ(skins.Current().Name, "Night");
     EXPECT_TRUE(program->Form1().Rgn1->Transparent());
     EXPECT_FALSE(FileExists(tmp.File("skin/Night/skin.dat")));
-    // No settings file: the name box keeps its name.
+    // No settings file: the current name stays.
     std::remove(tmp.File("Kuralo.ini").c_str());
-    f.ComboBox1->setEditText("Default");
-    f.ApplySavedSkinAtStart();
-    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Default"));
+    skins.ApplySavedAtStart();
+    EXPECT_EQ(skins.Current().Name, "Night");
 }
 
 TEST_F(SkinDialog, StartUpWithTheSkinMissingFromTheLocalRootKeepsTheSavedName) {
     const std::string def = WriteSkin("Default", 0);
     WriteDat(def, Dat("Default", 1, 7, clWhite, clBlack));
-    TForm4& f = Start();
-    program->Form5().CheckBox4->setChecked(true);
-    program->Form5().Edit3->setText(QString::fromStdString(tmp.Path() + "/nothing"));
+    Start();
+    program->Settings().LocalSkin = true;
+    program->Settings().SkinPath = tmp.Path() + "/nothing";
     script.Press();
-    f.ApplySavedSkinAtStart();
+    program->Skins().ApplySavedAtStart();
     EXPECT_EQ(script.Texts(), QStringList{QStringLiteral("Defaultは存在しないスキンフォルダです。")});
-    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Default"));
+    EXPECT_EQ(program->Skins().Current().Name, "Default");
 }
 
 TEST_F(SkinDialog, ApplyColoursSetsTheTitleAndEveryCaption) {
     TForm4& f = Start();
-    f.TitleColor = clLime;
-    f.CaptionColor = clFuchsia;
-    f.ApplyColours();
+    program->Skins().SetColours(clLime, clFuchsia);
     EXPECT_EQ(program->Form1().Label1->FontColor(), QColor(0, 255, 0));
     for (TLabel* l : {program->Form2().Label3, program->Form2().Label4, program->Form3().Label2,
                       program->Form3().Label3, program->Form5().Label5,

@@ -143,6 +143,10 @@ void TServerLink::ScheduleReconnect() {
     FRetryDelay = std::min(FRetryDelay * 2, kMaxRetrySeconds);
 }
 
+int TServerLink::SecondsToReconnect() const {
+    return FRetry->isActive() ? (std::max(FRetry->remainingTime(), 0) + 999) / 1000 : -1;
+}
+
 void TServerLink::InStep() {
     FRetryDelay = 1;
     ShowLoggedIn();

@@ -64,6 +64,8 @@ public:
 
     // Seconds before the next reconnect (1, 2, 4 … 30), for tests.
     int RetryDelaySeconds() const { return FRetryDelay; }
+    // Seconds left until the reconnect on its way (rounded up), or -1 when none is.
+    int SecondsToReconnect() const;
 
 private:
     friend class TSyncedLink;

@@ -55,8 +55,10 @@ TForm1::TForm1(TProgram& program)
     // The user cannot resize it; a window manager that would make it larger
     // is asked not to (and resizeEvent lays the columns out if it does).
     SetWindowHeight(DesignHeight);
+    // Centred; on a screen smaller than the window (a large scale factor)
+    // its title strip stays on the screen all the same.
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        MoveWithinReach(screen->availableGeometry().center() - rect().center());
 
     CreateControls();
     CreateToolbars();
@@ -510,6 +512,16 @@ void TForm1::ToggleShade() {
 }
 
 void TForm1::SetWindowHeight(int height) { setFixedSize(DesignWidth, height); }
+
+void TForm1::MoveWithinReach(QPoint wanted) {
+    // The whole height of the title strip (Panel13), and enough of its width
+    // to take hold of.
+    constexpr int kTitleHeight = 23;
+    constexpr int kTitleKeep = 100;
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
+    move(ReachablePosition(wanted, size(), kTitleHeight, kTitleKeep, screens));
+}
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

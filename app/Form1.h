@@ -181,6 +181,10 @@ public:
     // The window's size, fixed: the skin's title picture and the columns are
     // laid out for its width.
     void SetWindowHeight(int height);
+    // Moves the window to `wanted`, or the least way from it that leaves
+    // enough of its title strip on a screen to take hold of it. Positions
+    // and screens are in device-independent pixels, whatever the scale.
+    void MoveWithinReach(QPoint wanted);
     void RgnBtn3Click();
     void ToolbarButton972Click();
     // The skin dialog on a copy of the current skin (ToolbarButton973).

@@ -489,6 +489,24 @@ TEST_F(LinkFixture, NoServerListeningSaysWhatToDoAndAppliedSettingsConnectAtOnce
     EXPECT_EQ(c.Status(), QStringLiteral("サーバー 127.0.0.1:%1 に接続できません。"
                                          "ツールバーの「設定」でサーバーの場所とポート番号を確かめてください。")
                               .arg(port));
+    // Another port where nothing listens, applied: tried at once, and the
+    // same help once the dialog has closed.
+    quint16 other = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        other = probe.serverPort();
+    }
+    script.Act([&](QDialog& d) {
+        auto& settings = static_cast<TForm5&>(d);
+        settings.Edit2->setText(QString::number(other));
+        QTest::mouseClick(settings.Label5, Qt::LeftButton);
+    });
+    script.Press().Act([&](QDialog& d) { QTest::mouseClick(static_cast<TForm5&>(d).Label6, Qt::LeftButton); });
+    c.form->ToolbarButton972Click();
+    ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0; }));
+    EXPECT_TRUE(script.Texts()[3].contains(QStringLiteral("サーバー 127.0.0.1:%1 に接続できませんでした").arg(other)))
+        << script.Texts()[3].toStdString();
     // The right port, applied: connected at once, and kept in the settings file.
     script.Act([&](QDialog& d) {
         auto& settings = static_cast<TForm5&>(d);

@@ -52,6 +52,9 @@ TForm1::TForm1(TProgram& program)
     setWindowTitle(QStringLiteral("くらろん！"));
     setWindowIcon(ProgramIcon());
     setFont(GothicFont(12));
+    // A calendar left open beside other work: its buttons explain themselves
+    // also while another window has the focus.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     // The user cannot resize it; a window manager that would make it larger
     // is asked not to (and resizeEvent lays the columns out if it does).
     SetWindowHeight(DesignHeight);

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolTip>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,6 +224,19 @@ TEST_F(MainWindow, EveryButtonHasAJapaneseTooltip) {
     };
     for (const auto& [button, tip] : buttons)
         EXPECT_EQ(button->toolTip(), QString::fromUtf8(tip)) << button->objectName().toStdString();
+    // Shown on the pointer's rest also while another window has the focus.
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::mouseMove(form->Button2, QPoint(5, 5));
+    QTest::mouseMove(form->Button2, QPoint(8, 8));
+    EXPECT_TRUE(WaitUntil([] { return QToolTip::isVisible() && QToolTip::text() == QStringLiteral("前の日"); }, 3000))
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
+    form->hide();
     // 削除 and 修正 say what they wait for, or which entry they act on.
     EXPECT_EQ(form->ToolbarButton975->toolTip(), QStringLiteral("削除（一覧で予定を選んでください）"));
     EXPECT_EQ(form->ToolbarButton976->toolTip(), QStringLiteral("修正（一覧で予定を選んでください）"));

@@ -107,6 +107,10 @@ std::string StepRefusal(const TScheduleStore& store, const TUndoHistory::TStep& 
     if (onItsWay)
         return "この操作はまだサーバーから戻ってきていないため、" + cannot +
                "少し待ってから、もう一度お試しください。";
+    // Someone has made the same change already (or the server never took the step).
+    if (!FirstChanged(store, step.Other))
+        return "「" + Listed(changed->Line) + "」は、すでに" + (undo ? "元に戻した" : "やり直した") +
+               "ときと同じになっています。";
     return "「" + Listed(changed->Line) + "」は" + (undo ? "その後" : "元に戻した後で") + "変更されているため、" + cannot;
 }
 

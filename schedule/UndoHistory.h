@@ -64,8 +64,9 @@ private:
 };
 
 // Why a step cannot be taken in `store` now (UTF-8; undo: back, else again),
-// empty when it can: one of its entries has changed since, or (`onItsWay`)
-// the server has not yet sent back the change that made the step.
+// empty when it can: one of its entries has changed since, or is already as
+// the step would leave it, or (`onItsWay`) the server has not yet sent back
+// the change that made the step.
 std::string StepRefusal(const TScheduleStore& store, const TUndoHistory::TStep& step, bool undo, bool onItsWay);
 
 // What the status line says of an edit (UTF-8): the entry's list line and

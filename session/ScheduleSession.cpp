@@ -311,7 +311,12 @@ void TScheduleSession::ShowStatus(const std::string& text) {
     SetStatus(QString::fromStdString(text));
 }
 
-void TScheduleSession::ReceiveFailed(const std::string& message) { emit receiveFailed(QString::fromStdString(message)); }
+void TScheduleSession::ReceiveFailed(const std::string& message) {
+    // The user's change not back, and a failure instead: the server may have
+    // refused it, so it is waited for no longer.
+    if (FAwaited.Active && !FAwaited.Back) FAwaited.Active = false;
+    emit receiveFailed(QString::fromStdString(message));
+}
 
 void TScheduleSession::KeepBackup() {
     try {

@@ -465,8 +465,8 @@ TEST_F(ListCommands, ExportWithASearchWritesTheLinesTheListShows) {
 
 namespace {
 
-// The server's copy of an entry someone else changed since: the undo is
-// refused, with the entry named, and nothing goes to the server.
+// An entry a colleague has put back already: the undo is refused, with the
+// entry named, and nothing goes to the server.
 TEST_F(NetworkListCommands, AnUndoOfAnEntrySomeoneChangedSinceIsRefusedWithTheReason) {
     StartNetwork(S(kYotei));
     const std::string entry = S(u8"2001,2001,04,20,,,[田中午前半休]");
@@ -482,7 +482,7 @@ TEST_F(NetworkListCommands, AnUndoOfAnEntrySomeoneChangedSinceIsRefusedWithTheRe
     script.Press();
     form->Undo1->trigger();
     EXPECT_EQ(script.Texts(), QStringList{QStringLiteral(
-                                  "「2001年04月20日[田中午前半休]」はその後変更されているため、元に戻せません。")});
+                                  "「2001年04月20日[田中午前半休]」は、すでに元に戻したときと同じになっています。")});
     const std::string marker = MakeEntryLine(2001, 6, 1, "m");
     ASSERT_EQ(program->Session().Submit(TScheduleEdit::Add(marker)), TScheduleEditor::TOutcome::Sent);
     ASSERT_TRUE(watcher->WaitForReads(3));

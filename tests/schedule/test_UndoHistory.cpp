@@ -72,14 +72,18 @@ TEST(UndoHistory, AStepWhoseEntriesChangedSinceIsRefusedNamingTheEntry) {
         TScheduleEdit Edit;
         TScheduleEdit Meanwhile;
         std::string Named;  // the list line the refusal names
+        std::string Why;
     } cases[] = {
-        {"an added entry deleted", TScheduleEdit::Add(kY), TScheduleEdit::Remove(kY), "2001年04月06日[佐藤出張]"},
-        {"an added entry there twice now", TScheduleEdit::Add(kY), TScheduleEdit::Add(kY), "2001年04月06日[佐藤出張]"},
-        {"a deleted entry back already", TScheduleEdit::Remove(kX), TScheduleEdit::Add(kX), "2001年04月05日[山田年休]"},
+        {"an added entry deleted", TScheduleEdit::Add(kY), TScheduleEdit::Remove(kY), "2001年04月06日[佐藤出張]",
+         "すでに元に戻したときと同じになっています"},
+        {"an added entry there twice now", TScheduleEdit::Add(kY), TScheduleEdit::Add(kY), "2001年04月06日[佐藤出張]",
+         "その後変更されているため、元に戻せません"},
+        {"a deleted entry back already", TScheduleEdit::Remove(kX), TScheduleEdit::Add(kX), "2001年04月05日[山田年休]",
+         "すでに元に戻したときと同じになっています"},
         {"a modified entry modified again", TScheduleEdit::Replace(kX, kY), TScheduleEdit::Replace(kY, kZ),
-         "2001年04月06日[佐藤出張]"},
+         "2001年04月06日[佐藤出張]", "その後変更されているため、元に戻せません"},
         {"one of an import's entries deleted", TScheduleEdit::AddAll({kY, kZ}), TScheduleEdit::Remove(kZCase),
-         "2001年04月07日[abc]"},
+         "2001年04月07日[abc]", "その後変更されているため、元に戻せません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -91,7 +95,7 @@ TEST(UndoHistory, AStepWhoseEntriesChangedSinceIsRefusedNamingTheEntry) {
         const std::vector<std::string> now = store.Lines();
         const std::string why = StepRefusal(store, *history.NextUndo(), true, false);
         EXPECT_NE(why.find("「" + c.Named + "」"), std::string::npos) << why;
-        EXPECT_NE(why.find("元に戻せません"), std::string::npos) << why;
+        EXPECT_NE(why.find(c.Why), std::string::npos) << why;
         EXPECT_FALSE(Take(history, store, true));
         EXPECT_EQ(store.Lines(), now);
     }
@@ -104,10 +108,14 @@ TEST(UndoHistory, ARedoWaitsForTheScheduleTheUndoLeftAndANewEditEndsIt) {
     Do(history, store, TScheduleEdit::Remove(kX));
     ASSERT_TRUE(Take(history, store, true));
     ApplyEdit(store, TScheduleEdit::Remove(kX));  // gone again meanwhile
-    const std::string why = StepRefusal(store, *history.NextRedo(), false, false);
-    EXPECT_NE(why.find("やり直せません"), std::string::npos) << why;
+    EXPECT_EQ(StepRefusal(store, *history.NextRedo(), false, false),
+              "「2001年04月05日[山田年休]」は、すでにやり直したときと同じになっています。");
     EXPECT_FALSE(Take(history, store, false));
-    ApplyEdit(store, TScheduleEdit::Add(kX));
+    ApplyEdit(store, TScheduleEdit::AddAll({kX, kX}));  // there twice now
+    EXPECT_EQ(StepRefusal(store, *history.NextRedo(), false, false),
+              "「2001年04月05日[山田年休]」は元に戻した後で変更されているため、やり直せません。");
+    EXPECT_FALSE(Take(history, store, false));
+    ApplyEdit(store, TScheduleEdit::Remove(kX));
     Do(history, store, TScheduleEdit::Add(kY));
     EXPECT_EQ(history.NextRedo(), nullptr);
 }

@@ -21,7 +21,7 @@ enum TModeState { msNone, msLocal, msConnecting, msConnected, msDown, msFailed }
 QString ConnectErrorText(int error, const std::string& message) {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("接続を拒否されました。サーバーが起動していないか、ポート番号が違います");
+        return QStringLiteral("接続を拒否されました");
     case QAbstractSocket::HostNotFoundError:
         return QStringLiteral("サーバーの場所またはポート番号が見つかりません");
     case QAbstractSocket::SocketTimeoutError:

@@ -144,7 +144,9 @@ void TServerLink::ScheduleReconnect() {
 }
 
 int TServerLink::SecondsToReconnect() const {
-    return FRetry->isActive() ? (std::max(FRetry->remainingTime(), 0) + 999) / 1000 : -1;
+    if (!FRetry->isActive()) return -1;
+    // A coarse timer may report a little more than it was started with.
+    return (std::clamp(FRetry->remainingTime(), 0, FRetry->interval()) + 999) / 1000;
 }
 
 void TServerLink::InStep() {

@@ -101,34 +101,28 @@ std::string TScheduleSession::Load() {
 
 void TScheduleSession::Save() { FStore.SaveToFile(FFileName); }
 
-void TScheduleSession::WorkLocally() {
-    if (FStarted && !FLocal) {
-        // What was done against the server is not taken back here.
+void TScheduleSession::Begin(bool local) {
+    if (FStarted && !(local && FLocal)) {
+        // The connection, its numbering and its reconnects start anew, and
+        // what was done before is not taken back against another schedule.
         FClient->Close();
         FLink = std::make_unique<TServerLink>(static_cast<TLinkHost&>(*this), *FClient);
         FHistory.Clear();
         emit historyChanged();
     }
-    FLocal = true;
+    FLocal = local;
     FStarted = true;
     FConnectFailed = false;
     FAwaited.Active = false;
+}
+
+void TScheduleSession::WorkLocally() {
+    Begin(true);
     ShowModeLine();
 }
 
 void TScheduleSession::Connect(const std::string& host, const std::string& port) {
-    if (FStarted) {
-        // Another server, or the same one anew: its numbering, its
-        // reconnects and what was done before start again.
-        FClient->Close();
-        FLink = std::make_unique<TServerLink>(static_cast<TLinkHost&>(*this), *FClient);
-        FHistory.Clear();
-        emit historyChanged();
-    }
-    FLocal = false;
-    FStarted = true;
-    FConnectFailed = false;
-    FAwaited.Active = false;
+    Begin(false);
     FClient->Host = host;
     FClient->Port = port;
     FClient->Open();

@@ -106,6 +106,8 @@ private:
     void ReceiveFailed(const std::string& message) override;
     void KeepBackup() override;
 
+    // A mode of work begins: what the one before held goes.
+    void Begin(bool local);
     // Applies (local work) or sends an edit; NotNow when the server cannot take it.
     TOutcome Make(const TScheduleEdit& edit);
     // The mode's line anew from where the connection stands; a new state

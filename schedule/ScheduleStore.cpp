@@ -237,7 +237,7 @@ void TScheduleStore::ForEachEqual(std::string_view entryLine, Visit&& visit) con
         };
         const auto [from, to] = std::equal_range(FSorted.begin(), FSorted.end(), &probe, lineLess);
         for (auto at = from; at != to; ++at)
-            if (SameText((*at)->Line, entryLine)) visit(**at);
+            if (SameText((*at)->Line, entryLine) && !visit(**at)) return;
         return;
     }
     // An equal line has as many bytes (letters fold to letters of their own
@@ -249,14 +249,17 @@ void TScheduleStore::ForEachEqual(std::string_view entryLine, Visit&& visit) con
         if (i + 8 < n) __builtin_prefetch(FEntries[i + 8]->Line.data());
         const std::string& line = FEntries[i]->Line;
         if (line.size() != entryLine.size() || line.compare(0, prefix.size(), prefix) != 0) continue;
-        if (SameText(line, entryLine)) visit(*FEntries[i]);
+        if (SameText(line, entryLine) && !visit(*FEntries[i])) return;
     }
 }
 
 int TScheduleStore::IndexOf(std::string_view entryLine) const {
     const TEntry* first = nullptr;
+    // Lines whose list lines compare equal lie in file order: the first one
+    // found is the first in the file.
     ForEachEqual(entryLine, [&first](const TEntry& e) {
-        if (!first || e.Id < first->Id) first = &e;
+        first = &e;
+        return false;
     });
     if (!first) return -1;
     auto at = std::lower_bound(FEntries.begin(), FEntries.end(), first->Id,
@@ -266,7 +269,10 @@ int TScheduleStore::IndexOf(std::string_view entryLine) const {
 
 int TScheduleStore::CountOf(std::string_view entryLine) const {
     int count = 0;
-    ForEachEqual(entryLine, [&count](const TEntry&) { ++count; });
+    ForEachEqual(entryLine, [&count](const TEntry&) {
+        ++count;
+        return true;
+    });
     return count;
 }
 

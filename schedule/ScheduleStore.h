@@ -118,7 +118,8 @@ private:
     int SortedInsert(TEntry& entry);
     int SortedErase(const TEntry& entry);
     void Notify(TScheduleChange change);
-    // Calls visit(entry) for every line equal (SameText) to entryLine.
+    // Calls visit(entry) for the lines equal (SameText) to entryLine, in file
+    // order, while it answers true.
     template <class Visit>
     void ForEachEqual(std::string_view entryLine, Visit&& visit) const;
 

@@ -7,6 +7,8 @@
   const WEEKDAYS = ['日', '月', '火', '水', '木', '金', '土'];
   // Entries a day cell of the grid shows before "他N件" opens the rest.
   const CELL_ENTRIES = 4;
+  // Where the page is one column of days (as page.css has it).
+  const PHONE = '(max-width: 640px)';
   // Asks again now and then, so an open page keeps up with the office and
   // moves on to a new day.
   const REFRESH_MS = 5 * 60 * 1000;
@@ -15,6 +17,8 @@
   const shown = { year: 0, month: 0 };
   let today = null;  // {year, month, day} of the server
   let asked = 0;     // answers to older questions are dropped
+  let drawn = null;  // the month on the screen
+  const phoneQuery = window.matchMedia(PHONE);
 
   function element(tag, className, text) {
     const e = document.createElement(tag);
@@ -75,7 +79,7 @@
     $('absent-none').hidden = data.today.entries.length > 0;
   }
 
-  function drawDay(data, day) {
+  function drawDay(data, day, phone) {
     const cell = element('li', `cell ${kindClass(day.kind)}`);
     cell.dataset.day = String(day.day);
     if (day.today) {
@@ -91,20 +95,30 @@
     cell.append(head);
     if (day.entries.length) {
       const entries = element('ul', 'entries');
-      day.entries.forEach((text, i) => {
-        const item = element('li', i < CELL_ENTRIES ? 'entry' : 'entry extra', entryText(text));
-        item.title = text;
-        entries.append(item);
-      });
+      const add = (from, to, className) => {
+        for (const text of day.entries.slice(from, to)) {
+          const item = element('li', className, entryText(text));
+          item.title = text;
+          entries.append(item);
+        }
+      };
+      // A phone lists a day's every entry; the grid the first few, the
+      // rest made when they are asked for (a busy month stays quick).
+      add(0, phone ? day.entries.length : CELL_ENTRIES, 'entry');
       cell.append(entries);
-      if (day.entries.length > CELL_ENTRIES) {
-        const more = element('button', 'more', `他${day.entries.length - CELL_ENTRIES}件`);
+      if (!phone && day.entries.length > CELL_ENTRIES) {
+        const rest = day.entries.length - CELL_ENTRIES;
+        const more = element('button', 'more', `他${rest}件`);
         more.type = 'button';
         more.setAttribute('aria-expanded', 'false');
         more.addEventListener('click', () => {
+          if (!cell.classList.contains('filled')) {
+            add(CELL_ENTRIES, day.entries.length, 'entry extra');
+            cell.classList.add('filled');
+          }
           const open = cell.classList.toggle('open');
           more.setAttribute('aria-expanded', String(open));
-          more.textContent = open ? '閉じる' : `他${day.entries.length - CELL_ENTRIES}件`;
+          more.textContent = open ? '閉じる' : `他${rest}件`;
         });
         cell.append(more);
       }
@@ -116,10 +130,11 @@
 
   function drawMonth(data) {
     const month = $('month');
+    const phone = phoneQuery.matches;
     const cells = [];
     const lead = data.days.length ? data.days[0].weekday : 0;
     for (let i = 0; i < lead; ++i) cells.push(element('li', 'cell blank'));
-    for (const day of data.days) cells.push(drawDay(data, day));
+    for (const day of data.days) cells.push(drawDay(data, day, phone));
     const trail = (7 - (cells.length % 7)) % 7;
     for (let i = 0; i < trail; ++i) cells.push(element('li', 'cell blank'));
     month.replaceChildren(...cells);
@@ -149,6 +164,7 @@
   }
 
   function draw(data) {
+    drawn = data;
     shown.year = data.year;
     shown.month = data.month;
     today = parseDate(data.today.date);
@@ -216,6 +232,10 @@
     else load();
   });
   $('retry').addEventListener('click', reload);
+  // A window that grows or shrinks past a phone's width gets its days again.
+  phoneQuery.addEventListener('change', () => {
+    if (drawn) drawMonth(drawn);
+  });
   window.addEventListener('hashchange', reload);
   document.addEventListener('visibilitychange', () => {
     if (!document.hidden) reload();

@@ -130,6 +130,22 @@ class PageInABrowser(unittest.TestCase):
         lines = [e.text for e in self.driver.find_elements(By.CSS_SELECTOR, "#list .line")]
         self.assertIn("12月24日（木）\n山田年休", lines)
 
+    BUSY_DAY = ["伊藤年休", "加藤出張", "木村午前半休", "小林年休", "清水出張", "吉田午後半休"]
+
+    def test_a_busy_day_shows_four_entries_and_opens_the_rest(self):
+        self.open("2026-12")
+        self.assertEqual(self.cells()[17]["entries"], self.BUSY_DAY[:4])
+        more = self.driver.find_element(By.CSS_SELECTOR, '[data-day="17"] .more')
+        self.assertEqual(more.text, "他2件")
+        more.click()
+        self.assertEqual(self.cells()[17]["entries"], self.BUSY_DAY)
+        self.assertEqual(more.text, "閉じる")
+        visible = self.driver.execute_script(
+            "return [...document.querySelectorAll('[data-day=\"17\"] .entry')].filter(e => e.offsetParent).length;")
+        self.assertEqual(visible, 6)
+        more.click()
+        self.assertEqual(more.text, "他2件")
+
     def test_january_2027_names_its_holidays_in_red(self):
         self.open("2026-12")
         self.click("next", "2027-01")
@@ -200,6 +216,9 @@ class PageInABrowser(unittest.TestCase):
                   buttons,
                 };""")
             self.assertEqual(layout["count"], 31)
+            # Every entry of a busy day, nothing to open.
+            self.assertEqual(self.cells()[17]["entries"], self.BUSY_DAY)
+            self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, ".more"), [])
             self.assertEqual(len(layout["lefts"]), 1, layout["lefts"])
             self.assertEqual(len(layout["widths"]), 1, layout["widths"])
             self.assertGreater(layout["widths"][0], 300)
@@ -210,6 +229,17 @@ class PageInABrowser(unittest.TestCase):
                 self.assertGreaterEqual(button["height"], 44, button)
                 self.assertGreaterEqual(button["width"], 44, button)
             self.click("next", "2027-01")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_a_window_narrowed_to_a_phone_keeps_every_entry(self):
+        self.open("2026-12")
+        self.assertEqual(len(self.cells()[17]["entries"]), 4)
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": 360, "height": 740, "deviceScaleFactor": 1, "mobile": False})
+        try:
+            self.browser.wait(lambda d: self.cells()[17]["entries"] == self.BUSY_DAY, 5,
+                              "the busy day did not show every entry at phone width")
         finally:
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 

@@ -76,15 +76,7 @@ int TForm1::FirstListLineOfDay(int32_t year, int month, int day) const {
     // CompareText order.
     std::string date = ListLineOf(MakeEntryLine(year, month, day, "")).value_or(std::string("[]"));
     date.resize(date.size() - 2);
-    int low = 0, high = FStore.ListCount();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (CompareText(FStore.ListLine(middle), date) < 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
+    return FStore.ListLowerBound(date);
 }
 
 QString TForm1::TodayHint() const {

@@ -68,6 +68,9 @@ public:
     int ListCount() const { return static_cast<int>(FSorted.size()); }
     const std::string& ListLine(int position) const;
     std::vector<std::string> ListLines() const;
+    // The first list position whose line is not below `text` (CompareText):
+    // where the lines that begin with a date ("2026年12月") start.
+    int ListLowerBound(std::string_view text) const;
     int SortedCount() const override { return ListCount(); }
     const std::string& SortedLine(int position) const override { return ListLine(position); }
 

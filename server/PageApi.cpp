@@ -8,7 +8,6 @@
 #include "calendar/DayRules.h"
 #include "calendar/Julius.h"
 #include "platform/base/Sjis.h"
-#include "platform/base/SysUtils.h"
 #include "schedule/ScheduleStore.h"
 
 namespace {
@@ -61,21 +60,6 @@ std::vector<std::string> EntriesOf(const TScheduleStore& store, int32_t y, int m
     return names;
 }
 
-// The first list position whose line is not below `prefix`: the list is in
-// CompareText order, so the lines that begin with a prefix of digits and
-// kanji follow one another from there.
-int FirstAtOrAfter(const TScheduleStore& store, std::string_view prefix) {
-    int low = 0, high = store.ListCount();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (CompareText(store.ListLine(middle), prefix) < 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
 struct TListed {
     int Day = 0;  // 0: its day does not read as one of the month's
     int Position = 0;
@@ -92,8 +76,10 @@ std::vector<TListed> MonthListLines(const TScheduleStore& store, int32_t y, int 
     if (m < 10) prefixes.push_back(year + std::to_string(m) + of);
     const int days = DaysInMonth(y, static_cast<uint8_t>(m));
     std::vector<TListed> listed;
+    // The list is in CompareText order: the lines that begin with a prefix
+    // of digits and kanji follow one another from its place.
     for (const std::string& prefix : prefixes) {
-        for (int p = FirstAtOrAfter(store, prefix); p < store.ListCount(); ++p) {
+        for (int p = store.ListLowerBound(prefix); p < store.ListCount(); ++p) {
             if (!store.ListLine(p).starts_with(prefix)) break;
             const std::vector<std::string> fields = CommaTextSplit(store.ListedEntry(p).Line);
             const std::optional<int> day = fields.size() > 3 ? Digits(fields[3], 2) : std::nullopt;

@@ -7,6 +7,9 @@
   const WEEKDAYS = ['日', '月', '火', '水', '木', '金', '土'];
   // Entries a day cell of the grid shows before "他N件" opens the rest.
   const CELL_ENTRIES = 4;
+  // The months the server shows.
+  const FIRST_YEAR = 1873;
+  const LAST_YEAR = 9999;
   // Where the page is one column of days (as page.css has it).
   const PHONE = '(max-width: 640px)';
   // Asks again now and then, so an open page keeps up with the office and
@@ -175,6 +178,8 @@
     drawMonth(data);
     drawList(data);
     $('today').disabled = !!today && today.year === data.year && today.month === data.month;
+    $('prev').disabled = data.year === FIRST_YEAR && data.month === 1;
+    $('next').disabled = data.year === LAST_YEAR && data.month === 12;
     const month = `${data.year}-${pad(data.month)}`;
     document.documentElement.dataset.shown = month;
     // Marked once the month is on the screen: what the page's speed is measured by.

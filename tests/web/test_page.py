@@ -185,6 +185,24 @@ class PageInABrowser(unittest.TestCase):
         self.driver.back()
         self.browser.wait_drawn(today_month)
 
+    def test_the_steps_end_at_the_months_the_server_shows(self):
+        self.open("9999-12")
+        self.assertFalse(self.driver.find_element(By.ID, "next").is_enabled())
+        self.click("prev", "9999-11")
+        self.assertTrue(self.driver.find_element(By.ID, "next").is_enabled())
+        self.open("1873-01")
+        self.assertFalse(self.driver.find_element(By.ID, "prev").is_enabled())
+        # A month the server does not show: its message, and the page stays usable.
+        self.driver.get(self.server.url + "#1872-12")
+        self.browser.wait(lambda d: d.find_element(By.ID, "status-text").text, 10, "no message shown")
+        self.assertIn("1873から9999まで", self.driver.find_element(By.ID, "status-text").text)
+        # The browser logs the refused request itself; nothing else.
+        errors = [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+        self.assertTrue(all("/api/month?y=1872&m=12" in e["message"] and "400" in e["message"] for e in errors),
+                        errors)
+        self.click("today", self.month_of_today())
+        self.assertFalse(self.driver.find_element(By.ID, "status").is_displayed())
+
     def test_a_hostile_entry_shows_its_characters_and_runs_nothing(self):
         self.open("2026-12")
         cells = self.cells()

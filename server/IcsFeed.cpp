@@ -180,21 +180,21 @@ bool TIcsFeed::Start(const std::string& program) {
     feed.Holidays = Options.IcsHolidays;
     // Ids of this run's versions differ from any other run's.
     feed.RunId = (uint64_t(std::random_device()()) << 32) ^ std::random_device()() ^ uint64_t(std::time(nullptr));
-    if (Options.IcsHolidays) {
-        if (Options.HolidayFile.empty()) {
-            feed.HolidayLines = DefaultHolidayLines();
-        } else {
-            // Named on purpose: a file that is not there is a mistake, not the built-in list.
-            if (!FileExists(Options.HolidayFile)) {
-                Error = "cannot read the holiday list " + Options.HolidayFile + ": no such file";
-                return false;
-            }
-            const THolidayLines loaded = LoadHolidayLines(Options.HolidayFile);
-            if (!loaded.Error.empty()) Log(Options.HolidayFile + ": " + loaded.Error);
-            feed.HolidayLines = loaded.Lines;
+    // The page marks the holidays whether or not they are a feed of their own.
+    std::vector<std::string> holidayLines = DefaultHolidayLines();
+    if (!Options.HolidayFile.empty()) {
+        // Named on purpose: a file that is not there is a mistake, not the built-in list.
+        if (!FileExists(Options.HolidayFile)) {
+            Error = "cannot read the holiday list " + Options.HolidayFile + ": no such file";
+            return false;
         }
+        const THolidayLines loaded = LoadHolidayLines(Options.HolidayFile);
+        if (!loaded.Error.empty()) Log(Options.HolidayFile + ": " + loaded.Error);
+        holidayLines = loaded.Lines;
     }
+    if (Options.IcsHolidays) feed.HolidayLines = holidayLines;
     Service = std::make_unique<TFeedService>(std::move(feed));
+    Page = std::make_unique<TWebPage>(Options.PageRokuyo, std::move(holidayLines));
     Listener = new TFeedListener(this);
     if (!Listener->listen(QHostAddress(Options.IcsAddress), Options.IcsPort)) {
         TBindFailure failure = TBindFailure::Other;
@@ -208,7 +208,7 @@ bool TIcsFeed::Start(const std::string& program) {
                                                        Listener->errorString().toStdString());
         // The advice names the schedule server's option; this port is the feed's.
         for (std::size_t at; (at = Error.find("--listen ")) != std::string::npos;)
-            Error.replace(at, 9, "--ics-listen ");
+            Error.replace(at, 9, Options.HttpListenOption + " ");
         return false;
     }
     bind(Listener);
@@ -220,8 +220,7 @@ bool TIcsFeed::Start(const std::string& program) {
 
 uint16_t TIcsFeed::Port() const { return Listener ? Listener->serverPort() : 0; }
 
-std::string TIcsFeed::Addresses() const {
-    const std::string port = std::to_string(Port());
+std::vector<std::string> TIcsFeed::Hosts() const {
     std::vector<std::string> hosts;
     if (Options.IcsAddress != 0) {
         hosts.push_back(FormatIPv4(Options.IcsAddress));
@@ -231,8 +230,20 @@ std::string TIcsFeed::Addresses() const {
                 hosts.push_back(a.toString().toStdString());
         if (hosts.empty()) hosts.push_back("127.0.0.1");
     }
+    return hosts;
+}
+
+std::string TIcsFeed::PageAddresses() const {
     std::string text;
-    for (const std::string& host : hosts) {
+    for (const std::string& host : Hosts())
+        text += (text.empty() ? "" : " and ") + std::string("http://") + host + ":" + std::to_string(Port()) + "/";
+    return text;
+}
+
+std::string TIcsFeed::Addresses() const {
+    const std::string port = std::to_string(Port());
+    std::string text;
+    for (const std::string& host : Hosts()) {
         const std::string base = "//" + host + ":" + port;
         text += (text.empty() ? "" : "; ") + std::string("http:") + base + kSchedulePath;
         if (Options.IcsHolidays) text += " and http:" + base + kHolidaysPath;
@@ -259,6 +270,10 @@ bool TIcsFeed::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
     if (!ok || !AddressAllowed(Options.Allow, address)) {
         Refuse(address, request.remoteAddress().toString());
         Send(socket, PlainAnswer(403, head));
+        return true;
+    }
+    if (Page->Serves(request)) {
+        Send(socket, Page->Answer(request, Office.Store()));
         return true;
     }
     TFeedRequest r;

@@ -114,9 +114,9 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
             result.Help = true;
             continue;
         }
-        if (name == "--ics-holidays") {
-            if (value) return fail("--ics-holidays takes no value");
-            o.IcsHolidays = true;
+        if (name == "--ics-holidays" || name == "--rokuyo") {
+            if (value) return fail(name + " takes no value");
+            (name == "--rokuyo" ? o.PageRokuyo : o.IcsHolidays) = true;
             continue;
         }
         static const char* const valued[] = {"--listen",           "--allow",           "--max-clients",
@@ -125,7 +125,7 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
                                              "--sender-burst",     "--sender-rate",     "--address-burst",
                                              "--address-rate",     "--data",            "--import",
                                              "--ics-listen",       "--holidays",        "--record-timeout-ms",
-                                             "--idle-timeout-ms",  "--mismatched-journal"};
+                                             "--idle-timeout-ms",  "--mismatched-journal", "--http-listen"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) return fail("unknown option '" + args[i] + "' (see --help)");
@@ -133,7 +133,7 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) return fail(name + " needs a value (see --help)");
             value = args[++i];
         }
-        if (name == "--listen" || name == "--ics-listen") {
+        if (name == "--listen" || name == "--ics-listen" || name == "--http-listen") {
             const auto where = ParseListenAddress(*value);
             if (!where.Error.empty()) return fail(name + " '" + *value + "' " + where.Error);
             if (name == "--listen") {
@@ -143,6 +143,7 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
                 o.IcsListen = true;
                 o.IcsAddress = where.Address;
                 o.IcsPort = where.Port;
+                o.HttpListenOption = name;
             }
         } else if (name == "--allow") {
             const auto network = ParseNetwork(*value);
@@ -183,13 +184,16 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
             }
         }
     }
-    if (o.IcsHolidays && !o.IcsListen) return fail("--ics-holidays needs --ics-listen ADDRESS:PORT for the feed");
+    if (o.IcsHolidays && !o.IcsListen)
+        return fail("--ics-holidays needs --ics-listen or --http-listen ADDRESS:PORT for the feed");
+    if (o.PageRokuyo && !o.IcsListen) return fail("--rokuyo needs --http-listen ADDRESS:PORT for the page");
     if (!o.HolidayFile.empty() && !o.IcsHolidays)
         return fail("--holidays is the holiday list of the holidays feed: give --ics-holidays too");
     if (o.IcsListen && o.IcsPort != 0 && o.IcsPort == o.Port &&
         (o.IcsAddress == o.ListenAddress || o.IcsAddress == 0 || o.ListenAddress == 0))
-        return fail("--ics-listen " + FormatIPv4(o.IcsAddress) + ":" + std::to_string(o.IcsPort) +
-                    " is the schedule server's own port: the feed needs a port of its own, e.g. 8080");
+        return fail(o.HttpListenOption + " " + FormatIPv4(o.IcsAddress) + ":" + std::to_string(o.IcsPort) +
+                    " is the schedule server's own port: the page and the feed need a port of their own, "
+                    "e.g. 8080");
     return result;
 }
 
@@ -237,14 +241,17 @@ std::string ServerUsage(std::string_view program) {
            "  --address-burst N       messages all connections from one address may send at once\n"
            "                          (default " + std::to_string(d.AddressBurst) + ")\n"
            "  --address-rate N        and then a minute (default " + std::to_string(d.AddressPerMinute) + ")\n"
-           "  --ics-listen ADDRESS:PORT\n"
-           "                          also serve the schedule read-only as an iCalendar feed over HTTP\n"
-           "                          at http://ADDRESS:PORT/schedule.ics, for phones and calendar\n"
-           "                          programs to subscribe to; the --allow networks apply (default: off)\n"
+           "  --http-listen ADDRESS:PORT\n"
+           "                          also serve the office's page over HTTP at http://ADDRESS:PORT/ (the\n"
+           "                          month, today's absences, for browsers and phones) and the schedule\n"
+           "                          read-only as an iCalendar feed at http://ADDRESS:PORT/schedule.ics,\n"
+           "                          for phones and calendar programs to subscribe to; the --allow\n"
+           "                          networks apply (default: off). --ics-listen is its older name\n"
+           "  --rokuyo                the page prints each day's rokuyo\n"
            "  --ics-holidays          serve the holidays of last year to three years ahead as a second\n"
            "                          feed, http://ADDRESS:PORT/holidays.ics\n"
-           "  --holidays FILE         the holidays feed takes its days from FILE (an office's Holiday.dat)\n"
-           "                          in place of the built-in Japanese holidays\n"
+           "  --holidays FILE         the holidays feed, and the page with it, take their days from FILE\n"
+           "                          (an office's Holiday.dat) in place of the built-in Japanese holidays\n"
            "  --help                  show this text\n"
            "\n"
            "The clients send one message per write, with no terminator; what the server reads is cut\n"

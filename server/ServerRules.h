@@ -67,13 +67,17 @@ struct TServerOptions {
     int SenderPerMinute = 60;
     int AddressBurst = 20;
     int AddressPerMinute = 120;
-    // The read-only calendar feed over HTTP (off unless IcsListen is set),
-    // and the holidays as a second feed beside it.
+    // The HTTP listener (off unless IcsListen is set): the office's page,
+    // its API and the read-only calendar feed, and the holidays as a second
+    // feed beside it. HttpListenOption: the name it was given by
+    // (--http-listen, or its older name --ics-listen), for messages.
     bool IcsListen = false;
     uint32_t IcsAddress = 0x7F000001;
     uint16_t IcsPort = 0;  // 0: any free port (the start line names it)
+    std::string HttpListenOption = "--http-listen";
     bool IcsHolidays = false;
     std::string HolidayFile;  // empty: the built-in holidays
+    bool PageRokuyo = false;  // the page prints each day's rokuyo
 };
 
 // Tokens for messages: up to Burst at once, refilled at PerMinute a minute.

@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         Log("calendar feed on " + feed->Addresses() + " (allow " + (allow.empty() ? "all" : allow) + ")");
+        Log("web page on " + feed->PageAddresses());
     }
 
     TScheduleServer server(o, office, Log);

@@ -165,13 +165,45 @@ TEST(ServerRules, TheCalendarFeedIsOffUnlessAsked) {
     }
 }
 
+// One HTTP listener serves the page and the feed: --http-listen, or its
+// older name; messages name the option as it was given.
+TEST(ServerRules, ThePageListensUnderEitherName) {
+    for (const char* name : {"--http-listen", "--ics-listen"}) {
+        const TParsedArgs parsed = ParseServerArgs({name, "192.168.1.10:8080", "--rokuyo"});
+        ASSERT_EQ(parsed.Error, "") << name;
+        EXPECT_TRUE(parsed.Options.IcsListen);
+        EXPECT_EQ(FormatIPv4(parsed.Options.IcsAddress), "192.168.1.10");
+        EXPECT_EQ(parsed.Options.IcsPort, 8080);
+        EXPECT_EQ(parsed.Options.HttpListenOption, name);
+        EXPECT_TRUE(parsed.Options.PageRokuyo);
+        EXPECT_NE(ParseServerArgs({name, "127.0.0.1:901"}).Error.find(std::string(name) + " 127.0.0.1:901 is the "
+                                                                       "schedule server's own port"),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(ParseServerArgs({"--http-listen", "127.0.0.1:8080"}).Options.PageRokuyo);
+    EXPECT_EQ(ParseServerArgs({"--http-listen=127.0.0.1:0", "--ics-holidays"}).Error, "");
+
+    struct Bad { std::vector<std::string> args; const char* says; };
+    const Bad bad[] = {
+        {{"--rokuyo"}, "--rokuyo needs --http-listen"},
+        {{"--http-listen", "127.0.0.1:8080", "--rokuyo=yes"}, "--rokuyo takes no value"},
+        {{"--http-listen", "8080"}, "--http-listen '8080' is not ADDRESS:PORT"},
+        {{"--http-listen"}, "--http-listen needs a value"},
+    };
+    for (const Bad& c : bad) {
+        const std::string error = ParseServerArgs(c.args).Error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.args[0] << ": " << error;
+    }
+}
+
 TEST(ServerRules, UsageListsTheOptions) {
     const std::string usage = ServerUsage("kuralo-server");
     for (const char* option : {"--listen", "--allow", "--max-clients", "--max-per-address", "--gap-ms",
                                "--queue-limit", "--write-timeout-ms", "--journal", "--echo-log", "--mismatched-journal",
                                "--record-timeout-ms", "--idle-timeout-ms", "--sender-burst", "--sender-rate",
                                "--address-burst", "--address-rate", "--ics-listen", "--ics-holidays", "--holidays",
-                               "/schedule.ics", "/holidays.ics", "--help", "127.0.0.1:901"})
+                               "/schedule.ics", "/holidays.ics", "--help", "127.0.0.1:901", "--http-listen",
+                               "--rokuyo"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -5,9 +5,14 @@
 #include <QtHttpServer/QHttpServerRequest>
 #include <algorithm>
 
+// The page's files are compiled into the server's library; a static
+// library's resources are registered by hand.
+static void RegisterPageResources() { Q_INIT_RESOURCE(web); }
+
 namespace {
 
 std::vector<TPageFile> PageFiles() {
+    RegisterPageResources();
     struct TSource {
         const char* Path;
         const char* Resource;

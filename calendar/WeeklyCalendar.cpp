@@ -67,14 +67,47 @@ void TWeeklyCalendar::DrawCell(int Index, const QRect& Rect) {
         painter.setPen(ColorToQColor(font.Color()));
     }
     painter.setFont(font.ToQFont());
-    const QString text = QStringLiteral("%1/%2(%3) ").arg(int(m)).arg(int(d)).arg(ShortDayName(FFirstDayOfWeek + Index)) +
-                         SjisToQString(GetDayNames(y, m, d));
-    painter.drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+    painter.drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, RowText(Index));
     DrawMarks(painter, J, Rect);
     // The separator lies on the first pixel row of the next row, which is
     // drawn afterwards and covers it when selected.
     if (Index != 6)
         painter.fillRect(QRect(Rect.left(), Rect.top() + Rect.height(), Rect.width(), 1), ColorToQColor(FBorderColor));
+}
+
+QString TWeeklyCalendar::RowText(int Index) {
+    int32_t y;
+    uint8_t m, d;
+    JuliusToDate(FirstStripDay() + Index, y, m, d);
+    const QString head = QStringLiteral("%1/%2(%3) ").arg(int(m)).arg(int(d)).arg(ShortDayName(FFirstDayOfWeek + Index));
+    QStringList names;
+    for (const std::string& name : CommaTextSplit(GetDayNames(y, m, d))) names << SjisToQString(name);
+    const QFont font = GetDayFont(y, m, d).ToQFont();
+    return FitNames(head, names, HasBuffer() ? QFontMetrics(font, &FBuffer) : QFontMetrics(font), ClientWidth());
+}
+
+QString TWeeklyCalendar::FitNames(const QString& Head, const QStringList& Names, const QFontMetrics& Metrics,
+                                  int Width) {
+    const auto more = [](qsizetype n) { return QStringLiteral(" 他 %1 件").arg(n); };
+    const auto fits = [&](const QString& text) { return Metrics.horizontalAdvance(text) <= Width; };
+    // Name by name, so that a day of a thousand entries measures no more
+    // than a row's width of text.
+    QString shown = Head;
+    qsizetype whole = 0;
+    for (; whole < Names.size(); ++whole) {
+        const QString next = shown + (whole ? QStringLiteral(",") : QString()) + Names[whole];
+        const bool last = whole + 1 == Names.size();
+        if (!fits(last ? next : next + more(Names.size() - whole - 1))) break;
+        shown = next;
+    }
+    if (whole == Names.size()) return shown;
+    if (whole > 0) return shown + more(Names.size() - whole);
+    // Not even the first name fits whole: as much of it as the row holds.
+    const QString rest = Names.size() > 1 ? more(Names.size() - 1) : QString();
+    const int room = Width - Metrics.horizontalAdvance(Head + rest);
+    const QString first = Metrics.elidedText(Names.front(), Qt::ElideRight, std::max(0, room));
+    if (first.isEmpty()) return Head + more(Names.size()).mid(1);
+    return Head + first + rest;
 }
 
 void TWeeklyCalendar::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {

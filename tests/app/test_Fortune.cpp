@@ -3,27 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ctime>
 #include <map>
 #include <set>
 
 #include "platform/base/DateTime.h"
+#include "tests/TestUtil.h"
 
 namespace {
 
 using namespace std::chrono;
 
 using Clock = system_clock;
-
-// Local midnight that begins the day, in the test's time zone.
-Clock::time_point LocalMidnight(int y, int m, int d) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    tm.tm_isdst = -1;
-    return Clock::from_time_t(std::mktime(&tm));
-}
 
 void SetClockTo(Clock::time_point at) {
     SetClock([at] { return at; });
@@ -66,7 +56,7 @@ TEST(Fortune, OnePersonKeepsTheDaysFortuneAllDayAndAtEveryStart) {
         f.User = "yamada";
         return std::pair(f.DrawWord(), f.DrawMessage());
     };
-    const auto day = LocalMidnight(2001, 4, 5);
+    const auto day = LocalTime(2001, 4, 5);
     const auto first = fortuneAt(day);
     for (milliseconds later : std::initializer_list<milliseconds>{
              milliseconds(1), hours(9) + minutes(30), hours(23) + minutes(59) + seconds(59) + milliseconds(999)})
@@ -95,7 +85,7 @@ TEST(Fortune, TwoPeopleHaveFortunesOfTheirOwn) {
     ClockRestored restored;
     int wordsDiffer = 0, messagesDiffer = 0;
     for (int d = 1; d <= 30; ++d) {
-        SetClockTo(LocalMidnight(2001, 4, d) + hours(10));
+        SetClockTo(LocalTime(2001, 4, d) + hours(10));
         TFortune a, b;
         a.User = "yamada";
         b.User = "suzuki";
@@ -118,9 +108,9 @@ TEST(Fortune, DrawsKeepTheTablesShares) {
     std::map<uint32_t, int> rows;
     std::set<uint32_t> rowsOfDaikichi;
     int n = 0;
+    TFortune f;
     for (int person = 0; person < 100; ++person)
         for (int d = 0; d < 200; ++d, ++n) {
-            TFortune f;
             f.User = "user" + std::to_string(person);
             f.RandSeed = FortuneSeed(2001 + d / 100, 1 + d / 10 % 10, 1 + d % 10, f.User, TFortuneDraw::Word);
             const std::string word = FortuneWord(f.Random(100));
@@ -140,7 +130,7 @@ TEST(Fortune, DrawsKeepTheTablesShares) {
 
 TEST(Fortune, TheMessageIsOneRow) {
     ClockRestored restored;
-    SetClockTo(LocalMidnight(2001, 4, 5) + hours(12));
+    SetClockTo(LocalTime(2001, 4, 5) + hours(12));
     TFortune f;
     f.User = "yamada";
     f.Randomize(TFortuneDraw::Message);

@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -278,16 +277,8 @@ TEST_F(Sequences, TheFortunePanelShowsTheWordAndOneRowOfTheMessage) {
 // day's once midnight has passed.
 TEST_F(Sequences, TheFortuneIsTheDaysForOnePerson) {
     using namespace std::chrono;
-    // Hours of local time from midnight that begins 2001-04-11.
-    const auto at = [](int hour) {
-        std::tm tm{};
-        tm.tm_year = 2001 - 1900;
-        tm.tm_mon = 3;
-        tm.tm_mday = 11;
-        tm.tm_hour = hour;
-        tm.tm_isdst = -1;
-        return system_clock::from_time_t(std::mktime(&tm));
-    };
+    // Hours of local time from the midnight that begins 2001-04-11.
+    const auto at = [](int hour) { return LocalTime(2001, 4, 11, hour); };
     auto now = std::make_shared<std::atomic<system_clock::time_point>>(at(0));
     SetClock([now] { return now->load(); });
     const auto start = [&] {

@@ -67,7 +67,8 @@ void TWeeklyCalendar::DrawCell(int Index, const QRect& Rect) {
         painter.setPen(ColorToQColor(font.Color()));
     }
     painter.setFont(font.ToQFont());
-    painter.drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, RowText(Index));
+    painter.drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                     RowText(Index, painter.fontMetrics()));
     DrawMarks(painter, J, Rect);
     // The separator lies on the first pixel row of the next row, which is
     // drawn afterwards and covers it when selected.
@@ -79,29 +80,56 @@ QString TWeeklyCalendar::RowText(int Index) {
     int32_t y;
     uint8_t m, d;
     JuliusToDate(FirstStripDay() + Index, y, m, d);
+    const QFont font = GetDayFont(y, m, d).ToQFont();
+    return RowText(Index, HasBuffer() ? QFontMetrics(font, &FBuffer) : QFontMetrics(font));
+}
+
+QString TWeeklyCalendar::RowText(int Index, const QFontMetrics& Metrics) const {
+    int32_t y;
+    uint8_t m, d;
+    JuliusToDate(FirstStripDay() + Index, y, m, d);
     const QString head = QStringLiteral("%1/%2(%3) ").arg(int(m)).arg(int(d)).arg(ShortDayName(FFirstDayOfWeek + Index));
     QStringList names;
     for (const std::string& name : CommaTextSplit(GetDayNames(y, m, d))) names << SjisToQString(name);
-    const QFont font = GetDayFont(y, m, d).ToQFont();
-    return FitNames(head, names, HasBuffer() ? QFontMetrics(font, &FBuffer) : QFontMetrics(font), ClientWidth());
+    return FitNames(head, names, Metrics, ClientWidth());
 }
 
 QString TWeeklyCalendar::FitNames(const QString& Head, const QStringList& Names, const QFontMetrics& Metrics,
                                   int Width) {
+    if (Names.isEmpty()) return Head;
     const auto more = [](qsizetype n) { return QStringLiteral(" 他 %1 件").arg(n); };
     const auto fits = [&](const QString& text) { return Metrics.horizontalAdvance(text) <= Width; };
-    // Name by name, so that a day of a thousand entries measures no more
-    // than a row's width of text.
-    QString shown = Head;
+    // The first `whole` names, then the count of the others.
+    const auto text = [&](qsizetype whole) {
+        const QString shown = Head + Names.first(whole).join(u',');
+        return whole == Names.size() ? shown : shown + more(Names.size() - whole);
+    };
+    // A first guess from the characters' advances, which the font keeps at
+    // hand, name by name until the row is full: a day of a thousand entries
+    // costs a row's width of text. The text guessed is then measured whole,
+    // as it is drawn, and set right by a name where the guess was off.
+    const auto width = [&](const QString& t) {
+        int w = 0;
+        for (const QChar c : t) w += Metrics.horizontalAdvance(c);
+        return w;
+    };
+    const int comma = width(QStringLiteral(",")), count = width(more(Names.size()));
+    int used = width(Head);
     qsizetype whole = 0;
     for (; whole < Names.size(); ++whole) {
-        const QString next = shown + (whole ? QStringLiteral(",") : QString()) + Names[whole];
-        const bool last = whole + 1 == Names.size();
-        if (!fits(last ? next : next + more(Names.size() - whole - 1))) break;
-        shown = next;
+        const int next = used + (whole ? comma : 0) + width(Names[whole]);
+        if (next + (whole + 1 == Names.size() ? 0 : count) > Width) break;
+        used = next;
     }
-    if (whole == Names.size()) return shown;
-    if (whole > 0) return shown + more(Names.size() - whole);
+    // Room to spare for what the guess may miss (a pixel now and then from
+    // rounding): every name fits, and the row is drawn as it was.
+    if (whole == Names.size()) {
+        const QString all = text(whole);
+        if (used + 2 + all.size() / 4 <= Width) return all;
+    }
+    while (whole > 0 && !fits(text(whole))) --whole;
+    while (whole < Names.size() && fits(text(whole + 1))) ++whole;
+    if (whole > 0) return text(whole);
     // Not even the first name fits whole: as much of it as the row holds.
     const QString rest = Names.size() > 1 ? more(Names.size() - 1) : QString();
     const int room = Width - Metrics.horizontalAdvance(Head + rest);

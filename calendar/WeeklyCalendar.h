@@ -28,6 +28,8 @@ public:
     // What row Index reads: month/day(weekday) and the day's names, as
     // many as fit the row's width, then "他 N 件" for the rest.
     QString RowText(int Index);
+    // The same, measured in the row's font as Metrics give it.
+    QString RowText(int Index, const QFontMetrics& Metrics) const;
     // Head and then the names, parted by commas, cut to Width: the names
     // that fit whole and "他 N 件" for the others; a name alone that is too
     // wide ends in "…".

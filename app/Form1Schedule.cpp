@@ -52,6 +52,10 @@ void TForm1::ConnectSession() {
     TodayTimer->setTimerType(Qt::PreciseTimer);
     connect(TodayTimer, &QTimer::timeout, this, &TForm1::UpdateTodayHint);
     connect(&FSession, &TScheduleSession::storeChanged, this, &TForm1::UpdateTodayHint);
+    // The fortune is the day's: a new day brings its own.
+    connect(TodayTimer, &QTimer::timeout, this, [this] {
+        if (Activated()) Panel9->SetCaption(QString::fromStdString(Fortune1.DrawWord()));
+    });
     UpdateTodayHint();
 
     StatusBar1->SetPanelText(0, FSession.Status());

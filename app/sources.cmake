@@ -1,5 +1,6 @@
 # Application shell, layer-1 parts.
 list(APPEND KURALO_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Fortune.cpp)
 
 # The program object and its windows.

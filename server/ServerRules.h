@@ -137,7 +137,12 @@ struct TParsedArgs {
 };
 // The arguments after the program name.
 TParsedArgs ParseServerArgs(const std::vector<std::string>& args);
+// The help text, in Japanese where the locale (LC_ALL, LC_MESSAGES, LANG)
+// asks for it and in English otherwise.
 std::string ServerUsage(std::string_view program);
+std::string ServerUsage(std::string_view program, bool japanese);
+// Whether the user's locale is Japanese.
+bool JapaneseLocale();
 
 // Why a client message is not passed on, or empty when it is. Only a whole
 // change goes on: an add ("1,," + an entry line that reads as a day rule of

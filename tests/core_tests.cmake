@@ -1,6 +1,7 @@
 # The tests that need no Qt: they run in kuralo_core_tests, which links the
 # core alone. A test of a widget, a window or the network goes in kuralo_tests.
 set(KURALO_CORE_TEST_SOURCES
+  app/test_CommandLine.cpp
   app/test_Fortune.cpp
   calendar/test_DayRules.cpp
   calendar/test_Holidays.cpp

@@ -196,15 +196,31 @@ TEST(ServerRules, ThePageListensUnderEitherName) {
     }
 }
 
+// In either language every option is named, grouped under headings, and
+// the text begins with what the server is for, not with its protocol.
 TEST(ServerRules, UsageListsTheOptions) {
-    const std::string usage = ServerUsage("kuralo-server");
-    for (const char* option : {"--listen", "--allow", "--max-clients", "--max-per-address", "--gap-ms",
-                               "--queue-limit", "--write-timeout-ms", "--journal", "--echo-log", "--mismatched-journal",
-                               "--record-timeout-ms", "--idle-timeout-ms", "--sender-burst", "--sender-rate",
-                               "--address-burst", "--address-rate", "--ics-listen", "--ics-holidays", "--holidays",
-                               "/schedule.ics", "/holidays.ics", "--help", "127.0.0.1:901", "--http-listen",
-                               "--rokuyo"})
-        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    for (const bool japanese : {false, true}) {
+        SCOPED_TRACE(japanese ? "Japanese" : "English");
+        const std::string usage = ServerUsage("kuralo-server", japanese);
+        for (const char* option : {"--listen", "--allow", "--max-clients", "--max-per-address", "--gap-ms",
+                                   "--queue-limit", "--write-timeout-ms", "--journal", "--echo-log", "--mismatched-journal",
+                                   "--record-timeout-ms", "--idle-timeout-ms", "--http-listen", "--rokuyo",
+                                   "--sender-burst",
+                                   "--sender-rate", "--address-burst", "--address-rate", "--ics-listen",
+                                   "--ics-holidays", "--holidays", "--data", "--import", "/schedule.ics",
+                                   "/holidays.ics", "--help", "127.0.0.1:901"})
+            EXPECT_NE(usage.find(option), std::string::npos) << option;
+        EXPECT_EQ(usage.rfind(japanese ? "使い方: kuralo-server [オプション]\n" : "Usage: kuralo-server [options]\n", 0),
+                  0u);
+        const std::string first = usage.substr(0, usage.find("\n\n"));
+        EXPECT_EQ(first.find("\"1,\""), std::string::npos) << first;
+        EXPECT_NE(first.find(japanese ? "予定" : "schedule"), std::string::npos) << first;
+        const std::size_t limits = usage.find(japanese ? "\n制限" : "\nLimits");
+        ASSERT_NE(limits, std::string::npos);
+        EXPECT_GT(usage.find("--sender-burst"), limits);
+        EXPECT_LT(usage.find("--allow"), limits);
+    }
+    EXPECT_NE(ServerUsage("kuralo-server", true).find("既定 256"), std::string::npos);
 }
 
 TEST(ServerRules, OnlyWholeChangesArePassedOn) {

@@ -5,9 +5,11 @@
 #include "net/ServerLink.h"
 #include "net/SyncProtocol.h"
 #include "net/TCPClient.h"
+#include "platform/base/DateTime.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "schedule/Import.h"
+#include "session/Backups.h"
 
 std::string NulLineText(std::string_view file, int index) {
     if (index < 0) return {};
@@ -114,7 +116,7 @@ void TScheduleSession::ReceiveFailed(const std::string& message) { emit receiveF
 
 void TScheduleSession::KeepBackup() {
     try {
-        if (FileExists(FFileName)) WriteFileAtomic(FFileName + ".bak", ReadWholeFile(FFileName));
+        KeepDatedBackup(FFileName, ClockNow());
     } catch (const Exception& e) {
         emit receiveFailed(QString::fromStdString(e.Message()));
     }

@@ -1,6 +1,8 @@
 #include "session/ScheduleSession.h"
 
+#include <functional>
 #include <limits>
+#include <utility>
 
 #include "net/ServerLink.h"
 #include "net/SyncProtocol.h"
@@ -107,6 +109,25 @@ void TScheduleSession::SetStatus(const QString& text) {
 }
 
 void TScheduleSession::ApplyReceived(const TScheduleEdit& edit) { ApplyEdit(FStore, edit); }
+
+void TScheduleSession::ApplyReceivedBatch(const std::vector<TScheduleEdit>& edits) {
+    if (edits.size() <= 1) {
+        if (!edits.empty()) ApplyEdit(FStore, edits.front());
+        return;
+    }
+    // The views hear of the batch once, as a new schedule, also when it
+    // stops half-way: each change on its own would redraw every calendar.
+    struct Quiet {
+        TScheduleStore& Store;
+        std::function<void(const TScheduleChange&)> Notify;
+        explicit Quiet(TScheduleStore& store) : Store(store), Notify(std::exchange(store.OnChange, nullptr)) {}
+        ~Quiet() {
+            Store.OnChange = std::move(Notify);
+            if (Store.OnChange) Store.OnChange({TScheduleChange::Reset, -1});
+        }
+    } quiet(FStore);
+    for (const TScheduleEdit& edit : edits) ApplyEdit(FStore, edit);
+}
 
 void TScheduleSession::ReplaceWithReceived(std::vector<std::string> lines) { FStore.Assign(std::move(lines)); }
 

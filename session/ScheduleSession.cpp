@@ -1,13 +1,17 @@
 #include "session/ScheduleSession.h"
 
+#include <functional>
 #include <limits>
+#include <utility>
 
 #include "net/ServerLink.h"
 #include "net/SyncProtocol.h"
 #include "net/TCPClient.h"
+#include "platform/base/DateTime.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "schedule/Import.h"
+#include "session/Backups.h"
 
 std::string NulLineText(std::string_view file, int index) {
     if (index < 0) return {};
@@ -106,6 +110,25 @@ void TScheduleSession::SetStatus(const QString& text) {
 
 void TScheduleSession::ApplyReceived(const TScheduleEdit& edit) { ApplyEdit(FStore, edit); }
 
+void TScheduleSession::ApplyReceivedBatch(const std::vector<TScheduleEdit>& edits) {
+    if (edits.size() <= 1) {
+        if (!edits.empty()) ApplyEdit(FStore, edits.front());
+        return;
+    }
+    // The views hear of the batch once, as a new schedule, also when it
+    // stops half-way: each change on its own would redraw every calendar.
+    struct Quiet {
+        TScheduleStore& Store;
+        std::function<void(const TScheduleChange&)> Notify;
+        explicit Quiet(TScheduleStore& store) : Store(store), Notify(std::exchange(store.OnChange, nullptr)) {}
+        ~Quiet() {
+            Store.OnChange = std::move(Notify);
+            if (Store.OnChange) Store.OnChange({TScheduleChange::Reset, -1});
+        }
+    } quiet(FStore);
+    for (const TScheduleEdit& edit : edits) ApplyEdit(FStore, edit);
+}
+
 void TScheduleSession::ReplaceWithReceived(std::vector<std::string> lines) { FStore.Assign(std::move(lines)); }
 
 void TScheduleSession::ShowStatus(const std::string& text) { SetStatus(QString::fromStdString(text)); }
@@ -114,7 +137,7 @@ void TScheduleSession::ReceiveFailed(const std::string& message) { emit receiveF
 
 void TScheduleSession::KeepBackup() {
     try {
-        if (FileExists(FFileName)) WriteFileAtomic(FFileName + ".bak", ReadWholeFile(FFileName));
+        KeepDatedBackup(FFileName, ClockNow());
     } catch (const Exception& e) {
         emit receiveFailed(QString::fromStdString(e.Message()));
     }

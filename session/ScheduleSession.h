@@ -75,6 +75,7 @@ signals:
 private:
     // ---- the link's host ----
     void ApplyReceived(const TScheduleEdit& edit) override;
+    void ApplyReceivedBatch(const std::vector<TScheduleEdit>& edits) override;
     void ReplaceWithReceived(std::vector<std::string> lines) override;
     void SaveSchedule() override { Save(); }
     void ShowStatus(const std::string& text) override;

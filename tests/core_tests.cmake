@@ -26,6 +26,7 @@ set(KURALO_CORE_TEST_SOURCES
   server/test_History.cpp
   server/test_LoginThrottle.cpp
   server/test_OfficeSchedule.cpp
+  session/test_Backups.cpp
   session/test_DayLines.cpp
   server/test_ServerRules.cpp
   settings/test_IniFile.cpp

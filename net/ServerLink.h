@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/LogInStep.h"
 #include "net/ProtocolLink.h"
 
 class QTimer;
@@ -65,6 +66,17 @@ public:
     // Seconds before the next reconnect (1, 2, 4 … 30), for tests.
     int RetryDelaySeconds() const { return FRetryDelay; }
 
+    // ---- TLS and the log-in (LogInStep.h) ----
+    TLogInStep& LogIn() { return FLogIn; }
+    const TLogInStep& LogIn() const { return FLogIn; }
+    // The connection speaks TLS with this certificate (TTCPClient::OnSecured).
+    void Secured(const std::string& fingerprint);
+    // Ends the connection for a reason of its own (a certificate refused):
+    // the status says why, and the link tries again later, as after a close.
+    void Refuse(const std::string& why);
+    // A link waiting to reconnect does it now (the user changed what it needs).
+    void ReconnectNow();
+
 private:
     friend class TSyncedLink;
     // ---- what the synced protocol tells the link ----
@@ -91,4 +103,5 @@ private:
     bool FServerOfOurs = false;  // one of ours answered once: reconnect when it goes
     QTimer* FRetry;
     int FRetryDelay = 1;
+    TLogInStep FLogIn;
 };

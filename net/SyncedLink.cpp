@@ -19,6 +19,7 @@ std::string RefusedText(const std::string& why) {
         return "サーバーが変更を受け付けませんでした。短い間に変更が多すぎます。少し待ってからもう一度お試しください。";
     if (why == "disk")
         return "サーバーが変更を保存できなかったため、受け付けられませんでした。サーバーの管理者にお知らせください。";
+    if (const std::string text = AccountRefusalText(why); !text.empty()) return text;
     return "サーバーが変更を受け付けませんでした（" + why + "）。";
 }
 
@@ -53,6 +54,14 @@ bool TSyncedLink::Speaking() const { return FLink.State() == TServerLink::TState
 
 void TSyncedLink::Received(std::string_view data) {
     for (const std::string& line : FLines.Feed(data)) {
+        // TLS, the log-in and the history have a step of their own.
+        std::string why;
+        const TLogInStep::TTake taken = FLink.LogIn().Take(line, why);
+        if (taken == TLogInStep::TTake::Taken) continue;
+        if (taken == TLogInStep::TTake::Refuse) {
+            FLink.Refuse(why);
+            break;
+        }
         const std::optional<TSyncRecord> record = ParseRecord(line);
         if (!record) {
             FLink.OutOfStep(true);

@@ -125,7 +125,8 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
                                              "--sender-burst",     "--sender-rate",     "--address-burst",
                                              "--address-rate",     "--data",            "--import",
                                              "--ics-listen",       "--holidays",        "--record-timeout-ms",
-                                             "--idle-timeout-ms",  "--mismatched-journal"};
+                                             "--idle-timeout-ms",  "--mismatched-journal", "--tls-cert",
+                                             "--tls-key",          "--older-clients"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) return fail("unknown option '" + args[i] + "' (see --help)");
@@ -153,6 +154,14 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
         } else if (name == "--echo-log" || name == "--journal") {
             if (value->empty()) return fail(name + " needs a file name");
             o.EchoLog = *value;
+        } else if (name == "--tls-cert" || name == "--tls-key") {
+            if (value->empty()) return fail(name + " needs a file name");
+            (name == "--tls-cert" ? o.TlsCert : o.TlsKey) = *value;
+        } else if (name == "--older-clients") {
+            if (*value == "read-write") o.OlderClients = TOlderClients::ReadWrite;
+            else if (*value == "read-only") o.OlderClients = TOlderClients::ReadOnly;
+            else if (*value == "off") o.OlderClients = TOlderClients::Off;
+            else return fail("--older-clients '" + *value + "' is none of read-write, read-only and off");
         } else if (name == "--mismatched-journal") {
             if (*value == "replay") o.MismatchedJournal = TJournalMismatch::Replay;
             else if (*value == "data") o.MismatchedJournal = TJournalMismatch::StartFromData;
@@ -183,6 +192,9 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
             }
         }
     }
+    if (o.TlsCert.empty() != o.TlsKey.empty())
+        return fail("--tls-cert and --tls-key go together: the certificate and its key (make both with "
+                    "--make-certificate --tls-cert FILE --tls-key FILE)");
     if (o.IcsHolidays && !o.IcsListen) return fail("--ics-holidays needs --ics-listen ADDRESS:PORT for the feed");
     if (!o.HolidayFile.empty() && !o.IcsHolidays)
         return fail("--holidays is the holiday list of the holidays feed: give --ics-holidays too");
@@ -245,6 +257,17 @@ std::string ServerUsage(std::string_view program) {
            "                          feed, http://ADDRESS:PORT/holidays.ics\n"
            "  --holidays FILE         the holidays feed takes its days from FILE (an office's Holiday.dat)\n"
            "                          in place of the built-in Japanese holidays\n"
+           "  --tls-cert FILE, --tls-key FILE\n"
+           "                          encrypt the connections (TLS) of the programs of this version and\n"
+           "                          of the feed (then https://) with this certificate and its key (PEM);\n"
+           "                          --make-certificate makes a self-signed pair. The programs pin the\n"
+           "                          certificate at their first connection. Without TLS and with\n"
+           "                          accounts, log-ins are taken from this machine only\n"
+           "  --older-clients read-write|read-only|off\n"
+           "                          programs of the older kind, which cannot log in: read-write (their\n"
+           "                          changes are kept), read-only (they receive every change, what they\n"
+           "                          send is refused and logged) or off (not served). Default: read-write\n"
+           "                          while there is no account, read-only once there is one\n"
            "  --help                  show this text\n"
            "\n"
            "The clients send one message per write, with no terminator; what the server reads is cut\n"
@@ -255,6 +278,11 @@ std::string ServerUsage(std::string_view program) {
            "above are refused and logged. A refused connection is logged the first time for its\n"
            "address, then counted once a minute. The log goes to standard error; SIGINT or SIGTERM\n"
            "stops the server.\n";
+}
+
+TOlderClients OlderClientsNow(const TServerOptions& options, bool accounts) {
+    if (options.OlderClients) return *options.OlderClients;
+    return accounts ? TOlderClients::ReadOnly : TOlderClients::ReadWrite;
 }
 
 std::string RefusalReason(std::string_view message) {

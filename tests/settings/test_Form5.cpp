@@ -63,7 +63,8 @@ TEST_F(SettingsDialog, ControlsSitAtTheirPlacesInTheirTabOrder) {
         w = w->nextInFocusChain();
     } while (w != dlg.Edit1);
     EXPECT_EQ(order, QStringList({"Edit1", "Edit2", "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "Edit3",
-                                  "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"}));
+                                  "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9", "Edit10", "Edit11",
+                                  "CheckBox5"}));
 }
 
 TEST_F(SettingsDialog, CaptionsToggleTheirCheckBoxes) {

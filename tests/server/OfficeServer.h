@@ -57,11 +57,15 @@ inline QStringList TlsOptions(const TempFolder& folder, const std::string& name)
 // when told, and keeps each record line.
 class SyncedClient {
 public:
-    explicit SyncedClient(quint16 port, const char* from = nullptr) {
+    // From: another loopback address to connect from; to: the server's
+    // address when it is not this machine's loopback.
+    explicit SyncedClient(quint16 port, const char* from = nullptr, const QHostAddress& to = QHostAddress::LocalHost) {
         QObject::connect(&Socket, &QSslSocket::readyRead, [this] { Read(); });
-        QObject::connect(&Socket, &QSslSocket::encrypted, [this] { Fingerprint = Socket.peerCertificate().digest(QCryptographicHash::Sha256).toHex(':').toUpper().toStdString(); });
+        QObject::connect(&Socket, &QSslSocket::encrypted, [this] {
+            Fingerprint = Socket.peerCertificate().digest(QCryptographicHash::Sha256).toHex(':').toUpper().toStdString();
+        });
         if (from) Socket.bind(QHostAddress(QString::fromLatin1(from)));
-        Socket.connectToHost(QHostAddress::LocalHost, port);
+        Socket.connectToHost(to, port);
         Socket.waitForConnected(2000);
     }
     // The hello; waits until the schedule (or the log-in offer, when it is

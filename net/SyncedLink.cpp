@@ -100,11 +100,15 @@ void TSyncedLink::Apply(const TSyncRecord& r) {
     }
     switch (r.Kind) {
     case TSyncRecord::Hello:
-        if (r.Text != FPosition.Epoch) FPosition.Seq = 0;
-        FPosition.Epoch = r.Text;
+        // Another run of the server: this copy is no position in it until its
+        // schedule is in (a connection cut before that, or refused for its
+        // certificate, must ask for the whole schedule again).
+        if (r.Text != FPosition.Epoch) FPosition = {};
+        FHelloEpoch = r.Text;
         FLink.FServerOfOurs = true;
         return;
     case TSyncRecord::Whole:
+        FPosition.Epoch = FHelloEpoch;
         FPosition.Seq = r.Seq;
         FWhole.clear();
         FWhole.reserve(r.Count);

@@ -33,10 +33,12 @@ TScheduleSession::TScheduleSession(std::string scheduleFile, QObject* parent)
     };
     FClient->OnData = [this](TTCPClient*, const std::string& data) { FLink->Received(data); };
     FClient->OnError = [this](TTCPClient*, int, const std::string&) {
+        FAccount->Disconnected();
         // A server of our kind that went away: the link tries again by itself.
         if (!FLink->ConnectFailed()) emit connectFailed();
     };
     FClient->OnClose = [this](TTCPClient*) {
+        FAccount->Disconnected();
         // What the server sent last is applied first; a server of our kind
         // is waited for.
         if (!FLink->Closed()) emit serverClosed();

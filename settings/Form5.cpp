@@ -158,7 +158,7 @@ namespace {
 // "AB:CD:..." in lines of eleven bytes, so that it fits the group.
 QString FingerprintLines(const std::string& fingerprint) {
     QString text = QString::fromStdString(fingerprint);
-    for (int at = 33; at < text.size(); at += 34) text[at - 1] = QLatin1Char('\n');
+    for (int at = 32; at < text.size(); at += 33) text[at] = QLatin1Char('\n');
     return text;
 }
 }  // namespace

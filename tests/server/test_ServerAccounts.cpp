@@ -286,6 +286,35 @@ TEST_F(Office, TheFeedIsPrivateOnceThereAreAccounts) {
     EXPECT_FALSE(server.Log.contains(QString::fromStdString(path.substr(6, 43))));
 }
 
+// With TLS the feed is served over https only, with the same certificate.
+TEST_F(Office, WithTlsTheFeedSpeaksHttps) {
+    TempFolder keys;
+    const std::string fingerprint = MakeCertificate(keys, "office");
+    ASSERT_TRUE(server.StartWith(kE1 + "\r\n", TlsOptions(keys, "office") + QStringList{"--ics-listen", "127.0.0.1:0"}));
+    EXPECT_TRUE(server.Log.contains("calendar feed on https://127.0.0.1:")) << server.Log.toStdString();
+    const TAdminRun address = RunAdmin({"--data", QString::fromStdString(server.DataFile()), "--feed-address", "sato"});
+    const std::size_t at = address.Out.find("/feed/");
+    ASSERT_NE(at, std::string::npos);
+    const QString path = QString::fromStdString(address.Out.substr(at, address.Out.find('\n', at) - at));
+    QNetworkAccessManager web;
+    std::string seen;
+    auto get = [&](const QString& scheme) {
+        QNetworkReply* reply = web.get(QNetworkRequest(QUrl(scheme + "://127.0.0.1:" + QString::number(server.IcsPort) + path)));
+        // The office's own certificate: the fingerprint is what is checked.
+        QObject::connect(reply, &QNetworkReply::sslErrors, [&, reply] {
+            seen = reply->sslConfiguration().peerCertificate().digest(QCryptographicHash::Sha256).toHex(':').toUpper().toStdString();
+            if (seen == fingerprint) reply->ignoreSslErrors();
+        });
+        Await([&] { return reply->isFinished(); }, 10000);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return status;
+    };
+    EXPECT_EQ(get("https"), 200);
+    EXPECT_EQ(seen, fingerprint);
+    EXPECT_EQ(get("http"), 0) << "no plain HTTP on a TLS port";
+}
+
 // With TLS: programs of this version start it after their hello; a
 // password never crosses the wire in clear text; the fingerprint a client
 // sees is the one the admin command printed.
@@ -293,7 +322,7 @@ TEST_F(Office, WithTlsTheLogInTravelsEncryptedAndNothingComesBeforeIt) {
     TempFolder keys;
     const std::string fingerprint = MakeCertificate(keys, "office");
     ASSERT_EQ(fingerprint.size(), 95u);
-    ASSERT_TRUE(Start(TlsOptions(keys, "office")));
+    ASSERT_TRUE(Start(TlsOptions(keys, "office") + QStringList{"--record-timeout-ms", "300"}));
     EXPECT_TRUE(server.Log.contains(QString::fromStdString("SHA-256 fingerprint " + fingerprint)));
 
     // Every byte between the program and the server, as someone on the
@@ -336,6 +365,12 @@ TEST_F(Office, WithTlsTheLogInTravelsEncryptedAndNothingComesBeforeIt) {
     Client early(server.Port);
     early.Send(HelloMessage("", 0) + "AUTH P yamada yamada-pass-1\n");
     EXPECT_TRUE(early.WaitForClose());
+    // One that is told to start TLS and never does holds its place only as
+    // long as a record may take.
+    Client silent(server.Port);
+    silent.Send(HelloMessage("", 0));
+    EXPECT_TRUE(silent.WaitForClose(5000));
+    EXPECT_TRUE(server.WaitForLog("it sent part of a message or record and not the rest within 300 ms"));
     // An older program still speaks in clear text, and only reads.
     Client older(server.Port);
     older.Send(AddMessage(kE2));

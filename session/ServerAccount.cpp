@@ -170,8 +170,8 @@ void TServerAccount::Disconnected() {
 
 QString TServerAccount::StateText() const {
     if (FLoggedIn)
-        return QString::fromStdString(FLoggedName + " としてログインしています（" +
-                                      (FMember ? "メンバー" : "閲覧のみ") + (FAdmin ? "、管理者" : "") + "）");
+        return QString::fromStdString("ログイン中: " + FLoggedName + "（" + (FMember ? "メンバー" : "閲覧のみ") +
+                                      (FAdmin ? "・管理者" : "") + "）");
     if (FUser.empty()) return QStringLiteral("ログインしていません");
     return QString::fromStdString(FUser + " はログインしていません");
 }

@@ -168,7 +168,7 @@ TEST_F(OfficePrograms, TwoProgramsEditOverTlsAndARemovedEntryComesBackFromTheHis
         EXPECT_EQ(dlg.Edit10->text(), "yamada");
         EXPECT_TRUE(dlg.Edit11->text().isEmpty());
         EXPECT_EQ(dlg.Edit11->echoMode(), QLineEdit::Password);
-        EXPECT_TRUE(dlg.Label18->text().startsWith("yamada としてログインしています（メンバー、管理者）"));
+        EXPECT_EQ(dlg.Label18->text(), "ログイン中: yamada（メンバー・管理者）");
         EXPECT_TRUE(dlg.Label20->text().startsWith(QString::fromStdString(fingerprint.substr(0, 32))));
         EXPECT_FALSE(dlg.CheckBox5->isVisibleTo(&dlg));
     });

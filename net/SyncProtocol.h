@@ -120,7 +120,8 @@ private:
 //   NO <why> [<seconds>]      not logged in: "password" (wrong name or
 //                             password), "token" (it ended: a new password or
 //                             the account removed), "wait" (too many failures:
-//                             seconds to wait), "insecure", "busy"
+//                             seconds to wait), "insecure", "busy", "none" (the
+//                             office has no accounts: anyone may change)
 // Program:
 //   H <count>                 the latest count records of the history
 // Server:

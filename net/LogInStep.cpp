@@ -85,7 +85,8 @@ bool TLogInStep::Secured(const std::string& fingerprint, std::string& why) {
 }
 
 void TLogInStep::LogInNow() {
-    if (!FOffer || !FHost || FSent) return;
+    // Typed while the connection is away: the next one's offer takes it.
+    if (!FOffer || !FHost || FSent || FClient.State() != TTCPClient::TState::Connected) return;
     const TLogInCredentials c = FHost->Credentials();
     if (c.Name.empty() || (c.Token.empty() && c.Password.empty())) {
         if (FOffer->Mode == TLoginMode::Required || !c.Name.empty()) FHost->LogInNeeded(FOffer->Mode == TLoginMode::Required);
@@ -113,7 +114,7 @@ void TLogInStep::LogInNow() {
 }
 
 bool TLogInStep::AskHistory(std::size_t count) {
-    if (!FSeenHello) return false;
+    if (!FSeenHello || FClient.State() != TTCPClient::TState::Connected) return false;
     FClient.SendText(HistoryRequest(count));
     return true;
 }

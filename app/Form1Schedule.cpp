@@ -114,6 +114,7 @@ void TForm1::ConnectListCommands() {
     connect(Export2, &QAction::triggered, this, [this] { ExportClick(true); });
     connect(Import1, &QAction::triggered, this, &TForm1::Import1Click);
     connect(Print1, &QAction::triggered, this, &TForm1::Print1Click);
+    connect(History1, &QAction::triggered, this, [this] { Program().ShowHistory(); });
     connect(Panel4, &TPanel::doubleClicked, this, &TForm1::Panel4DblClick);
     connect(ToolbarButton974, &QToolButton::clicked, this, &TForm1::ToolbarButton974Click);
     connect(ToolbarButton975, &QToolButton::clicked, this, &TForm1::ToolbarButton975Click);

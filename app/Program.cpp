@@ -4,6 +4,7 @@
 
 #include "app/Form1.h"
 #include "app/Form3.h"
+#include "app/Form6.h"
 #include "calendar/HolidayFile.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/Dialogs.h"
@@ -15,6 +16,7 @@
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/RgnBtn.h"
 #include "session/ScheduleSession.h"
+#include "session/ServerAccount.h"
 #include "skins/Form4.h"
 #include "skins/SkinDat.h"
 #include "skins/SkinManager.h"
@@ -48,10 +50,12 @@ TProgram::TProgram(std::string programFolder, std::string dataFolder)
     };
     SetDatePickerHolidays(*FForm2->DateTimePicker1, isHoliday);
     SetDatePickerHolidays(*FForm3->DateTimePicker1, isHoliday);
+    ConnectAccount();
 }
 
 // The dialogs go first: the main window outlives every window that may reach it.
 TProgram::~TProgram() {
+    FForm6.reset();
     FForm5.reset();
     FForm4.reset();
     FForm3.reset();
@@ -71,6 +75,8 @@ std::string TProgram::IniFileName() const { return FIni.FileName(); }
 std::string TProgram::ShortcutText(int n) const { return FSettings.Tansyuku.at(static_cast<std::size_t>(n - 1)); }
 
 bool TProgram::EditSettings() {
+    const TServerAccount& account = FSession->Account();
+    FForm5->ShowServer(account.StateText(), account.Pinned(), account.Refused());
     FForm5->Edit(FSettings);
     return ShowModal(*FForm5) == QDialog::Accepted;
 }
@@ -79,7 +85,10 @@ void TProgram::ApplySettings(const TSettingsValues& values) {
     // A failed write ends here: the dialog stays open and nothing is taken.
     SaveDialogSettings(FIni, values);
     FSettings = values;
+    FSettings.Password.clear();
+    FSettings.AcceptCertificate = false;
     FForm1->SettingsApplied(values);
+    ApplyAccount(values);
 }
 
 void TProgram::EditSkin() {

@@ -31,7 +31,7 @@ void CheckReceivedLine(std::string_view line, std::string_view where) {
 }
 
 TServerLink::TServerLink(TLinkHost& host, TTCPClient& client)
-    : FHost(host), FClient(client), FHelloWait(new QTimer(&client)), FRetry(new QTimer(&client)) {
+    : FHost(host), FClient(client), FHelloWait(new QTimer(&client)), FRetry(new QTimer(&client)), FLogIn(client) {
     FHelloWait->setObjectName(QStringLiteral("HelloWait"));
     FHelloWait->setSingleShot(true);
     QObject::connect(FHelloWait, &QTimer::timeout, [this] { HelloWaitOver(); });
@@ -65,6 +65,7 @@ void TServerLink::Connected() {
     FState = TState::Hello;
     FProtocol.reset();
     FFirst.clear();
+    FLogIn.NewConnection();
     FClient.SendText(HelloMessage(FPosition.Epoch, FPosition.Seq));
     FHelloWait->start(kHelloWaitMs);
 }
@@ -207,4 +208,24 @@ bool TServerLink::CanChange() const {
 
 void TServerLink::Send(const TScheduleEdit& edit) {
     if (FProtocol && FState != TState::Down) FProtocol->Send(edit);
+}
+
+void TServerLink::Secured(const std::string& fingerprint) {
+    std::string why;
+    if (!FLogIn.Secured(fingerprint, why)) Refuse(why);
+}
+
+void TServerLink::Refuse(const std::string& why) {
+    FHelloWait->stop();
+    FClient.Close();
+    FState = TState::Down;
+    FHost.ShowStatus(why + std::to_string(FRetryDelay) + " 秒後に再接続します。");
+    FRetry->start(FRetryDelay * 1000);
+    FRetryDelay = std::min(FRetryDelay * 2, kMaxRetrySeconds);
+}
+
+void TServerLink::ReconnectNow() {
+    if (FState != TState::Down || FClient.State() != TTCPClient::TState::Idle) return;
+    FRetryDelay = 1;
+    FRetry->start(0);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/LogInStep.h"
 #include "net/ProtocolLink.h"
 
 class QTimer;
@@ -70,6 +71,16 @@ public:
     // Bytes held before the protocol is known: the answer to the hello may
     // follow an echo or two, no more.
     static constexpr std::size_t kMaxFirstBytes = 16 * 1024;
+    // ---- TLS and the log-in (LogInStep.h) ----
+    TLogInStep& LogIn() { return FLogIn; }
+    const TLogInStep& LogIn() const { return FLogIn; }
+    // The connection speaks TLS with this certificate (TTCPClient::OnSecured).
+    void Secured(const std::string& fingerprint);
+    // Ends the connection for a reason of its own (a certificate refused):
+    // the status says why, and the link tries again later, as after a close.
+    void Refuse(const std::string& why);
+    // A link waiting to reconnect does it now (the user changed what it needs).
+    void ReconnectNow();
 
 private:
     friend class TSyncedLink;
@@ -106,4 +117,5 @@ private:
     // When the connection came in step (the program's clock); zero while
     // it is not. One that held for a while starts the pauses again at 1 s.
     std::chrono::system_clock::time_point FInStepSince{};
+    TLogInStep FLogIn;
 };

@@ -19,6 +19,7 @@ std::string RefusedText(const std::string& why) {
         return "サーバーが変更を受け付けませんでした。短い間に変更が多すぎます。少し待ってからもう一度お試しください。";
     if (why == "disk")
         return "サーバーが変更を保存できなかったため、受け付けられませんでした。サーバーの管理者にお知らせください。";
+    if (const std::string text = AccountRefusalText(why); !text.empty()) return text;
     return "サーバーが変更を受け付けませんでした（" + why + "）。";
 }
 
@@ -74,6 +75,15 @@ bool TSyncedLink::Speaking() const { return FLink.State() == TServerLink::TState
 
 void TSyncedLink::Received(std::string_view data) {
     for (const std::string& line : FLines.Feed(data)) {
+        // TLS, the log-in and the history have a step of their own.
+        std::string why;
+        const TLogInStep::TTake taken =
+            line.size() > kMaxRecordLine ? TLogInStep::TTake::NotMine : FLink.LogIn().Take(line, why);
+        if (taken == TLogInStep::TTake::Taken) continue;
+        if (taken == TLogInStep::TTake::Refuse) {
+            FLink.Refuse(why);
+            return;
+        }
         if (line.size() > kMaxRecordLine) {
             if (!LeaveOut(line)) Drop(true);
         } else if (const std::optional<TSyncRecord> record = ParseRecord(line)) {
@@ -163,8 +173,11 @@ void TSyncedLink::Apply(const TSyncRecord& r) {
     if (r.Kind != TSyncRecord::Changed) ApplyPending();
     switch (r.Kind) {
     case TSyncRecord::Hello:
-        if (r.Text != FPosition.Epoch) FPosition.Seq = 0;
-        FPosition.Epoch = r.Text;
+        // Another run of the server: this copy is no position in it until its
+        // schedule is in (a connection cut before that, or refused for its
+        // certificate, must ask for the whole schedule again).
+        if (r.Text != FPosition.Epoch) FPosition = {};
+        FHelloEpoch = r.Text;
         FLink.FServerOfOurs = true;
         return;
     case TSyncRecord::Whole:
@@ -172,6 +185,7 @@ void TSyncedLink::Apply(const TSyncRecord& r) {
             Drop(true);
             return;
         }
+        FPosition.Epoch = FHelloEpoch;
         FPosition.Seq = r.Seq;
         FWhole.clear();
         // Room for what has come, not for what is announced.

@@ -71,6 +71,7 @@ private:
     TLinkHost& FHost;
     TTCPClient& FClient;
     TSyncPosition& FPosition;
+    std::string FHelloEpoch;  // the server run that answered this connection's hello
     TLineSplitter FLines;
     bool FInStep = false;        // the whole schedule or the catch-up is in
     std::size_t FWholeLeft = 0;  // L records still to come of a whole schedule

@@ -35,12 +35,18 @@
 #include "server/WebPage.h"
 
 class QTcpServer;
+class TOfficeAccess;
+class TServerTls;
 
 class TIcsFeed : public QAbstractHttpServer {
     Q_OBJECT
 public:
     TIcsFeed(const TServerOptions& options, const TOfficeSchedule& office,
              std::function<void(const std::string&)> log, QObject* parent = nullptr);
+
+    // Before Start: the accounts (once there is one, the schedule is served
+    // at each account's secret address alone) and TLS (https); not owned.
+    void Use(TOfficeAccess* access, const TServerTls* tls);
 
     // Reads the holiday list (when the holidays are served) and starts
     // listening; on failure answers false and sets Error to the message for
@@ -71,4 +77,6 @@ private:
     std::unique_ptr<TFeedService> Service;
     std::unique_ptr<TWebPage> Page;  // the page and its API: "/", its files, /api/
     std::set<uint32_t> RefusedLogged;  // addresses whose refusal is in the log already
+    TOfficeAccess* Access = nullptr;
+    const TServerTls* Tls = nullptr;
 };

@@ -126,7 +126,8 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
                                              "--sender-burst",     "--sender-rate",     "--address-burst",
                                              "--address-rate",     "--data",            "--import",
                                              "--ics-listen",       "--holidays",        "--record-timeout-ms",
-                                             "--idle-timeout-ms",  "--mismatched-journal", "--http-listen"};
+                                             "--idle-timeout-ms",  "--mismatched-journal", "--http-listen",
+                                             "--tls-cert",         "--tls-key",            "--older-clients"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) return fail("unknown option '" + args[i] + "' (see --help)");
@@ -155,6 +156,14 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
         } else if (name == "--echo-log" || name == "--journal") {
             if (value->empty()) return fail(name + " needs a file name");
             o.EchoLog = *value;
+        } else if (name == "--tls-cert" || name == "--tls-key") {
+            if (value->empty()) return fail(name + " needs a file name");
+            (name == "--tls-cert" ? o.TlsCert : o.TlsKey) = *value;
+        } else if (name == "--older-clients") {
+            if (*value == "read-write") o.OlderClients = TOlderClients::ReadWrite;
+            else if (*value == "read-only") o.OlderClients = TOlderClients::ReadOnly;
+            else if (*value == "off") o.OlderClients = TOlderClients::Off;
+            else return fail("--older-clients '" + *value + "' is none of read-write, read-only and off");
         } else if (name == "--mismatched-journal") {
             if (*value == "replay") o.MismatchedJournal = TJournalMismatch::Replay;
             else if (*value == "data") o.MismatchedJournal = TJournalMismatch::StartFromData;
@@ -185,6 +194,9 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
             }
         }
     }
+    if (o.TlsCert.empty() != o.TlsKey.empty())
+        return fail("--tls-cert and --tls-key go together: the certificate and its key (make both with "
+                    "--make-certificate --tls-cert FILE --tls-key FILE)");
     if (o.IcsHolidays && !o.IcsListen)
         return fail("--ics-holidays needs --ics-listen or --http-listen ADDRESS:PORT for the feed");
     if (o.PageRokuyo && !o.IcsListen) return fail("--rokuyo needs --http-listen ADDRESS:PORT for the page");
@@ -247,6 +259,17 @@ std::string ServerUsage(std::string_view program, bool japanese) {
                "  --holidays ファイル     祝日のフィードとページを組み込みの祝日でなく、ファイル (事務所の\n"
                "                          Holiday.dat) から作る\n"
                "\n"
+               "暗号化と古い版のクライアント:\n"
+               "  --tls-cert ファイル, --tls-key ファイル\n"
+               "                          この版のくらろん！との接続と、ページとフィード (https:// になります) を\n"
+               "                          この証明書と鍵 (PEM) で暗号化 (TLS) する。--make-certificate で自己署名の\n"
+               "                          組を作れます。くらろん！は最初の接続で証明書を覚えます。TLS なしで\n"
+               "                          利用者がいるときは、このマシンからのログインだけを受け付けます\n"
+               "  --older-clients read-write|read-only|off\n"
+               "                          ログインできない古い版のクライアント: read-write (変更を受け付ける)、\n"
+               "                          read-only (変更はすべて受け取り、送ったものは断ってログに残す)、\n"
+               "                          off (つながない)。既定: 利用者がいないあいだ read-write、いれば read-only\n"
+               "\n"
                "制限 (一つのクライアントがほかの人の予定やサーバーを妨げないように):\n"
                "  --max-clients N         同時につながるクライアントの数 (既定 " + n(d.MaxClients) + ")\n"
                "  --max-per-address N     一つのアドレスから同時につながる数 (既定 " + n(d.MaxClientsPerAddress) + ")\n"
@@ -308,6 +331,19 @@ std::string ServerUsage(std::string_view program, bool japanese) {
            "  --holidays FILE         the holidays feed, and the page with it, take their days from FILE\n"
            "                          (an office's Holiday.dat) in place of the built-in Japanese holidays\n"
            "\n"
+           "Encryption and older programs:\n"
+           "  --tls-cert FILE, --tls-key FILE\n"
+           "                          encrypt the connections (TLS) of the programs of this version and\n"
+           "                          of the page and feed (then https://) with this certificate and its\n"
+           "                          key (PEM); --make-certificate makes a self-signed pair. The programs\n"
+           "                          pin the certificate at their first connection. Without TLS and with\n"
+           "                          accounts, log-ins are taken from this machine only\n"
+           "  --older-clients read-write|read-only|off\n"
+           "                          programs of the older kind, which cannot log in: read-write (their\n"
+           "                          changes are kept), read-only (they receive every change, what they\n"
+           "                          send is refused and logged) or off (not served). Default: read-write\n"
+           "                          while there is no account, read-only once there is one\n"
+           "\n"
            "Limits (so that no one client can hold up the others or the server):\n"
            "  --max-clients N         clients connected at once (default " + n(d.MaxClients) + ")\n"
            "  --max-per-address N     clients connected at once from one address (default " +
@@ -339,6 +375,11 @@ std::string ServerUsage(std::string_view program, bool japanese) {
            " bytes, one\n"
            "holding a line break or a NUL byte, an entry no calendar can read, and messages over the\n"
            "limits above are refused and logged.\n";
+}
+
+TOlderClients OlderClientsNow(const TServerOptions& options, bool accounts) {
+    if (options.OlderClients) return *options.OlderClients;
+    return accounts ? TOlderClients::ReadOnly : TOlderClients::ReadWrite;
 }
 
 std::string RefusalReason(std::string_view message) {

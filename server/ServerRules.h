@@ -31,6 +31,13 @@ std::optional<TNetwork> ParseNetwork(std::string_view text);
 // An empty list admits every address.
 bool AddressAllowed(const std::vector<TNetwork>& allow, uint32_t address);
 
+// What the server does with programs of the older kind, which cannot log in.
+enum class TOlderClients {
+    ReadWrite,  // served as ever: their adds and deletes are kept
+    ReadOnly,   // they receive every change; what they send is refused and logged
+    Off,        // not served: closed when they send, and sent nothing
+};
+
 struct TServerOptions {
     uint32_t ListenAddress = 0x7F000001;  // 127.0.0.1, where the clients look by default
     uint16_t Port = 901;                  // 0: any free port (the start line names it)
@@ -78,7 +85,17 @@ struct TServerOptions {
     bool IcsHolidays = false;
     std::string HolidayFile;  // empty: the built-in holidays
     bool PageRokuyo = false;  // the page prints each day's rokuyo
+    // TLS for the schedule port (programs of this version start it after
+    // their hello) and the feed's port: a certificate and its key, PEM.
+    std::string TlsCert;
+    std::string TlsKey;
+    // Nothing: read-write while the office has no account, read-only once
+    // it has one.
+    std::optional<TOlderClients> OlderClients;
 };
+
+// What the older kind may do now, whether the office has accounts or not.
+TOlderClients OlderClientsNow(const TServerOptions& options, bool accounts);
 
 // Tokens for messages: up to Burst at once, refilled at PerMinute a minute.
 class TTokenBucket {

@@ -31,6 +31,10 @@ list(APPEND KURALO_SERVER_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IcsFeed.h
   ${CMAKE_CURRENT_LIST_DIR}/WebPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WebPage.h
+  ${CMAKE_CURRENT_LIST_DIR}/OfficeAccess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OfficeAccess.h
+  ${CMAKE_CURRENT_LIST_DIR}/Tls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Tls.h
   # The page's HTML, CSS and JavaScript, compiled into the server.
   ${CMAKE_CURRENT_LIST_DIR}/web/web.qrc)
 

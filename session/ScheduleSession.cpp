@@ -12,6 +12,7 @@
 #include "platform/base/Files.h"
 #include "schedule/Import.h"
 #include "session/Backups.h"
+#include "session/ServerAccount.h"
 
 std::string NulLineText(std::string_view file, int index) {
     if (index < 0) return {};
@@ -22,18 +23,26 @@ std::string NulLineText(std::string_view file, int index) {
 }
 
 TScheduleSession::TScheduleSession(std::string scheduleFile, QObject* parent)
-    : QObject(parent), FFileName(std::move(scheduleFile)), FClient(std::make_unique<TTCPClient>()) {
+    : QObject(parent), FFileName(std::move(scheduleFile)), FClient(std::make_unique<TTCPClient>()),
+      FAccount(std::make_unique<TServerAccount>(ExtractFileDir(FFileName))) {
     FClient->setObjectName(QStringLiteral("TCPClient1"));
     TLinkHost& host = *this;
     FLink = std::make_unique<TServerLink>(host, *FClient);
+    FLink->LogIn().SetHost(FAccount.get());
+    FClient->OnSecured = [this](TTCPClient*, const std::string& fingerprint) { FLink->Secured(fingerprint); };
     FStore.OnChange = [this](const TScheduleChange& change) { emit storeChanged(change); };
-    FClient->OnConnect = [this](TTCPClient*) { FLink->Connected(); };
+    FClient->OnConnect = [this](TTCPClient*) {
+        FAccount->Disconnected();
+        FLink->Connected();
+    };
     FClient->OnData = [this](TTCPClient*, const std::string& data) { FLink->Received(data); };
     FClient->OnError = [this](TTCPClient*, int, const std::string&) {
+        FAccount->Disconnected();
         // A server of our kind that went away: the link tries again by itself.
         if (!FLink->ConnectFailed()) emit connectFailed();
     };
     FClient->OnClose = [this](TTCPClient*) {
+        FAccount->Disconnected();
         // What the server sent last is applied first; a server of our kind
         // is waited for.
         if (!FLink->Closed()) emit serverClosed();
@@ -72,6 +81,7 @@ void TScheduleSession::Connect(const std::string& host, const std::string& port)
     FLocal = false;
     FClient->Host = host;
     FClient->Port = port;
+    FAccount->SetServer(host, port);
     FClient->Open();
 }
 
@@ -102,6 +112,16 @@ TScheduleEditor::TOutcome TScheduleSession::Submit(const TScheduleEdit& edit) {
 }
 
 void TScheduleSession::Withdraw(const std::string& line) { FStore.RemoveEntryLine(line); }
+
+void TScheduleSession::LogInNow() {
+    if (FLocal) return;
+    FLink->LogIn().LogInNow();
+    FLink->ReconnectNow();
+}
+
+bool TScheduleSession::AskHistory(std::size_t count) {
+    return !FLocal && FLink->ServerKeepsSchedule() && FLink->LogIn().AskHistory(count);
+}
 
 void TScheduleSession::SetStatus(const QString& text) {
     FStatus = text;

@@ -15,6 +15,7 @@
 #include "schedule/ScheduleEdit.h"
 #include "schedule/ScheduleStore.h"
 
+class TServerAccount;
 class TServerLink;
 class TTCPClient;
 
@@ -57,6 +58,15 @@ public:
     const TServerLink& Link() const { return *FLink; }
     // The socket (objectName TCPClient1).
     TTCPClient& Client() { return *FClient; }
+    // ---- the account on the server, TLS and the history ----
+    TServerAccount& Account() { return *FAccount; }
+    // Logs in now with what the account holds (a password just typed), or
+    // connects again at once when the link waits to (a certificate accepted).
+    void LogInNow();
+    // Asks the server for its latest changes (Account's historyArrived
+    // follows); false when it cannot be asked now.
+    bool AskHistory(std::size_t count);
+
     // The status bar's text: what the link last said, or the mode's line.
     const QString& Status() const { return FStatus; }
     void SetStatus(const QString& text);
@@ -87,7 +97,8 @@ private:
     bool FLocal = false;
     QString FStatus;
     std::unique_ptr<TTCPClient> FClient;
-    std::unique_ptr<TServerLink> FLink;  // after the client, which it uses
+    std::unique_ptr<TServerAccount> FAccount;
+    std::unique_ptr<TServerLink> FLink;  // after the client and the account, which it uses
 };
 
 // What to tell the user of a NUL byte in line `index` (from 0) of a file

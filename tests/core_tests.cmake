@@ -8,6 +8,7 @@ set(KURALO_CORE_TEST_SOURCES
   calendar/test_Julius.cpp
   calendar/test_Lunisolar.cpp
   calendar/test_Rokuyo.cpp
+  net/test_KnownServers.cpp
   net/test_Messages.cpp
   net/test_SyncProtocol.cpp
   platform/FsyncSpy.cpp
@@ -28,6 +29,7 @@ set(KURALO_CORE_TEST_SOURCES
   server/test_OfficeSchedule.cpp
   session/test_Backups.cpp
   session/test_DayLines.cpp
+  session/test_HistoryRestore.cpp
   server/test_ServerRules.cpp
   settings/test_IniFile.cpp
   skins/test_SkinDat.cpp)

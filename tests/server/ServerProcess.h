@@ -35,9 +35,10 @@ public:
         Port = static_cast<quint16>(Log.mid(at, Log.indexOf(' ', at) - at).toUInt());
         // With --http-listen (or --ics-listen) 127.0.0.1:0 the calendar feed names its port too.
         if (options.contains("--ics-listen") || options.contains("--http-listen")) {
-            const QString feed = "calendar feed on http://127.0.0.1:";
-            if (!WaitForLog(feed)) return false;
-            const int from = Log.indexOf(feed) + static_cast<int>(feed.size());
+            // http:// or, with TLS, https://
+            if (!WaitForLog("calendar feed on http")) return false;
+            const QString feed = "://127.0.0.1:";
+            const int from = Log.indexOf(feed, Log.indexOf("calendar feed on http")) + static_cast<int>(feed.size());
             IcsPort = static_cast<quint16>(Log.mid(from, Log.indexOf('/', from) - from).toUInt());
             if (IcsPort == 0) return false;
         }

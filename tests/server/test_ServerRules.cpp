@@ -114,6 +114,10 @@ TEST(ServerRules, BadArgumentsNameTheProblem) {
         {{"--record-timeout-ms", "0"}, "--record-timeout-ms '0' is not a whole number from 100"},
         {{"--idle-timeout-ms", "10"}, "--idle-timeout-ms '10' is not a whole number from 1000"},
         {{"--sender-rate", "0"}, "--sender-rate '0' is not a whole number from 1"},
+        {{"--tls-cert", "office.pem"}, "--tls-cert and --tls-key go together"},
+        {{"--tls-key", "office.key"}, "--tls-cert and --tls-key go together"},
+        {{"--tls-cert="}, "--tls-cert needs a file name"},
+        {{"--older-clients", "readonly"}, "--older-clients 'readonly' is none of read-write, read-only and off"},
     };
     for (const Case& c : cases) {
         const std::string error = ParseServerArgs(c.args).Error;
@@ -314,6 +318,30 @@ TEST(ServerRules, BindFailuresSayWhatToDo) {
                   .find("192.0.2.1 is not an address of this machine"),
               std::string::npos);
     EXPECT_EQ(BindFailureMessage(TBindFailure::Other, local, 901, "k", "boom"), "cannot listen on 127.0.0.1:901: boom");
+}
+
+}  // namespace
+
+namespace {
+
+// Programs of the older kind cannot log in: what they may do follows the
+// option, else whether the office has accounts.
+TEST(ServerRules, OlderClientsAreReadWriteUntilThereIsAnAccount) {
+    const TServerOptions none = ParseServerArgs({}).Options;
+    EXPECT_EQ(OlderClientsNow(none, false), TOlderClients::ReadWrite);
+    EXPECT_EQ(OlderClientsNow(none, true), TOlderClients::ReadOnly);
+    for (const auto& [text, mode] : {std::pair{"read-write", TOlderClients::ReadWrite},
+                                     std::pair{"read-only", TOlderClients::ReadOnly}, std::pair{"off", TOlderClients::Off}}) {
+        const TParsedArgs parsed = ParseServerArgs({"--older-clients", text});
+        ASSERT_EQ(parsed.Error, "") << text;
+        EXPECT_EQ(OlderClientsNow(parsed.Options, false), mode) << text;
+        EXPECT_EQ(OlderClientsNow(parsed.Options, true), mode) << text;
+    }
+    const TServerOptions tls = ParseServerArgs({"--tls-cert", "office.pem", "--tls-key=office.key"}).Options;
+    EXPECT_EQ(tls.TlsCert, "office.pem");
+    EXPECT_EQ(tls.TlsKey, "office.key");
+    EXPECT_NE(ServerUsage("kuralo-server").find("--older-clients read-write|read-only|off"), std::string::npos);
+    EXPECT_NE(ServerUsage("kuralo-server").find("--tls-cert FILE, --tls-key FILE"), std::string::npos);
 }
 
 }  // namespace

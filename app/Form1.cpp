@@ -228,6 +228,8 @@ void TForm1::CreateMenus() {
     Import1->setObjectName(QStringLiteral("Import1"));
     Print1 = PopupMenu1->addAction(QStringLiteral("印刷(&P)..."));
     Print1->setObjectName(QStringLiteral("Print1"));
+    History1 = PopupMenu1->addAction(QStringLiteral("変更履歴(&H)..."));
+    History1->setObjectName(QStringLiteral("History1"));
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListBox1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(at)); });

@@ -105,6 +105,7 @@ public:
     QAction* Export2;   //   エクスポート (iCalendar)...
     QAction* Import1;   //   インポート (iCalendar)...
     QAction* Print1;    //   印刷... (the month view's month)
+    QAction* History1;  //   変更履歴... (the server's record of changes)
     QMenu* PopupMenu2;  // on the tray icon
     QAction* N2;        //   バージョン情報(&V)
     QAction* Exit1;     //   終了(&E)

@@ -55,6 +55,10 @@ void TForm1::ConnectSession() {
     TodayTimer->setTimerType(Qt::PreciseTimer);
     connect(TodayTimer, &QTimer::timeout, this, &TForm1::UpdateTodayHint);
     connect(&FSession, &TScheduleSession::storeChanged, this, &TForm1::UpdateTodayHint);
+    // The fortune is the day's: a new day brings its own.
+    connect(TodayTimer, &QTimer::timeout, this, [this] {
+        if (Activated()) Panel9->SetCaption(QString::fromStdString(Fortune1.DrawWord()));
+    });
     UpdateTodayHint();
 
     StatusBar1->SetPanelText(0, FSession.Status());
@@ -125,6 +129,7 @@ void TForm1::ConnectListCommands() {
     connect(Export2, &QAction::triggered, this, [this] { ExportClick(true); });
     connect(Import1, &QAction::triggered, this, &TForm1::Import1Click);
     connect(Print1, &QAction::triggered, this, &TForm1::Print1Click);
+    connect(History1, &QAction::triggered, this, [this] { Program().ShowHistory(); });
     connect(Panel4, &TPanel::doubleClicked, this, &TForm1::Panel4DblClick);
     connect(ToolbarButton974, &QToolButton::clicked, this, &TForm1::ToolbarButton974Click);
     connect(ToolbarButton975, &QToolButton::clicked, this, &TForm1::ToolbarButton975Click);

@@ -3,7 +3,10 @@
 #include "platform/base/DateTime.h"
 
 #include <array>
-#include <string_view>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,7 +40,45 @@ constexpr std::string_view kBreak = "\n\r";
 
 }  // namespace
 
-void TFortune::Randomize() { RandSeed = UtcMillisecondsOfDay(); }
+uint32_t FortuneSeed(int year, int month, int day, std::string_view user, TFortuneDraw what) {
+    // FNV-1a over the date, the user and the purpose, each ended by a NUL so
+    // that no two of them run together; then MurmurHash3's finaliser, so
+    // that one changed letter or day changes every bit and the upper bits,
+    // which the draw reads, are as even as the lower.
+    uint32_t h = 2166136261u;
+    auto mix = [&h](std::string_view bytes) {
+        for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
+        h *= 16777619u;  // the NUL
+    };
+    mix(std::to_string(year) + "-" + std::to_string(month) + "-" + std::to_string(day));
+    mix(user);
+    mix(what == TFortuneDraw::Word ? "word" : "message");
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+std::string DesktopUserName() {
+    // The account of the real user id; the environment only where the
+    // account database has no entry (a container, a bare uid).
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    for (const char* variable : {"LOGNAME", "USER"})
+        if (const char* value = std::getenv(variable); value && *value) return value;
+    return {};
+}
+
+void TFortune::Randomize(TFortuneDraw what) {
+    int year, month, day;
+    DecodeDate(Date(), year, month, day);
+    RandSeed = FortuneSeed(year, month, day, User, what);
+}
 
 uint32_t TFortune::Random(uint32_t range) {
     RandSeed = RandSeed * 134775813u + 1u;  // modulo 2^32
@@ -45,19 +86,15 @@ uint32_t TFortune::Random(uint32_t range) {
 }
 
 std::string TFortune::DrawWord() {
-    Randomize();
+    Randomize(TFortuneDraw::Word);
     return FortuneWord(Random(100));
 }
 
 std::string TFortune::DrawMessage() {
-    // Each draw re-seeds first; within one millisecond the three rows agree.
-    Randomize();
-    const uint32_t c = Random(15);
-    Randomize();
-    const uint32_t i = Random(15);
-    Randomize();
-    const uint32_t s = Random(15);
-    return FortuneMessage(c, i, s);
+    // Colour, item and sentence of one row go together.
+    Randomize(TFortuneDraw::Message);
+    const uint32_t row = Random(15);
+    return FortuneMessage(row, row, row);
 }
 
 std::string FortuneWord(uint32_t draw) {

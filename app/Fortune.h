@@ -1,23 +1,41 @@
 #pragma once
-// The fortune of the day: a small linear congruential generator re-seeded from
-// the time of day, the fortune word and the lucky colour, item and sentence.
-// Every text here is UTF-8: it is only ever shown, never stored.
+// The fortune of the day: a small linear congruential generator seeded from
+// the day and the person, the fortune word and the lucky colour, item and
+// sentence. One person gets the same fortune all day, at every start, and a
+// new one the next day. Every text here is UTF-8: it is only ever shown,
+// never stored.
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+// What a seed is for: the word and the message are drawn apart, so that
+// neither foretells the other.
+enum class TFortuneDraw : uint8_t { Word, Message };
+
+// The seed of one person's draw on one day (year, month, day of the local
+// calendar): a hash of the three spreading evenly over 32 bits.
+uint32_t FortuneSeed(int year, int month, int day, std::string_view user, TFortuneDraw what);
+
+// The login name of the user running the program, or empty when the system
+// does not say.
+std::string DesktopUserName();
 
 class TFortune {
 public:
     // The generator's state; one per program, shared by all its draws.
     uint32_t RandSeed = 0;
+    // Whose fortune it is.
+    std::string User = DesktopUserName();
 
-    // RandSeed := milliseconds since midnight UTC, from the program's clock.
-    void Randomize();
+    // RandSeed := FortuneSeed of the program clock's local date, User and what.
+    void Randomize(TFortuneDraw what);
     // RandSeed := RandSeed * 134775813 + 1; answers the upper 32 bits of range * RandSeed (0 … range-1).
     uint32_t Random(uint32_t range);
 
-    // Re-seeds, draws below 100 and answers the word for the draw (for the panel).
+    // Seeds, draws below 100 and answers the word for the draw (for the panel).
     std::string DrawWord();
-    // Re-seeds before each of three draws below 15 and answers the message (for the message box).
+    // Seeds, draws one row below 15 and answers the message with that row's
+    // colour, item and sentence (for the message box).
     std::string DrawMessage();
 };
 

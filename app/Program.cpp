@@ -5,6 +5,7 @@
 
 #include "app/Form1.h"
 #include "app/Form3.h"
+#include "app/Form6.h"
 #include "calendar/HolidayFile.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/Dialogs.h"
@@ -16,6 +17,7 @@
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/RgnBtn.h"
 #include "session/ScheduleSession.h"
+#include "session/ServerAccount.h"
 #include "skins/Form4.h"
 #include "skins/SkinDat.h"
 #include "skins/SkinManager.h"
@@ -52,10 +54,12 @@ TProgram::TProgram(std::string programFolder, std::string dataFolder)
     };
     SetDatePickerHolidays(*FForm2->DateTimePicker1, isHoliday);
     SetDatePickerHolidays(*FForm3->DateTimePicker1, isHoliday);
+    ConnectAccount();
 }
 
 // The dialogs go first: the main window outlives every window that may reach it.
 TProgram::~TProgram() {
+    FForm6.reset();
     FForm5.reset();
     FForm4.reset();
     FForm3.reset();
@@ -75,6 +79,8 @@ std::string TProgram::IniFileName() const { return FIni.FileName(); }
 std::string TProgram::ShortcutText(int n) const { return FSettings.Tansyuku.at(static_cast<std::size_t>(n - 1)); }
 
 bool TProgram::EditSettings() {
+    const TServerAccount& account = FSession->Account();
+    FForm5->ShowServer(account.StateText(), account.Pinned(), account.Refused());
     FForm5->Edit(FSettings);
     return ShowModal(*FForm5) == QDialog::Accepted;
 }
@@ -82,8 +88,13 @@ bool TProgram::EditSettings() {
 void TProgram::ApplySettings(const TSettingsValues& values) {
     // A failed write ends here: the dialog stays open and nothing is taken.
     SaveDialogSettings(FIni, values);
-    const TSettingsValues before = std::exchange(FSettings, values);
+    // The password and the certificate's acceptance are acts, not settings.
+    TSettingsValues kept = values;
+    kept.Password.clear();
+    kept.AcceptCertificate = false;
+    const TSettingsValues before = std::exchange(FSettings, kept);
     FForm1->SettingsApplied(before, values);
+    ApplyAccount(values);
 }
 
 void TProgram::EditSkin() {

@@ -18,6 +18,7 @@
 
 class TForm1;
 class TForm3;
+class TForm6;
 class TScheduleSession;
 
 // The program is also what the dialogs of the lower folders see of it: the
@@ -72,6 +73,9 @@ public:
     bool EditSettings() override;
     // The skin dialog on a copy of the current skin.
     void EditSkin();
+    // The history window (変更履歴), made at its first showing.
+    void ShowHistory();
+    TForm6* Form6() const { return FForm6.get(); }
 
     // Shows the main window and runs the message loop until it closes.
     int Run();
@@ -85,6 +89,12 @@ public:
     std::vector<TSkinnedWindow*> SkinnedWindows() override;
 
 private:
+    // The account on the server: what the user must hear of it, and the
+    // settings dialog's account fields handed to it (ProgramAccount.cpp).
+    void ConnectAccount();
+    void ApplyAccount(const TSettingsValues& values);
+    void TellAccountProblem(const QString& message, bool askPassword);
+
     std::string FProgramFolder;
     std::string FDataFolder;
     THolidayCalendar FHolidays;
@@ -99,4 +109,6 @@ private:
     std::unique_ptr<TForm3> FForm3;
     std::unique_ptr<TForm4> FForm4;
     std::unique_ptr<TForm5> FForm5;
+    std::unique_ptr<TForm6> FForm6;
+    bool FAccountBoxOpen = false;  // one box of the account at a time
 };

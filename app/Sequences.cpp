@@ -17,6 +17,7 @@
 #include "platform/widgets/RgnBtn.h"
 #include "schedule/Form2.h"
 #include "session/ScheduleSession.h"
+#include "session/ServerAccount.h"
 #include "settings/Settings.h"
 #include "skins/SkinManager.h"
 
@@ -83,6 +84,7 @@ void TForm1::FormActivate() {
 
     // Local work, or the server link (the status text follows at connect).
     RunStep([&] {
+        FSession.Account().SetUser(settings.UserName);
         if (settings.Local)
             FSession.WorkLocally();
         else

@@ -6,7 +6,9 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/CommandLine.h"
 #include "app/Program.h"
 #include "calendar/DayRules.h"
 #include "calendar/HolidayFile.h"
@@ -31,15 +33,9 @@ std::string ScheduleFile(int argc, char** argv) {
 
 // Writes the program's schedule to `target` without opening a
 // window; the message goes to standard error when it cannot.
-int ExportCommand(int argc, char** argv, std::string_view option, const char* target) {
-    if (!target || !*target) {
-        std::fprintf(stderr, "kuralo: %s には書き出すファイル名が要ります\n", std::string(option).c_str());
-        return 2;
-    }
+int ExportCommand(int argc, char** argv, TExportFormat format, const std::string& target) {
     try {
-        ExportScheduleFile(ScheduleFile(argc, argv), target,
-                           option == "--export-csv" ? TExportFormat::Csv : TExportFormat::ICalendar,
-                           std::time(nullptr));
+        ExportScheduleFile(ScheduleFile(argc, argv), target, format, std::time(nullptr));
     } catch (const Exception& e) {
         std::fprintf(stderr, "kuralo: %s\n", e.Message().c_str());
         return 1;
@@ -48,11 +44,7 @@ int ExportCommand(int argc, char** argv, std::string_view option, const char* ta
 }
 
 // Adds the all-day events of an .ics file to the program's schedule (local work: nothing goes to a server) without opening a window.
-int ImportCommand(int argc, char** argv, const char* source) {
-    if (!source || !*source) {
-        std::fprintf(stderr, "kuralo: --import-ics には読み込むファイル名が要ります\n");
-        return 2;
-    }
+int ImportCommand(int argc, char** argv, const std::string& source) {
     try {
         const TImportPlan plan = ImportScheduleFile(source, ScheduleFile(argc, argv));
         std::printf("%zu 件の予定を追加しました。\n", plan.Entries.size());
@@ -64,23 +56,32 @@ int ImportCommand(int argc, char** argv, const char* source) {
     return 0;
 }
 
+// Standard output written whole, or a failure (a closed pipe, a full disk).
+int Print(const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return written && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The built-in holidays as a starting point for Holiday.dat: code page
-    // 932 bytes on standard output, before any window is made.
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--print-holidays") {
-            const std::string text = HolidayFileText(DefaultHolidayLines());
-            const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-            return written && std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        // The schedule as CSV or iCalendar for other programs.
-        const std::string_view option(argv[i]);
-        if (option == "--export-csv" || option == "--export-ics")
-            return ExportCommand(argc, argv, option, i + 1 < argc ? argv[i + 1] : nullptr);
-        if (option == "--import-ics")
-            return ImportCommand(argc, argv, i + 1 < argc ? argv[i + 1] : nullptr);
+    // Everything but the window runs before any window is made, so that it
+    // needs no display.
+    const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!line.Error.empty()) {
+        std::fprintf(stderr, "kuralo: %s\n\n%s", line.Error.c_str(), CommandLineUsage("kuralo").c_str());
+        return 2;
+    }
+    switch (line.Command) {
+    case TCommand::Help: return Print(CommandLineUsage("kuralo"));
+    case TCommand::Version: return Print(VersionText() + "\n");
+    // The built-in holidays as a starting point for Holiday.dat, in code page 932.
+    case TCommand::PrintHolidays: return Print(HolidayFileText(DefaultHolidayLines()));
+    // The schedule as CSV or iCalendar for other programs.
+    case TCommand::ExportCsv: return ExportCommand(argc, argv, TExportFormat::Csv, line.File);
+    case TCommand::ExportIcs: return ExportCommand(argc, argv, TExportFormat::ICalendar, line.File);
+    case TCommand::ImportIcs: return ImportCommand(argc, argv, line.File);
+    case TCommand::Window: break;
     }
     TApplication app(argc, argv);
     const std::string programFolder = TApplication::applicationDirPath().toStdString();

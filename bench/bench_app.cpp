@@ -1,8 +1,10 @@
 // The program with a growing schedule: from creating the program to its
-// first painted, activated main window; and one add and one remove (store,
-// three calendars, list, file).
+// first painted, activated main window; one add and one remove (store,
+// three calendars, list, file); and what the server sends it.
 #include <QApplication>
 #include <algorithm>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -191,5 +193,61 @@ void BM_ReceivedChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReceivedChange)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A burst of numbered changes from a server of our kind, as a catch-up or a
+// colleague's import brings them: `burst` adds reach a program that holds
+// `count` lines over a real loopback connection, written at once, and the
+// time runs until every one is applied and saved. The counter is how often
+// the views were told.
+void BM_ReceivedBurst(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const int burst = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ProgramFolder folder(count);
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        WriteFileAtomic(folder.File("Kuralo.ini"),
+                        "[NetWork]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(server.serverPort()) + "\r\n");
+        TDialogScript noDialogs;
+        auto program = std::make_unique<TProgram>(folder.Path());
+        program->Form1().show();
+        TScheduleSession& session = program->Session();
+        while (!server.hasPendingConnections()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QTcpSocket* peer = server.nextPendingConnection();
+        while (!peer->canReadLine()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        peer->readLine();
+        // The server's schedule is the program's own.
+        const std::vector<std::string> lines = SplitLines(ReadWholeFile(folder.File("yotei.dat")));
+        std::string records = HelloRecord("e") + WholeRecord(0, lines.size());
+        for (const std::string& line : lines) records += LineRecord(line);
+        records += InStepRecord(0);
+        peer->write(records.data(), static_cast<qint64>(records.size()));
+        while (!session.CanEdit()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::string changes;
+        for (int i = 0; i < burst; ++i)
+            changes += ChangeRecord(static_cast<uint64_t>(i) + 1,
+                                    {TSyncChange::Add, MakeEntryLine(2030, 1 + i % 12, 1 + i % 28, "b" + std::to_string(i)), {}});
+        int told = 0;
+        QObject::connect(&session, &TScheduleSession::storeChanged, [&] { ++told; });
+        state.ResumeTiming();
+
+        peer->write(changes.data(), static_cast<qint64>(changes.size()));
+        while (session.Store().Count() != count + burst) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+        state.PauseTiming();
+        state.counters["view updates"] = told;
+        if (!noDialogs.Log().empty()) state.SkipWithError("a dialog was shown");
+        if (ReadWholeFile(folder.File("yotei.dat")).size() != session.Store().Text().size())
+            state.SkipWithError("the burst was not saved");
+        program.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReceivedBurst)
+    ->Args({100000, 2000})
+    ->Args({100000, 20000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -38,6 +38,10 @@ endfunction()
 cmake_language(DEFER CALL kuralo_feed_load_target)
 # --- end of calendar feed ---
 
+# --- the page's month answer at 10,000 and 100,000 entries ---
+list(APPEND KURALO_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_page.cpp)
+# --- end of the page ---
+
 # --- what a log-in and a session check cost the server ---
 list(APPEND KURALO_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_login.cpp)
 # --- end of log-in ---

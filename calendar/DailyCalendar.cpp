@@ -91,9 +91,12 @@ const TDailyCalendar::TNames& TDailyCalendar::NamesFor(const std::string& Text, 
         small.setPixelSize(names.Layout.PixelSize);
         painter.setFont(small);
         painter.setPen(QColor::fromRgb(Colour));
-        for (int i = 0; i < names.Names.size(); ++i)
-            painter.drawText(names.Layout.Names[static_cast<std::size_t>(i)],
-                             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, names.Names[i]);
+        for (std::size_t i = 0; i < names.Layout.Names.size(); ++i)
+            painter.drawText(names.Layout.Names[i], Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                             names.Names[static_cast<qsizetype>(i)]);
+        if (names.Layout.Hidden > 0)
+            painter.drawText(names.Layout.More, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                             MoreText(names.Layout.Hidden));
     }
     FNames = std::move(names);
     return FNames;
@@ -121,10 +124,27 @@ TDailyNamesLayout TDailyCalendar::NamesLayoutFor(int W, int H, const QStringList
             layout.Names.emplace_back(layout.Area.left(), y, layout.Area.width(), need.height());
             y += need.height();
         }
-        if (y <= layout.Area.bottom() + 1) break;
+        if (y <= layout.Area.bottom() + 1) return layout;
+    }
+    // Not even the smallest type holds them: the names that fit above one
+    // line that counts the rest. A first name too long for that space keeps
+    // the whole lines of it that fit, so the page never shows a count alone
+    // while it has room for part of a name.
+    const int line = QFontMetrics(font).lineSpacing();
+    const int last = layout.Area.bottom() - (names.size() > 1 ? line : 0);  // the last row a name may use
+    while (!layout.Names.empty() && layout.Names.back().bottom() > last) layout.Names.pop_back();
+    const int wholeLines = (last - layout.Area.top() + 1) / line;
+    if (layout.Names.empty() && wholeLines > 0)
+        layout.Names.emplace_back(layout.Area.left(), layout.Area.top(), layout.Area.width(), wholeLines * line);
+    layout.Hidden = static_cast<int>(names.size() - static_cast<qsizetype>(layout.Names.size()));
+    if (layout.Hidden > 0) {
+        const int top = layout.Names.empty() ? layout.Area.top() : layout.Names.back().bottom() + 1;
+        layout.More = QRect(layout.Area.left(), top, layout.Area.width(), line);
     }
     return layout;
 }
+
+QString TDailyCalendar::MoreText(int Hidden) { return QStringLiteral("他 %1 件").arg(Hidden); }
 
 void TDailyCalendar::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
     TCustomCalendarEx::KeyDown(Key, Shift);

@@ -20,11 +20,15 @@ struct TDailyLayout {
 
 // Where the names of a busy day go on the page: each on lines of its own,
 // wrapped to the page's width, in the largest font up to the line height
-// with which they all fit (never below MinPixels).
+// with which they all fit (never below MinPixels). When they do not all fit
+// even then, the first ones that do are shown and a last line says how many
+// are left out.
 struct TDailyNamesLayout {
     QRect Area;               // the part of the page they share
     int PixelSize = 0;        // their font's height
-    std::vector<QRect> Names; // one rectangle per name, top to bottom
+    std::vector<QRect> Names; // one rectangle per name shown, top to bottom
+    int Hidden = 0;           // names left out
+    QRect More;               // where "他 N 件" goes, when Hidden
 };
 
 // The tear-off day page: the full date and weekday on top, the day of the
@@ -43,6 +47,8 @@ public:
     // wider than the page in the line font).
     static bool NamesNeedArea(const QStringList& names, const QFont& lineFont, int W);
     static TDailyNamesLayout NamesLayoutFor(int W, int H, const QStringList& names, QFont font, int maxPixels);
+    // The last line of a page that leaves Hidden names out.
+    static QString MoreText(int Hidden);
 
 protected:
     void KeyDown(int& Key, Qt::KeyboardModifiers Shift) override;

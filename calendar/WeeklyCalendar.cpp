@@ -67,14 +67,75 @@ void TWeeklyCalendar::DrawCell(int Index, const QRect& Rect) {
         painter.setPen(ColorToQColor(font.Color()));
     }
     painter.setFont(font.ToQFont());
-    const QString text = QStringLiteral("%1/%2(%3) ").arg(int(m)).arg(int(d)).arg(ShortDayName(FFirstDayOfWeek + Index)) +
-                         SjisToQString(GetDayNames(y, m, d));
-    painter.drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+    painter.drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                     RowText(Index, painter.fontMetrics()));
     DrawMarks(painter, J, Rect);
     // The separator lies on the first pixel row of the next row, which is
     // drawn afterwards and covers it when selected.
     if (Index != 6)
         painter.fillRect(QRect(Rect.left(), Rect.top() + Rect.height(), Rect.width(), 1), ColorToQColor(FBorderColor));
+}
+
+QString TWeeklyCalendar::RowText(int Index) {
+    int32_t y;
+    uint8_t m, d;
+    JuliusToDate(FirstStripDay() + Index, y, m, d);
+    const QFont font = GetDayFont(y, m, d).ToQFont();
+    return RowText(Index, HasBuffer() ? QFontMetrics(font, &FBuffer) : QFontMetrics(font));
+}
+
+QString TWeeklyCalendar::RowText(int Index, const QFontMetrics& Metrics) const {
+    int32_t y;
+    uint8_t m, d;
+    JuliusToDate(FirstStripDay() + Index, y, m, d);
+    const QString head = QStringLiteral("%1/%2(%3) ").arg(int(m)).arg(int(d)).arg(ShortDayName(FFirstDayOfWeek + Index));
+    QStringList names;
+    for (const std::string& name : CommaTextSplit(GetDayNames(y, m, d))) names << SjisToQString(name);
+    return FitNames(head, names, Metrics, ClientWidth());
+}
+
+QString TWeeklyCalendar::FitNames(const QString& Head, const QStringList& Names, const QFontMetrics& Metrics,
+                                  int Width) {
+    if (Names.isEmpty()) return Head;
+    const auto more = [](qsizetype n) { return QStringLiteral(" 他 %1 件").arg(n); };
+    const auto fits = [&](const QString& text) { return Metrics.horizontalAdvance(text) <= Width; };
+    // The first `whole` names, then the count of the others.
+    const auto text = [&](qsizetype whole) {
+        const QString shown = Head + Names.first(whole).join(u',');
+        return whole == Names.size() ? shown : shown + more(Names.size() - whole);
+    };
+    // A first guess from the characters' advances, which the font keeps at
+    // hand, name by name until the row is full: a day of a thousand entries
+    // costs a row's width of text. The text guessed is then measured whole,
+    // as it is drawn, and set right by a name where the guess was off.
+    const auto width = [&](const QString& t) {
+        int w = 0;
+        for (const QChar c : t) w += Metrics.horizontalAdvance(c);
+        return w;
+    };
+    const int comma = width(QStringLiteral(",")), count = width(more(Names.size()));
+    int used = width(Head);
+    qsizetype whole = 0;
+    for (; whole < Names.size(); ++whole) {
+        const int next = used + (whole ? comma : 0) + width(Names[whole]);
+        if (next + (whole + 1 == Names.size() ? 0 : count) > Width) break;
+        used = next;
+    }
+    // Room to spare for what the guess may miss (a pixel now and then from
+    // rounding): every name fits, and the row is drawn as it was.
+    if (whole == Names.size()) {
+        const QString all = text(whole);
+        if (used + 2 + all.size() / 4 <= Width) return all;
+    }
+    while (whole > 0 && !fits(text(whole))) --whole;
+    while (whole < Names.size() && fits(text(whole + 1))) ++whole;
+    if (whole > 0) return text(whole);
+    // Not even the first name fits whole: as much of it as the row holds.
+    const QString rest = Names.size() > 1 ? more(Names.size() - 1) : QString();
+    const int room = Width - Metrics.horizontalAdvance(Head + rest);
+    const QString first = Metrics.elidedText(Names.front(), Qt::ElideRight, std::max(0, room));
+    if (first.isEmpty()) return Head + more(Names.size()).mid(1);
+    return Head + first + rest;
 }
 
 void TWeeklyCalendar::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {

@@ -1,4 +1,7 @@
 #pragma once
+#include <QFontMetrics>
+#include <QStringList>
+
 #include "calendar/CustomCalendarEx.h"
 
 // The week strip: seven rows, top to bottom, for the week holding the
@@ -22,6 +25,15 @@ public:
 
     // Row Index's rectangle in client coordinates, at the current size.
     QRect RowRect(int Index) const;
+    // What row Index reads: month/day(weekday) and the day's names, as
+    // many as fit the row's width, then "他 N 件" for the rest.
+    QString RowText(int Index);
+    // The same, measured in the row's font as Metrics give it.
+    QString RowText(int Index, const QFontMetrics& Metrics) const;
+    // Head and then the names, parted by commas, cut to Width: the names
+    // that fit whole and "他 N 件" for the others; a name alone that is too
+    // wide ends in "…".
+    static QString FitNames(const QString& Head, const QStringList& Names, const QFontMetrics& Metrics, int Width);
     // The strip arithmetic for a client area of W x H.
     static QRect RowRectFor(int W, int H, int Index);
     static int RowAtFor(int H, int Y);

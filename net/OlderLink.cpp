@@ -75,8 +75,8 @@ void TOlderLink::ApplyAll(const std::vector<std::string>& messages) {
             Apply(message);
         } catch (const Exception& e) {
             FHost.ReceiveFailed(e.Message());
-        } catch (const std::exception& e) {
-            FHost.ReceiveFailed(e.what());
+        } catch (const std::exception&) {
+            FHost.ReceiveFailed("受信したメッセージを処理できませんでした。");
         }
     }
     FApplying = false;

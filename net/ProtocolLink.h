@@ -17,6 +17,9 @@ public:
     virtual const TScheduleStore& Schedule() const = 0;
     // A change the server made: into the store, not yet saved.
     virtual void ApplyReceived(const TScheduleEdit& edit) = 0;
+    // Changes the server made, in order, as one change of the store: the
+    // views are told once, when all are in. Not yet saved.
+    virtual void ApplyReceivedBatch(const std::vector<TScheduleEdit>& edits) = 0;
     // The server's whole schedule in place of the store's, not yet saved.
     virtual void ReplaceWithReceived(std::vector<std::string> lines) = 0;
     // Writes the store to its file; raises the file's error.

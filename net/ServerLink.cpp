@@ -9,6 +9,7 @@
 #include "net/SyncProtocol.h"
 #include "net/SyncedLink.h"
 #include "net/TCPClient.h"
+#include "platform/base/DateTime.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Sjis.h"
 #include "schedule/EntryLine.h"
@@ -18,6 +19,8 @@ namespace {
 // kind that does not echo it says nothing at all.
 constexpr int kHelloWaitMs = 3000;
 constexpr int kMaxRetrySeconds = 30;
+// In step this long, a connection counts as one that held.
+constexpr int kSteadyMs = 60000;
 constexpr std::string_view kAnswer = "HELLO ";
 }  // namespace
 
@@ -28,7 +31,7 @@ void CheckReceivedLine(std::string_view line, std::string_view where) {
 }
 
 TServerLink::TServerLink(TLinkHost& host, TTCPClient& client)
-    : FHost(host), FClient(client), FHelloWait(new QTimer(&client)), FRetry(new QTimer(&client)) {
+    : FHost(host), FClient(client), FHelloWait(new QTimer(&client)), FRetry(new QTimer(&client)), FLogIn(client) {
     FHelloWait->setObjectName(QStringLiteral("HelloWait"));
     FHelloWait->setSingleShot(true);
     QObject::connect(FHelloWait, &QTimer::timeout, [this] { HelloWaitOver(); });
@@ -62,23 +65,36 @@ void TServerLink::Connected() {
     FState = TState::Hello;
     FProtocol.reset();
     FFirst.clear();
+    FLogIn.NewConnection();
     FClient.SendText(HelloMessage(FPosition.Epoch, FPosition.Seq));
     FHelloWait->start(kHelloWaitMs);
 }
 
 void TServerLink::HelloWaitOver() {
     if (FState != TState::Hello) return;
-    if (!FFirst.empty() && kAnswer.starts_with(FFirst)) {
-        FHelloWait->start(kHelloWaitMs);  // the answer has begun
-        return;
-    }
-    // No answer: a server of the older kind that keeps our hello to itself.
+    FHelloWait->stop();
+    // No answer in time: a server of the older kind that keeps our hello to
+    // itself. The start of an answer that did not come whole in that time is
+    // held back, in case its rest still comes.
     Speak(TState::OlderBySilence);
     ShowLoggedIn();
-    if (!FFirst.empty()) Received(std::exchange(FFirst, std::string()));
+    std::string first = std::exchange(FFirst, std::string());
+    if (first.size() < kAnswer.size() && kAnswer.starts_with(first))
+        FFirst = std::move(first);
+    else
+        Received(first);
 }
 
 void TServerLink::Received(std::string_view data) {
+    if (data.empty()) return;
+    try {
+        Receive(data);
+    } catch (const std::exception& e) {
+        Unusable(e);
+    }
+}
+
+void TServerLink::Receive(std::string_view data) {
     switch (FState) {
     case TState::Hello: {
         // Our server may echo a change or two in the older protocol before
@@ -88,7 +104,11 @@ void TServerLink::Received(std::string_view data) {
         FFirst += data;
         const std::size_t answer = FFirst.find(kAnswer);
         const bool echoed = FFirst.find("1," + std::string(kHelloPrefix)) != std::string::npos;
-        if (answer == std::string::npos && !echoed) return;
+        if (answer == std::string::npos && !echoed) {
+            // Much more than an echo or two, and no answer: the older kind.
+            if (FFirst.size() > kMaxFirstBytes) HelloWaitOver();
+            return;
+        }
         FHelloWait->stop();
         std::string first = std::exchange(FFirst, std::string());
         if (answer != std::string::npos) {
@@ -101,15 +121,21 @@ void TServerLink::Received(std::string_view data) {
         FProtocol->Received(first);
         return;
     }
-    case TState::OlderBySilence:
+    case TState::OlderBySilence: {
         // A busy server of our kind may answer after the wait; anything else
         // first, and it is the older kind for good.
-        if (data.starts_with(kAnswer))
+        std::string held = std::exchange(FFirst, std::string()) + std::string(data);
+        if (held.size() < kAnswer.size() && kAnswer.starts_with(held)) {
+            FFirst = std::move(held);
+            return;
+        }
+        if (held.starts_with(kAnswer))
             Speak(TState::Synced);
         else
             FState = TState::Older;
-        FProtocol->Received(data);
+        FProtocol->Received(held);
         return;
+    }
     case TState::Older:
     case TState::Synced:
         FProtocol->Received(data);
@@ -119,11 +145,25 @@ void TServerLink::Received(std::string_view data) {
     }
 }
 
+void TServerLink::Unusable(const std::exception& e) {
+    const auto* own = dynamic_cast<const Exception*>(&e);
+    const std::string why = own ? "（" + own->Message() + "）" : std::string();
+    if (FState == TState::Synced) {
+        FPosition = {};
+        FClient.Close();
+        ScheduleReconnect("サーバーから受け取ったデータを処理できませんでした" + why + "。");
+        return;
+    }
+    // The older protocol has no way to catch up: the user is told, and the
+    // link reads on.
+    if (FState != TState::Down) FHost.ReceiveFailed("サーバーから受け取ったデータを処理できませんでした" + why + "。");
+}
+
 bool TServerLink::Closed() {
     FHelloWait->stop();
     if (FProtocol) FProtocol->Closed();
     if (FState == TState::Synced || FServerOfOurs) {
-        ScheduleReconnect();
+        ScheduleReconnect("サーバーとの接続が切れました。");
         return true;
     }
     return false;
@@ -131,13 +171,20 @@ bool TServerLink::Closed() {
 
 bool TServerLink::ConnectFailed() {
     if (!FServerOfOurs) return false;
-    ScheduleReconnect();
+    ScheduleReconnect("サーバーとの接続が切れました。");
     return true;
 }
 
-void TServerLink::ScheduleReconnect() {
+void TServerLink::ScheduleReconnect(const std::string& why) {
+    // After a connection that held for a while the pauses start again at the
+    // shortest; one that failed soon after it came in step (a server that
+    // crashes again, or sends what cannot be used) makes them grow.
+    if (FInStepSince != std::chrono::system_clock::time_point{} &&
+        ClockNow() - FInStepSince >= std::chrono::milliseconds(kSteadyMs))
+        FRetryDelay = 1;
+    FInStepSince = {};
     FState = TState::Down;
-    FHost.ShowStatus("サーバーとの接続が切れました。" + std::to_string(FRetryDelay) +
+    FHost.ShowStatus(why + std::to_string(FRetryDelay) +
                      " 秒後に再接続します。再接続するまで予定の入力・修正・削除はできません。");
     FRetry->start(FRetryDelay * 1000);
     FRetryDelay = std::min(FRetryDelay * 2, kMaxRetrySeconds);
@@ -150,16 +197,14 @@ int TServerLink::SecondsToReconnect() const {
 }
 
 void TServerLink::InStep() {
-    FRetryDelay = 1;
+    FInStepSince = ClockNow();
     ShowLoggedIn();
 }
 
 void TServerLink::OutOfStep(bool wholeAgain) {
     if (wholeAgain) FPosition = {};
     FClient.Close();
-    FState = TState::Down;
-    FHost.ShowStatus("サーバーと予定を合わせ直しています…");
-    FRetry->start(0);
+    ScheduleReconnect(wholeAgain ? "サーバーから読めないデータが届きました。" : "サーバーと予定を合わせ直します。");
 }
 
 bool TServerLink::CanChange() const {
@@ -169,4 +214,24 @@ bool TServerLink::CanChange() const {
 
 void TServerLink::Send(const TScheduleEdit& edit) {
     if (FProtocol && FState != TState::Down) FProtocol->Send(edit);
+}
+
+void TServerLink::Secured(const std::string& fingerprint) {
+    std::string why;
+    if (!FLogIn.Secured(fingerprint, why)) Refuse(why);
+}
+
+void TServerLink::Refuse(const std::string& why) {
+    FHelloWait->stop();
+    FClient.Close();
+    FState = TState::Down;
+    FHost.ShowStatus(why + std::to_string(FRetryDelay) + " 秒後に再接続します。");
+    FRetry->start(FRetryDelay * 1000);
+    FRetryDelay = std::min(FRetryDelay * 2, kMaxRetrySeconds);
+}
+
+void TServerLink::ReconnectNow() {
+    if (FState != TState::Down || FClient.State() != TTCPClient::TState::Idle) return;
+    FRetryDelay = 1;
+    FRetry->start(0);
 }

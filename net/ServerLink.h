@@ -8,11 +8,14 @@
 // it goes away the link reconnects by itself, with a growing pause, and
 // catches up. A server of the older kind echoes the hello or says nothing,
 // and the link speaks the older protocol with it (TOlderLink).
+#include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "net/LogInStep.h"
 #include "net/ProtocolLink.h"
 
 class QTimer;
@@ -67,19 +70,39 @@ public:
     // Seconds left until the reconnect on its way (rounded up), or -1 when none is.
     int SecondsToReconnect() const;
 
+    // Bytes held before the protocol is known: the answer to the hello may
+    // follow an echo or two, no more.
+    static constexpr std::size_t kMaxFirstBytes = 16 * 1024;
+    // ---- TLS and the log-in (LogInStep.h) ----
+    TLogInStep& LogIn() { return FLogIn; }
+    const TLogInStep& LogIn() const { return FLogIn; }
+    // The connection speaks TLS with this certificate (TTCPClient::OnSecured).
+    void Secured(const std::string& fingerprint);
+    // Ends the connection for a reason of its own (a certificate refused):
+    // the status says why, and the link tries again later, as after a close.
+    void Refuse(const std::string& why);
+    // A link waiting to reconnect does it now (the user changed what it needs).
+    void ReconnectNow();
+
 private:
     friend class TSyncedLink;
     // ---- what the synced protocol tells the link ----
     // The whole schedule or the catch-up is in: changes can go.
     void InStep();
-    // The records fit together no more: connect again and ask from the last
-    // change applied or, when `wholeAgain`, for the whole schedule.
+    // The records fit together no more: connect again, after the same
+    // growing pause as after a lost connection, and ask from the last change
+    // applied or, when `wholeAgain`, for the whole schedule.
     void OutOfStep(bool wholeAgain);
 
     void Speak(TState state);
+    void Receive(std::string_view data);
     void HelloWaitOver();
     void ShowLoggedIn();
-    void ScheduleReconnect();
+    // What could not be handled of a received record (an error that is not
+    // the store's or the file's): the connection ends and a new one follows.
+    void Unusable(const std::exception& e);
+    // Closed: the next connect after the pause; `why` opens the status text.
+    void ScheduleReconnect(const std::string& why);
 
     TLinkHost& FHost;
     TTCPClient& FClient;
@@ -93,4 +116,8 @@ private:
     bool FServerOfOurs = false;  // one of ours answered once: reconnect when it goes
     QTimer* FRetry;
     int FRetryDelay = 1;
+    // When the connection came in step (the program's clock); zero while
+    // it is not. One that held for a while starts the pauses again at 1 s.
+    std::chrono::system_clock::time_point FInStepSince{};
+    TLogInStep FLogIn;
 };

@@ -52,8 +52,8 @@ std::string ChangeText(const TSyncChange& change) {
 
 }  // namespace
 
-std::string HelloMessage(std::string_view epoch, uint64_t seq) {
-    return std::string(kHelloPrefix) + std::to_string(kSyncVersion) + "," + std::string(epoch) + "," +
+std::string HelloMessage(std::string_view epoch, uint64_t seq, int version) {
+    return std::string(kHelloPrefix) + std::to_string(version) + "," + std::string(epoch) + "," +
            std::to_string(seq) + "\n";
 }
 
@@ -100,8 +100,8 @@ std::optional<std::size_t> ParseBatchHead(std::string_view line) {
     return static_cast<std::size_t>(*n);
 }
 
-std::string HelloRecord(std::string_view epoch) {
-    return "HELLO " + std::to_string(kSyncVersion) + " " + std::string(epoch) + "\n";
+std::string HelloRecord(std::string_view epoch, int version) {
+    return "HELLO " + std::to_string(version) + " " + std::string(epoch) + "\n";
 }
 std::string WholeRecord(uint64_t seq, std::size_t lines) {
     return "W " + std::to_string(seq) + " " + std::to_string(lines) + "\n";
@@ -123,7 +123,9 @@ std::optional<TSyncRecord> ParseRecord(std::string_view line) {
     const auto [kind, rest] = Word(line);
     if (kind == "HELLO") {
         const auto [version, epoch] = Word(rest);
-        if (!Number(version) || epoch.empty()) return std::nullopt;
+        const std::optional<uint64_t> number = Number(version);
+        if (!number || epoch.empty()) return std::nullopt;
+        r.Version = static_cast<int>(std::min<uint64_t>(*number, 1000));
         r.Text = epoch;
         return r;
     }
@@ -171,4 +173,147 @@ std::vector<std::string> TLineSplitter::Feed(std::string_view bytes) {
     Held.append(bytes.substr(from));
     if (Held.size() > MaxLine) Overflow = true;
     return lines;
+}
+
+// ---- version 2 ----
+
+namespace {
+
+bool HasLineBreakOrNul(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool NoBlanks(std::string_view text) {
+    return !text.empty() && text.find_first_of(" \t") == std::string_view::npos && !HasLineBreakOrNul(text);
+}
+
+}  // namespace
+
+std::string LoginRecord(TLoginMode mode, bool secure) {
+    return std::string("LOGIN ") + (mode == TLoginMode::Required ? "required" : "optional") +
+           (secure ? " secure" : " insecure") + "\n";
+}
+
+std::optional<TLoginOffer> ParseLoginRecord(std::string_view line) {
+    const auto [kind, rest] = Word(line);
+    if (kind != "LOGIN") return std::nullopt;
+    const auto [mode, secure] = Word(rest);
+    if ((mode != "optional" && mode != "required") || (secure != "secure" && secure != "insecure"))
+        return std::nullopt;
+    return TLoginOffer{mode == "required" ? TLoginMode::Required : TLoginMode::Optional, secure == "secure"};
+}
+
+std::string AuthRecord(const TAuthRequest& request) {
+    return request.Kind == TAuthRequest::Token ? "AUTH T " + request.Secret + "\n"
+                                                : "AUTH P " + request.Name + " " + request.Secret + "\n";
+}
+
+bool IsAuthRecord(std::string_view line) { return line == "AUTH" || line.starts_with("AUTH "); }
+
+std::optional<TAuthRequest> ParseAuthRecord(std::string_view line) {
+    if (!line.starts_with("AUTH ")) return std::nullopt;
+    const auto [kind, rest] = Word(line.substr(5));
+    TAuthRequest r;
+    if (kind == "T") {
+        if (!NoBlanks(rest)) return std::nullopt;
+        r.Kind = TAuthRequest::Token;
+        r.Secret = rest;
+        return r;
+    }
+    if (kind != "P") return std::nullopt;
+    const std::size_t space = rest.find(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    r.Name = rest.substr(0, space);
+    r.Secret = rest.substr(space + 1);
+    if (!NoBlanks(r.Name) || r.Secret.empty() || HasLineBreakOrNul(r.Secret)) return std::nullopt;
+    return r;
+}
+
+std::string AuthAnswerRecord(const TAuthAnswer& a) {
+    if (a.Ok)
+        return "OK " + a.Name + (a.Member ? " member" : " read-only") + (a.Admin ? " admin" : " -") +
+               (a.Token.empty() ? "" : " " + a.Token) + "\n";
+    return "NO " + a.Why + (a.Why == "wait" ? " " + std::to_string(a.WaitSeconds) : "") + "\n";
+}
+
+std::optional<TAuthAnswer> ParseAuthAnswer(std::string_view line) {
+    const auto [kind, rest] = Word(line);
+    TAuthAnswer a;
+    if (kind == "NO") {
+        const auto [why, seconds] = Word(rest);
+        if (why.empty()) return std::nullopt;
+        a.Why = why;
+        if (why == "wait") {
+            const std::optional<uint64_t> n = Number(seconds);
+            if (!n) return std::nullopt;
+            a.WaitSeconds = static_cast<int64_t>(*n);
+        }
+        return a;
+    }
+    if (kind != "OK") return std::nullopt;
+    const auto [name, tail] = Word(rest);
+    const auto [role, tail2] = Word(tail);
+    const auto [admin, token] = Word(tail2);
+    if (!NoBlanks(name) || (role != "member" && role != "read-only") || (admin != "admin" && admin != "-") ||
+        (!token.empty() && !NoBlanks(token)))
+        return std::nullopt;
+    a.Ok = true;
+    a.Name = name;
+    a.Member = role == "member";
+    a.Admin = admin == "admin";
+    a.Token = token;
+    return a;
+}
+
+std::string HistoryRequest(std::size_t count) { return "H " + std::to_string(count) + "\n"; }
+
+std::optional<std::size_t> ParseHistoryRequest(std::string_view line) {
+    if (!line.starts_with("H ")) return std::nullopt;
+    const std::optional<uint64_t> n = Number(line.substr(2));
+    if (!n || *n == 0 || *n > kMaxHistoryAsked) return std::nullopt;
+    return static_cast<std::size_t>(*n);
+}
+
+std::string HistoryHeadRecord(std::size_t count) { return "HISTORY " + std::to_string(count) + "\n"; }
+
+std::optional<std::size_t> ParseHistoryHead(std::string_view line) {
+    if (!line.starts_with("HISTORY ")) return std::nullopt;
+    const std::optional<uint64_t> n = Number(line.substr(8));
+    if (!n || *n > kMaxHistoryAsked) return std::nullopt;
+    return static_cast<std::size_t>(*n);
+}
+
+std::optional<std::string> HistoryLineRecord(const TSyncHistoryRecord& r) {
+    for (std::string_view field : {std::string_view(r.Who), std::string_view(r.Old), std::string_view(r.New)})
+        if (field.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
+    if (!NoBlanks(r.Kind) || !NoBlanks(r.Op)) return std::nullopt;
+    return "h " + std::to_string(r.Number) + " " + std::to_string(r.TimeMs) + " " + r.Kind + " " + r.Op + " " +
+           std::to_string(r.Who.size()) + " " + std::to_string(r.Old.size()) + " " + r.Who + r.Old + r.New + "\n";
+}
+
+std::optional<TSyncHistoryRecord> ParseHistoryLine(std::string_view line) {
+    if (!line.starts_with("h ")) return std::nullopt;
+    std::string_view rest = line.substr(2);
+    std::string_view fields[6];
+    for (std::string_view& field : fields) {
+        const auto [word, tail] = Word(rest);
+        if (word.empty()) return std::nullopt;
+        field = word;
+        rest = tail;
+    }
+    TSyncHistoryRecord r;
+    const std::optional<uint64_t> number = Number(fields[0]), who = Number(fields[4]), old = Number(fields[5]);
+    int64_t ms = 0;
+    const auto [end, error] = std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), ms);
+    if (!number || !who || !old || error != std::errc() || end != fields[1].data() + fields[1].size() ||
+        *who > rest.size() || *old > rest.size() - *who)
+        return std::nullopt;
+    r.Number = *number;
+    r.TimeMs = ms;
+    r.Kind = fields[2];
+    r.Op = fields[3];
+    r.Who = rest.substr(0, *who);
+    r.Old = rest.substr(*who, *old);
+    r.New = rest.substr(*who + *old);
+    return r;
 }

@@ -3,7 +3,11 @@
 #include <sys/ioctl.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QEvent>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <netdb.h>
@@ -51,7 +55,8 @@ void TTCPClient::Open() {
         Post();
         return;
     }
-    Socket = new QTcpSocket(this);
+    // In clear text unless the server says it speaks TLS (StartTls).
+    Socket = new QSslSocket(this);
     Socket->setReadBufferSize(kReadBufferSize);
     connect(Socket, &QTcpSocket::connected, this, [this] {
         Socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);  // one write, one segment
@@ -97,6 +102,28 @@ void TTCPClient::SendText(const std::string& text) {
     Post();
 }
 
+void TTCPClient::StartTls() {
+    auto* ssl = qobject_cast<QSslSocket*>(Socket);
+    if (!ssl || State_ != TState::Connected || ssl->isEncrypted()) return;
+    QSslConfiguration tls = ssl->sslConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    // The server's certificate is pinned by the caller (OnSecured), not
+    // checked against an authority: an office's own certificate has none.
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    ssl->setSslConfiguration(tls);
+    connect(ssl, &QSslSocket::encrypted, this, [this, ssl] {
+        Fingerprint = ssl->peerCertificate().digest(QCryptographicHash::Sha256).toHex(':').toUpper().toStdString();
+        SecuredWaiting = true;
+        Post();
+    });
+    ssl->startClientEncryption();
+}
+
+bool TTCPClient::Encrypted() const {
+    const auto* ssl = qobject_cast<const QSslSocket*>(Socket);
+    return ssl && ssl->isEncrypted();
+}
+
 void TTCPClient::Close() {
     if (State_ == TState::Idle && !ErrorWaiting) return;
     Detach(true);
@@ -106,7 +133,8 @@ void TTCPClient::Detach(bool graceful) {
     QTcpSocket* socket = Socket;
     Socket = nullptr;
     State_ = TState::Idle;
-    ConnectWaiting = CloseWaiting = ErrorWaiting = false;
+    ConnectWaiting = CloseWaiting = ErrorWaiting = SecuredWaiting = false;
+    Fingerprint.clear();
     Arrived.clear();
     ArrivedBytes = 0;
     if (!socket) return;
@@ -188,7 +216,8 @@ void TTCPClient::Deliver() {
         ~Running() {
             if (!self) return;
             self->InHandler = false;
-            if (self->ConnectWaiting || self->CloseWaiting || self->ErrorWaiting || self->DataWaiting())
+            if (self->ConnectWaiting || self->SecuredWaiting || self->CloseWaiting || self->ErrorWaiting ||
+                self->DataWaiting())
                 self->Post();
         }
     };
@@ -196,6 +225,11 @@ void TTCPClient::Deliver() {
         ConnectWaiting = false;
         Running running(this);
         if (OnConnect) OnConnect(this);
+    } else if (SecuredWaiting) {
+        SecuredWaiting = false;
+        const std::string fingerprint = Fingerprint;
+        Running running(this);
+        if (OnSecured) OnSecured(this, fingerprint);
     } else if (!Arrived.empty()) {
         QByteArray& first = Arrived.front();
         const QByteArray bytes = first.left(kMaxReceive);

@@ -33,6 +33,12 @@
 //    not connected reports one of its own (after a close by the server,
 //    sends are dropped silently: OnClose is on its way).
 //
+//  - OnSecured(Sender, Fingerprint): once after StartTls, when the
+//    connection speaks TLS, before any byte received over it; Fingerprint
+//    is the SHA-256 of the server's certificate ("AB:CD:..."). The
+//    certificate is not checked against any authority: the caller pins it.
+//    A handshake that fails is an OnError.
+//
 // No re-entry: while any handler of this component runs (including a modal
 // dialog or message box it opens, whose nested event loop keeps the program
 // alive), no other event of this component is delivered; waiting events
@@ -66,6 +72,7 @@ public:
     std::function<void(TTCPClient* Sender, const std::string& Data)> OnData;
     std::function<void(TTCPClient* Sender)> OnClose;
     std::function<void(TTCPClient* Sender, int Error, const std::string& Msg)> OnError;
+    std::function<void(TTCPClient* Sender, const std::string& Fingerprint)> OnSecured;
 
     enum class TState { Idle, Connecting, Connected };
     TState State() const { return State_; }
@@ -77,6 +84,12 @@ public:
     // bytes the system cannot take at once are kept and sent as it can.
     // While not connected: OnError.
     void SendText(const std::string& text);
+    // Starts TLS on the connection now (the server said it speaks it);
+    // OnSecured follows. Nothing when not connected.
+    void StartTls();
+    // The connection speaks TLS.
+    bool Encrypted() const;
+
     // Stops every event of this connection, sends what is still unsent, reads
     // and discards what is waiting, and closes the socket. Idle afterwards;
     // does nothing when idle.
@@ -111,6 +124,8 @@ private:
     std::deque<QByteArray> Arrived;
     qint64 ArrivedBytes = 0;
     bool ConnectWaiting = false;   // the connection is made, OnConnect not yet fired
+    bool SecuredWaiting = false;   // it speaks TLS, OnSecured not yet fired
+    std::string Fingerprint;
     bool CloseWaiting = false;     // the server closed; OnClose after the last bytes
     bool ErrorWaiting = false;     // a failure; OnError after the last bytes
     int ErrorCode = 0;

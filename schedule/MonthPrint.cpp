@@ -116,11 +116,12 @@ TMonthPageLayout PaintMonthPage(QPainter& painter, const QRectF& page, int32_t y
             painter.drawRect(QRectF(grid.left() + column * cellWidth, grid.top() + row * cellHeight, cellWidth,
                                     cellHeight));
 
-    // The entries of the month by day, in the order given.
-    std::vector<std::vector<QString>> byDay(dayCount);
+    // The entries of the month by day, in the order given, as they are
+    // written and as they read on paper.
+    std::vector<std::vector<std::pair<QString, QString>>> byDay(dayCount);
     for (const TDatedEntry& e : entries)
         if (e.Year == year && e.Month == month && e.Day >= 1 && e.Day <= dayCount)
-            byDay[e.Day - 1].push_back(EntryText(e.Content));
+            byDay[e.Day - 1].emplace_back(QString::fromStdString(e.Content), EntryText(e.Content));
 
     const qreal margin = std::max<qreal>(1, std::min(cellWidth, cellHeight) * 0.03);
     const qreal numberPixels = cellHeight * 0.16;
@@ -140,27 +141,51 @@ TMonthPageLayout PaintMonthPage(QPainter& painter, const QRectF& page, int32_t y
         painter.setFont(numberFont);
         painter.setPen(dayColor);
         const QRectF numberRect(inside.left(), inside.top(), inside.width(), numberHeight);
+        layout.Headings.push_back(numberRect);
         painter.drawText(numberRect, Qt::AlignLeft | Qt::AlignVCenter, QString::number(day));
 
-        // The holiday's name beside the number.
+        // The holidays' names beside the number. A calendar that also holds
+        // the schedule's rules names the day's entries too: those are
+        // written once, below, as entries.
+        const auto& dayEntries = byDay[day - 1];
         QStringList names;
         for (const std::string& name :
-             CommaTextSplit(holidays.GetDayNames(year, static_cast<uint8_t>(month), static_cast<uint8_t>(day))))
-            if (!name.empty()) names.push_back(SjisToQString(name));
+             CommaTextSplit(holidays.GetDayNames(year, static_cast<uint8_t>(month), static_cast<uint8_t>(day)))) {
+            const QString text = SjisToQString(name);
+            const bool isEntry = std::any_of(dayEntries.begin(), dayEntries.end(),
+                                             [&](const auto& entry) { return entry.first == text; });
+            if (!text.isEmpty() && !isEntry) names.push_back(text);
+        }
+        QRectF entryArea = inside.adjusted(0, numberHeight, 0, 0);
         if (!names.empty()) {
-            const QFont nameFont = PixelFont(base, linePixels);
-            const QFontMetricsF metrics(nameFont);
+            const QString heading = names.join(u'・');
             const qreal numberWidth = QFontMetricsF(numberFont).horizontalAdvance(QString::number(day) + u' ');
             const QRectF nameRect = numberRect.adjusted(numberWidth, 0, 0, 0);
-            painter.setFont(nameFont);
-            painter.setPen(dayColor);
-            painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                             metrics.elidedText(names.join(u'・'), Qt::ElideRight, nameRect.width()));
+            const auto width = [&](qreal px) { return QFontMetricsF(PixelFont(base, px)).horizontalAdvance(heading); };
+            const qreal smallest = std::max<qreal>(1, linePixels / 2);
+            qreal size = linePixels;
+            while (size > smallest && width(size) > nameRect.width())
+                size = std::max(smallest, size - std::max<qreal>(0.5, size / 10));
+            if (width(size) <= nameRect.width()) {
+                painter.setFont(PixelFont(base, size));
+                painter.setPen(dayColor);
+                painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, heading);
+            } else {
+                // Too long even small: under the number, wrapped to the
+                // cell's width, and the entries below them.
+                const QFont font = PixelFont(base, linePixels);
+                constexpr int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
+                const qreal height =
+                    std::min(entryArea.height(), QFontMetricsF(font).boundingRect(entryArea, flags, heading).height());
+                painter.setFont(font);
+                painter.setPen(dayColor);
+                painter.drawText(QRectF(entryArea.topLeft(), QSizeF(entryArea.width(), height)), flags, heading);
+                entryArea.setTop(entryArea.top() + height);
+            }
         }
-
         std::vector<std::pair<QString, QColor>> lines;
-        for (const QString& text : byDay[day - 1]) lines.emplace_back(text, QColor(Qt::black));
-        WriteLines(painter, inside.adjusted(0, numberHeight, 0, 0), base, linePixels, lines);
+        for (const auto& entry : dayEntries) lines.emplace_back(entry.second, QColor(Qt::black));
+        WriteLines(painter, entryArea, base, linePixels, lines);
         painter.restore();
     }
     painter.restore();

@@ -286,6 +286,12 @@ std::optional<TUnreadableLine> TScheduleStore::FirstUnreadable() const {
 
 const std::string& TScheduleStore::ListLine(int position) const { return FSorted.at(position)->ListLine; }
 
+int TScheduleStore::ListLowerBound(std::string_view text) const {
+    const auto at = std::partition_point(FSorted.begin(), FSorted.end(),
+                                         [&](const TEntry* e) { return CompareText(e->ListLine, text) < 0; });
+    return static_cast<int>(at - FSorted.begin());
+}
+
 TScheduleStore::TListedEntry TScheduleStore::ListedEntry(int position) const {
     const TEntry* entry = FSorted.at(position);
     // A reader walks the whole list: the entries lie all over the heap.

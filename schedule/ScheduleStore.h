@@ -73,6 +73,9 @@ public:
     // without a list line).
     int ListPositionOf(std::string_view entryLine) const;
     std::vector<std::string> ListLines() const;
+    // The first list position whose line is not below `text` (CompareText):
+    // where the lines that begin with a date ("2026年12月") start.
+    int ListLowerBound(std::string_view text) const;
     int SortedCount() const override { return ListCount(); }
     const std::string& SortedLine(int position) const override { return ListLine(position); }
 

@@ -230,13 +230,21 @@ std::string TAccounts::HashPassword(std::string_view password) const {
 }
 
 const TAccount* TAccounts::Verify(std::string_view name, std::string_view password) const {
-    if (password.size() > kMaxPassword) return nullptr;
+    const bool good = PasswordMatches(HashToCheck(name), password);
     const TAccount* account = Find(name);
-    if (!account && FDummyHash.empty()) FDummyHash = HashPassword(RandomToken());
-    EnsureSodium();
-    const std::string& hash = account ? account->Hash : FDummyHash;
-    const bool good = ::crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
     return good && account ? account : nullptr;
+}
+
+std::string TAccounts::HashToCheck(std::string_view name) const {
+    if (const TAccount* account = Find(name)) return account->Hash;
+    if (FDummyHash.empty()) FDummyHash = HashPassword(RandomToken());
+    return FDummyHash;
+}
+
+bool TAccounts::PasswordMatches(const std::string& hash, std::string_view password) {
+    if (password.size() > kMaxPassword) return false;
+    EnsureSodium();
+    return ::crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
 bool TAccounts::NeedsRehash(const TAccount& account) const {

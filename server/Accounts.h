@@ -91,6 +91,12 @@ public:
     // does not tell which names do. That is 100 to 200 ms at kLoginCost: a
     // server on one thread may hand it to a worker, one call at a time.
     const TAccount* Verify(std::string_view name, std::string_view password) const;
+    // The same check in two halves, for a server that verifies on a worker
+    // thread: the hash to check against (the account's, or a dummy one for a
+    // name without account, made at the first call), on the keeper's thread;
+    // then the Argon2id verify alone, which touches nothing shared.
+    std::string HashToCheck(std::string_view name) const;
+    static bool PasswordMatches(const std::string& hash, std::string_view password);
     // True when the account's hash was made at another cost than this
     // keeper's; Rehash, right after a log-in with the password, brings it up
     // to this cost and keeps the account's sessions (its stamp stays).

@@ -17,6 +17,7 @@
 #include "server/Certificate.h"
 #include "server/History.h"
 #include "server/Secrets.h"
+#include "server/ServerRules.h"
 
 namespace {
 
@@ -308,14 +309,6 @@ int Certificate(const TCommandLine& c, const TAdminIo& io) {
            "プログラムが初めて接続するとき、設定ダイアログにフィンガープリントが出ます。これと同じか確かめてください。\n" +
            "サーバーは --tls-cert " + c.Cert + " --tls-key " + c.Key + " を付けて起動します。鍵はサーバーの利用者が読めるようにしてください。\n");
     return 0;
-}
-
-bool JapaneseLocale() {
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value) return std::string_view(value).starts_with("ja");
-    }
-    return false;
 }
 
 // Ctrl+C while the echo is off must not leave the terminal silent.

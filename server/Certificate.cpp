@@ -143,3 +143,19 @@ std::string CertificateFingerprint(std::string_view pem) {
     ERR_clear_error();
     return x ? Fingerprint(x.get()) : std::string();
 }
+
+std::string CertificateKeyProblem(std::string_view certificatePem, std::string_view keyPem) {
+    TBio certBio(BIO_new_mem_buf(certificatePem.data(), static_cast<int>(certificatePem.size())));
+    TX509 x(certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr) : nullptr);
+    TBio keyBio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
+    // No pass phrase: an encrypted key does not read (the server reads it unattended).
+    TKey key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr,
+                                              [](char*, int, int, void*) { return 0; }, nullptr)
+                    : nullptr);
+    std::string problem;
+    if (!x) problem = "the certificate is no PEM certificate";
+    else if (!key) problem = "the key is no PEM private key without a pass phrase";
+    else if (X509_check_private_key(x.get(), key.get()) != 1) problem = "the key is not the certificate's";
+    ERR_clear_error();
+    return problem;
+}

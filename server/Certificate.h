@@ -22,3 +22,6 @@ TCertificate MakeSelfSignedCertificate(const std::vector<std::string>& names, in
 // The SHA-256 fingerprint of a PEM certificate, as above; empty when it does
 // not read.
 std::string CertificateFingerprint(std::string_view pem);
+// Why a certificate and a key cannot serve together (English, for the log),
+// or empty: each reads (the key unencrypted) and the key is the certificate's.
+std::string CertificateKeyProblem(std::string_view certificatePem, std::string_view keyPem);

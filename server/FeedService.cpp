@@ -24,6 +24,7 @@ const char* StatusText(int status) {
     case 200: return "OK";
     case 304: return "Not Modified";
     case 400: return "Bad Request";
+    case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
@@ -81,6 +82,28 @@ TFeedAnswer PlainAnswer(int status, bool head) {
     if (status == 405) answer.Headers.emplace_back("Allow", "GET, HEAD");
     answer.Headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
     answer.Headers.emplace_back("Content-Length", std::to_string(body.size()));
+    if (!head) {
+        answer.Body.push_back(Shared(body));
+        answer.BodySize = body.size();
+    }
+    return answer;
+}
+
+std::optional<std::string> FeedTokenOf(std::string_view path) {
+    constexpr std::string_view head = "/feed/";
+    if (!path.starts_with(head)) return std::nullopt;
+    path.remove_prefix(head.size());
+    const std::size_t slash = path.find('/');
+    if (slash == std::string_view::npos || slash == 0 || path.substr(slash) != kSchedulePath) return std::nullopt;
+    return std::string(path.substr(0, slash));
+}
+
+TFeedAnswer PrivateFeedAnswer(bool head) {
+    TFeedAnswer answer = PlainAnswer(401, true);
+    const std::string body = "Unauthorized: this schedule is private. Ask the office's admin for your own address "
+                             "(kuralo-server --feed-address NAME).\n";
+    for (auto& [name, value] : answer.Headers)
+        if (name == "Content-Length") value = std::to_string(body.size());
     if (!head) {
         answer.Body.push_back(Shared(body));
         answer.BodySize = body.size();

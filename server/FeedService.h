@@ -58,6 +58,13 @@ struct TFeedAnswer {
 // status, its words as the body.
 TFeedAnswer PlainAnswer(int status, bool head);
 
+// Once the office has accounts its schedule is private: each account has a
+// secret address, /feed/<token>/schedule.ics (kuralo-server --feed-address).
+// The token of such a path; nothing for any other path.
+std::optional<std::string> FeedTokenOf(std::string_view path);
+// The answer to the plain address of a private schedule (401, and how to get one).
+TFeedAnswer PrivateFeedAnswer(bool head);
+
 class TFeedService {
 public:
     struct TOptions {

@@ -188,6 +188,10 @@ THistoryRecord HistoryRecordOf(const TSyncChange& made, const TWho& who, int64_t
     return r;
 }
 
+TSyncHistoryRecord SyncHistoryRecordOf(const THistoryRecord& r) {
+    return {r.Number, r.TimeMs, kKinds[r.Who.Kind], kOps[static_cast<int>(r.Op)], r.Who.Name, r.Old, r.New};
+}
+
 THistory::THistory(std::string file) : FFile(std::move(file)) {}
 
 THistory::~THistory() {

@@ -57,6 +57,9 @@ struct THistoryRecord {
 // the line it removed; a Replace whose old line was gone is an Add).
 THistoryRecord HistoryRecordOf(const TSyncChange& made, const TWho& who, int64_t nowMs);
 
+// A record as the synced protocol carries it to a program.
+TSyncHistoryRecord SyncHistoryRecordOf(const THistoryRecord& record);
+
 struct THistoryFilter {
     int64_t SinceMs = INT64_MIN;  // records at or after
     std::string Who;              // empty: anyone; else an account's name or an address

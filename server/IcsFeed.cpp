@@ -16,6 +16,8 @@
 #include "calendar/DayRules.h"
 #include "calendar/HolidayFile.h"
 #include "platform/base/Files.h"
+#include "server/OfficeAccess.h"
+#include "server/Tls.h"
 
 namespace {
 
@@ -51,21 +53,15 @@ QTimer* Closer(QTcpSocket* socket, const char* name) {
 }
 
 // The feed's listening socket: sets those bounds on each connection before
-// the HTTP server takes it.
-class TFeedListener : public QTcpServer {
+// the HTTP server takes it (with TLS, before its handshake).
+class TFeedListener : public TSocketListener {
 public:
-    using QTcpServer::QTcpServer;
+    TFeedListener(const TServerTls* tls, QObject* parent) : TSocketListener(tls, true, parent) {}
 
 protected:
-    void incomingConnection(qintptr descriptor) override {
-        auto* socket = new QTcpSocket(this);
-        const bool made = socket->setSocketDescriptor(descriptor);
-        const uint32_t address = made ? socket->peerAddress().toIPv4Address() : 0;
-        if (!made || Open >= kMaxConnections || PerAddress[address] >= kMaxPerAddress) {
-            socket->abort();
-            socket->deleteLater();
-            return;
-        }
+    bool Admit(QTcpSocket* socket) override {
+        const uint32_t address = socket->peerAddress().toIPv4Address();
+        if (Open >= kMaxConnections || PerAddress[address] >= kMaxPerAddress) return false;
         socket->setReadBufferSize(kReadBufferSize);
         // Counted by a child, which goes with the socket whatever else is
         // connected to the socket's signals or taken off them.
@@ -87,7 +83,7 @@ protected:
         connect(socket, &QTcpSocket::readyRead, idle, [idle] { idle->start(kIdleMs); });
         connect(socket, &QTcpSocket::bytesWritten, idle, [idle] { idle->start(kIdleMs); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        addPendingConnection(socket);
+        return true;
     }
 
 private:
@@ -175,27 +171,32 @@ TIcsFeed::TIcsFeed(const TServerOptions& options, const TOfficeSchedule& office,
                    std::function<void(const std::string&)> log, QObject* parent)
     : QAbstractHttpServer(parent), Options(options), Office(office), Log(std::move(log)) {}
 
+void TIcsFeed::Use(TOfficeAccess* access, const TServerTls* tls) {
+    Access = access;
+    Tls = tls;
+}
+
 bool TIcsFeed::Start(const std::string& program) {
     TFeedService::TOptions feed;
     feed.Holidays = Options.IcsHolidays;
     // Ids of this run's versions differ from any other run's.
     feed.RunId = (uint64_t(std::random_device()()) << 32) ^ std::random_device()() ^ uint64_t(std::time(nullptr));
-    if (Options.IcsHolidays) {
-        if (Options.HolidayFile.empty()) {
-            feed.HolidayLines = DefaultHolidayLines();
-        } else {
-            // Named on purpose: a file that is not there is a mistake, not the built-in list.
-            if (!FileExists(Options.HolidayFile)) {
-                Error = "cannot read the holiday list " + Options.HolidayFile + ": no such file";
-                return false;
-            }
-            const THolidayLines loaded = LoadHolidayLines(Options.HolidayFile);
-            if (!loaded.Error.empty()) Log(Options.HolidayFile + ": " + loaded.Error);
-            feed.HolidayLines = loaded.Lines;
+    // The page marks the holidays whether or not they are a feed of their own.
+    std::vector<std::string> holidayLines = DefaultHolidayLines();
+    if (!Options.HolidayFile.empty()) {
+        // Named on purpose: a file that is not there is a mistake, not the built-in list.
+        if (!FileExists(Options.HolidayFile)) {
+            Error = "cannot read the holiday list " + Options.HolidayFile + ": no such file";
+            return false;
         }
+        const THolidayLines loaded = LoadHolidayLines(Options.HolidayFile);
+        if (!loaded.Error.empty()) Log(Options.HolidayFile + ": " + loaded.Error);
+        holidayLines = loaded.Lines;
     }
+    if (Options.IcsHolidays) feed.HolidayLines = holidayLines;
     Service = std::make_unique<TFeedService>(std::move(feed));
-    Listener = new TFeedListener(this);
+    Page = std::make_unique<TWebPage>(Options.PageRokuyo, std::move(holidayLines));
+    Listener = new TFeedListener(Tls, this);
     if (!Listener->listen(QHostAddress(Options.IcsAddress), Options.IcsPort)) {
         TBindFailure failure = TBindFailure::Other;
         switch (Listener->serverError()) {
@@ -208,7 +209,7 @@ bool TIcsFeed::Start(const std::string& program) {
                                                        Listener->errorString().toStdString());
         // The advice names the schedule server's option; this port is the feed's.
         for (std::size_t at; (at = Error.find("--listen ")) != std::string::npos;)
-            Error.replace(at, 9, "--ics-listen ");
+            Error.replace(at, 9, Options.HttpListenOption + " ");
         return false;
     }
     bind(Listener);
@@ -220,8 +221,7 @@ bool TIcsFeed::Start(const std::string& program) {
 
 uint16_t TIcsFeed::Port() const { return Listener ? Listener->serverPort() : 0; }
 
-std::string TIcsFeed::Addresses() const {
-    const std::string port = std::to_string(Port());
+std::vector<std::string> TIcsFeed::Hosts() const {
     std::vector<std::string> hosts;
     if (Options.IcsAddress != 0) {
         hosts.push_back(FormatIPv4(Options.IcsAddress));
@@ -231,11 +231,35 @@ std::string TIcsFeed::Addresses() const {
                 hosts.push_back(a.toString().toStdString());
         if (hosts.empty()) hosts.push_back("127.0.0.1");
     }
+    return hosts;
+}
+
+std::string TIcsFeed::PageAddresses() const {
     std::string text;
-    for (const std::string& host : hosts) {
+    const std::string http = Tls ? "https://" : "http://";
+    for (const std::string& host : Hosts())
+        text += (text.empty() ? "" : " and ") + http + host + ":" + std::to_string(Port()) + "/";
+    return text;
+}
+
+std::string TIcsFeed::Addresses() const {
+    const std::string port = std::to_string(Port());
+    std::string text;
+    const std::string http = Tls ? "https:" : "http:";
+    const bool secret = Access && Access->HasAccounts();
+    for (const std::string& host : Hosts()) {
         const std::string base = "//" + host + ":" + port;
-        text += (text.empty() ? "" : "; ") + std::string("http:") + base + kSchedulePath;
-        if (Options.IcsHolidays) text += " and http:" + base + kHolidaysPath;
+        if (secret) {
+            // Each account's own address; the admin shows it with --feed-address.
+            text += (text.empty() ? "" : "; ") + http + base + "/feed/TOKEN" + kSchedulePath +
+                    " (each account's own address: kuralo-server --feed-address NAME)";
+            if (Options.IcsHolidays) text += " and " + http + base + kHolidaysPath;
+            continue;
+        }
+        text += (text.empty() ? "" : "; ") + http + base + kSchedulePath;
+        if (Options.IcsHolidays) text += " and " + http + base + kHolidaysPath;
+        // webcal:// names plain HTTP: phones take the https:// address as it is.
+        if (Tls) continue;
         text += " (subscribe: webcal:" + base + kSchedulePath + ", one person's: webcal:" + base + kSchedulePath +
                 "?person=NAME" + (Options.IcsHolidays ? ", holidays: webcal:" + base + kHolidaysPath : "") + ")";
     }
@@ -261,11 +285,29 @@ bool TIcsFeed::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
         Send(socket, PlainAnswer(403, head));
         return true;
     }
+    if (Page->Serves(request)) {
+        Send(socket, Page->Answer(request, Office.Store()));
+        return true;
+    }
     TFeedRequest r;
     r.Method = request.method() == QHttpServerRequest::Method::Get ? TFeedRequest::Get
                : head                                              ? TFeedRequest::Head
                                                                    : TFeedRequest::Other;
     r.Path = request.url().path().toStdString();
+    if (Access && Access->HasAccounts()) {
+        // A private schedule: only at an account's secret address.
+        if (r.Path == kSchedulePath) {
+            Send(socket, PrivateFeedAnswer(head));
+            return true;
+        }
+        if (const std::optional<std::string> token = FeedTokenOf(r.Path)) {
+            if (!Access->FeedAccount(*token)) {
+                Send(socket, PlainAnswer(404, head));
+                return true;
+            }
+            r.Path = kSchedulePath;
+        }
+    }
     r.Person = QUrlQuery(request.url()).queryItemValue(QStringLiteral("person"), QUrl::FullyDecoded).toStdString();
     r.AcceptEncoding = HeaderOf(request, "Accept-Encoding").toStdString();
     if (HasHeader(request, "If-None-Match")) r.IfNoneMatch = HeaderOf(request, "If-None-Match").toStdString();

@@ -1,5 +1,6 @@
 #include "server/ScheduleServer.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,8 +13,11 @@
 
 #include "net/Messages.h"
 #include "platform/base/Exception.h"
+#include "server/OfficeAccess.h"
 #include "server/OlderConnection.h"
+#include "server/Secrets.h"
 #include "server/SyncedConnection.h"
+#include "server/Tls.h"
 
 namespace {
 
@@ -62,6 +66,21 @@ TScheduleServer::~TScheduleServer() {
     if (EchoLogFile) std::fclose(EchoLogFile);
 }
 
+void TScheduleServer::Use(const TServerServices& services) {
+    Services = services;
+    if (Services.Access) connect(Services.Access, &TOfficeAccess::Changed, this, &TScheduleServer::AccountsChanged);
+    if (Services.History) {
+        THistoryFilter latest;
+        latest.Last = kKeptHistory;
+        const std::vector<THistoryRecord> records = THistory::Read(Services.History->File(), latest).Records;
+        RecentHistory.assign(records.begin(), records.end());
+    }
+}
+
+bool TScheduleServer::HasAccounts() const { return Services.Access && Services.Access->HasAccounts(); }
+
+TOlderClients TScheduleServer::OlderNow() const { return OlderClientsNow(Options, HasAccounts()); }
+
 bool TScheduleServer::Start(const std::string& program) {
     if (!Options.EchoLog.empty()) {
         EchoLogFile = std::fopen(Options.EchoLog.c_str(), "ab");
@@ -70,7 +89,7 @@ bool TScheduleServer::Start(const std::string& program) {
             return false;
         }
     }
-    Listener = new QTcpServer(this);
+    Listener = new TSocketListener(Services.Tls, false, this);
     Listener->setListenBacklogSize(256);
     if (!Listener->listen(QHostAddress(Options.ListenAddress), Options.Port)) {
         TBindFailure failure = TBindFailure::Other;
@@ -214,7 +233,19 @@ void TScheduleServer::ReportRefused(TConnection& from) {
 }
 
 void TScheduleServer::OlderMessage(TOlderConnection* from, const std::string& message) {
-    if (ShuttingDown || !Allowed(*from)) return;
+    if (ShuttingDown) return;
+    const TOlderClients older = OlderNow();
+    if (older == TOlderClients::Off) {
+        from->Close("programs of the older kind are not served (--older-clients off)");
+        return;
+    }
+    if (!Allowed(*from)) return;
+    if (older == TOlderClients::ReadOnly) {
+        // They cannot log in: whatever they send could come from anyone.
+        Log(std::string("refused ") + (message.starts_with("1,,") ? "an add" : "a delete") + " from older client at " +
+            from->Name() + ": programs of the older kind may only read (--older-clients read-only)");
+        return;
+    }
     if (static_cast<int>(from->Waiting()) >= Options.QueueLimit) {
         from->Close("it sends faster than it takes its echoes (" + std::to_string(from->Waiting()) +
                     " waiting, --queue-limit)");
@@ -225,7 +256,7 @@ void TScheduleServer::OlderMessage(TOlderConnection* from, const std::string& me
     const bool add = message.rfind("1,,", 0) == 0;
     const TSyncChange change{add ? TSyncChange::Add : TSyncChange::Delete,
                              add ? message.substr(3) : message.substr(message.find(',', 2) + 1), {}};
-    Take({from, from->Name(), {change}, DataMessage(message), false, {}});
+    Take({from, from->Name(), {change}, DataMessage(message), false, {}, WhoOf(*from)});
 }
 
 void TScheduleServer::Hello(TOlderConnection* from, const THello& hello, const std::string& rest) {
@@ -234,8 +265,54 @@ void TScheduleServer::Hello(TOlderConnection* from, const THello& hello, const s
     Connections[synced->Id()] = synced;
     Watch(synced);
     connect(synced, &TSyncedConnection::ChangesCame, this, &TScheduleServer::SyncedChanges);
+    connect(synced, &TSyncedConnection::LogInCame, this, &TScheduleServer::LogInCame);
+    connect(synced, &TSyncedConnection::HistoryAsked, this, &TScheduleServer::HistoryAsked);
+    connect(synced, &TSyncedConnection::Secured, this, &TScheduleServer::Welcome);
+    synced->Hello = hello;
+    synced->Version = std::min(hello.Version, kSyncVersion);
+    const QByteArray answer = QByteArray::fromStdString(HelloRecord(Epoch, synced->Version));
+    if (synced->Version >= 2 && Services.Tls) {
+        // Nothing may come in clear text after the hello: TLS starts now.
+        if (!rest.empty()) {
+            synced->Close("it sent " + std::to_string(rest.size()) + " bytes after its hello, before TLS");
+            return;
+        }
+        synced->Write(answer + QByteArray(kStartTlsRecord.data(), kStartTlsRecord.size()) + "\n");
+        synced->StartTls();
+        return;
+    }
+    synced->Write(answer);
+    Welcome(synced);
+    if (!rest.empty() && !synced->Ended()) synced->Feed(rest);
+}
 
-    QByteArray out = QByteArray::fromStdString(HelloRecord(Epoch));
+void TScheduleServer::Welcome(TSyncedConnection* c) {
+    if (ShuttingDown || c->Ended()) return;
+    if (HasAccounts()) {
+        // Without a log-in it may read as the older kind may.
+        const bool required = OlderNow() == TOlderClients::Off;
+        if (c->Version < 2 && required) {
+            c->Close("it cannot log in (a program of an earlier version) and the schedule is for those logged in "
+                     "(--older-clients off)");
+            return;
+        }
+        if (c->Version >= 2) {
+            c->LoginOffered = true;
+            c->Write(QByteArray::fromStdString(LoginRecord(required ? TLoginMode::Required : TLoginMode::Optional,
+                                                           c->Secure())));
+            if (required) {
+                c->AwaitingLogIn = true;
+                Log("hello from " + c->Name() + ": waiting for its log-in");
+                return;
+            }
+        }
+    }
+    SendSchedule(c);
+}
+
+void TScheduleServer::SendSchedule(TSyncedConnection* synced) {
+    const THello& hello = synced->Hello;
+    QByteArray out;
     const bool caughtUp = hello.Epoch == Epoch && hello.Seq <= Seq &&
                           (hello.Seq == Seq || (!Recent.empty() && hello.Seq + 1 >= Recent.front().first));
     std::string what;
@@ -260,15 +337,133 @@ void TScheduleServer::Hello(TOlderConnection* from, const THello& hello, const s
     }
     out += QByteArray::fromStdString(InStepRecord(Seq));
     Log("hello from " + synced->Name() + ": sent " + what);
+    synced->Ready = true;
     synced->Write(out);
-    if (!rest.empty()) synced->Feed(rest);
+}
+
+void TScheduleServer::LogInCame(TSyncedConnection* from, const TAuthRequest& request) {
+    if (ShuttingDown || from->Ended()) return;
+    auto no = [from](const std::string& why, int64_t waitMs = 0) {
+        TAuthAnswer answer;
+        answer.Why = why;
+        answer.WaitSeconds = (waitMs + 999) / 1000;
+        from->Write(QByteArray::fromStdString(AuthAnswerRecord(answer)));
+    };
+    const std::string address = FormatIPv4(from->Address());
+    if (!HasAccounts()) {
+        no("none");
+        return;
+    }
+    if (!from->Secure()) {
+        Log("refused a log-in from " + from->Name() +
+            ": the connection is not encrypted and not from this machine (give the server --tls-cert and --tls-key)");
+        no("insecure");
+        return;
+    }
+    if (from->CheckingPassword || !Allowed(*from)) {
+        no("busy");
+        return;
+    }
+    if (request.Kind == TAuthRequest::Token) {
+        if (const std::optional<TAccount> account = Services.Access->CheckToken(request.Secret, address))
+            LoggedIn(from, *account, {});
+        else
+            no("token");
+        return;
+    }
+    from->CheckingPassword = true;
+    Services.Access->LogIn(address, request.Name, request.Secret, from,
+                           [this, from, no](const TOfficeAccess::TLogIn& result) {
+                               from->CheckingPassword = false;
+                               if (from->Ended()) return;
+                               switch (result.Result) {
+                               case TOfficeAccess::TLogIn::LoggedIn: LoggedIn(from, result.Account, result.Token); return;
+                               case TOfficeAccess::TLogIn::Wrong: no("password"); return;
+                               case TOfficeAccess::TLogIn::Wait: no("wait", result.WaitMs); return;
+                               case TOfficeAccess::TLogIn::Busy:
+                               case TOfficeAccess::TLogIn::Failed: no("busy"); return;
+                               }
+                           });
+}
+
+void TScheduleServer::LoggedIn(TSyncedConnection* from, const TAccount& account, const std::string& token) {
+    from->Account = account;
+    TAuthAnswer answer;
+    answer.Ok = true;
+    answer.Name = account.Name;
+    answer.Member = account.MayChange();
+    answer.Admin = account.Admin;
+    answer.Token = token;
+    from->Write(QByteArray::fromStdString(AuthAnswerRecord(answer)));
+    Log("logged in " + from->Name() + " as '" + Printable(account.Name, 32) + "' (" + RoleText(account.Role) + ")");
+    if (from->AwaitingLogIn) {
+        from->AwaitingLogIn = false;
+        SendSchedule(from);
+    }
+}
+
+void TScheduleServer::HistoryAsked(TSyncedConnection* from, std::size_t count) {
+    if (ShuttingDown || from->Ended()) return;
+    if (HasAccounts() && !from->Account) {
+        from->Refuse("login");
+        return;
+    }
+    if (!Allowed(*from)) {
+        from->Refuse("rate");
+        return;
+    }
+    std::size_t n = 0;
+    const std::size_t first = RecentHistory.size() > count ? RecentHistory.size() - count : 0;
+    std::string lines;
+    for (std::size_t i = first; i < RecentHistory.size(); ++i)
+        if (const std::optional<std::string> line = HistoryLineRecord(SyncHistoryRecordOf(RecentHistory[i]))) {
+            lines += *line;
+            ++n;
+        }
+    from->Write(QByteArray::fromStdString(HistoryHeadRecord(n) + lines));
+}
+
+void TScheduleServer::AccountsChanged() {
+    for (const auto& [id, connection] : Connections) {
+        auto* c = qobject_cast<TSyncedConnection*>(connection);
+        if (!c || c->Ended()) continue;
+        if (c->Account && !Services.Access->StillHolds(*c->Account))
+            c->Close("the session of account '" + Printable(c->Account->Name, 32) +
+                     "' ended (a new password, or the account was removed)");
+        else if (!c->Account && c->Version >= 2 && HasAccounts() && !c->LoginOffered)
+            c->Close("the office has accounts now: it comes back to log in");
+    }
+}
+
+TWho TScheduleServer::WhoOf(TConnection& connection) const {
+    const std::string address = FormatIPv4(connection.Address());
+    auto* synced = qobject_cast<TSyncedConnection*>(&connection);
+    if (!synced) return {TWho::OlderClient, address};
+    if (synced->Account) return {TWho::Account, synced->Account->Name};
+    return {TWho::Client, address};
 }
 
 void TScheduleServer::SyncedChanges(TSyncedConnection* from, const std::vector<TSyncChange>& changes) {
     if (ShuttingDown) return;
     // A batch (an import) is one change of the sender's for its limits.
-    if (!Allowed(*from)) Take({from, from->Name(), {}, {}, true, "rate"});
-    else Take({from, from->Name(), changes, {}, true, {}});
+    if (!Allowed(*from)) {
+        Take({from, from->Name(), {}, {}, true, "rate", {}});
+        return;
+    }
+    if (Services.Access) Services.Access->Refresh();
+    if (from->Ended()) return;  // its session ended just now
+    if (HasAccounts()) {
+        std::string refusal;
+        if (!from->Account || !Services.Access->StillHolds(*from->Account)) refusal = "login";
+        else if (!from->Account->MayChange()) refusal = "read-only";
+        if (!refusal.empty()) {
+            Log("refused " + std::to_string(changes.size()) + " change(s) from " + from->Name() +
+                (refusal == "login" ? ": it has not logged in" : ": its account may only read"));
+            Take({from, from->Name(), {}, {}, true, refusal, {}});
+            return;
+        }
+    }
+    Take({from, from->Name(), changes, {}, true, {}, WhoOf(*from)});
 }
 
 // ---- making changes, and passing them on ----
@@ -285,6 +480,7 @@ void TScheduleServer::Commit() {
     for (const TRequest& request : requests)
         changes.insert(changes.end(), request.Changes.begin(), request.Changes.end());
     const std::optional<TKept> made = changes.empty() ? TKept{} : Keep(changes, requests);
+    if (made && !changes.empty()) Record(requests, *made);
     TAnnouncement out;
     std::size_t at = 0;
     for (const TRequest& request : requests) {
@@ -312,6 +508,31 @@ void TScheduleServer::Commit() {
     Announce(out);
     while (Recent.size() > kRecentChanges) Recent.pop_front();
     if (made && !FoldRetry->isActive() && Office.ChangesSinceFold() >= kFoldEvery) TryFold();
+}
+
+// Who made each change and when, once the schedule keeps them: appended to
+// the history (synced to disk) before anyone hears of them.
+void TScheduleServer::Record(const std::vector<TRequest>& requests, const TKept& made) {
+    if (!Services.History) return;
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    std::vector<THistoryRecord> records;
+    std::size_t at = 0;
+    for (const TRequest& request : requests) {
+        for (std::size_t i = 0; i < request.Changes.size(); ++i)
+            if (const auto& applied = made[at + i]) records.push_back(HistoryRecordOf(applied->Change, request.Who, now));
+        at += request.Changes.size();
+    }
+    if (records.empty()) return;
+    try {
+        Services.History->Append(records);
+    } catch (const Exception& e) {
+        // The changes are kept in the schedule all the same: they go on.
+        Log("cannot record " + std::to_string(records.size()) + " change(s) in the history of changes (" +
+            e.Message() + "); they are kept in the schedule");
+        return;
+    }
+    RecentHistory.insert(RecentHistory.end(), records.begin(), records.end());
+    while (RecentHistory.size() > kKeptHistory) RecentHistory.pop_front();
 }
 
 // Changes into the office's schedule, durable, before anyone hears of them;
@@ -351,8 +572,10 @@ void TScheduleServer::Announce(TAnnouncement& announcement) {
     if (announcement.Records.isEmpty() && announcement.Echoes.empty()) return;
     for (const QByteArray& echo : announcement.Echoes) WriteEchoLog(echo);
     // A connection that ends meanwhile stays in the list until the loop is done.
+    const bool older = OlderNow() != TOlderClients::Off;
     for (const auto& [id, connection] : Connections)
-        if (!connection->Ended()) connection->Announce(announcement);
+        if (!connection->Ended() && (older || qobject_cast<TSyncedConnection*>(connection)))
+            connection->Announce(announcement);
     announcement = {};
 }
 

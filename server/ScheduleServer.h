@@ -36,15 +36,29 @@
 #include <vector>
 
 #include "net/SyncProtocol.h"
+#include "server/Accounts.h"
 #include "server/Connection.h"
+#include "server/History.h"
 #include "server/OfficeSchedule.h"
 #include "server/ServerRules.h"
 
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
+class THistory;
+class TOfficeAccess;
 class TOlderConnection;
+class TServerTls;
 class TSyncedConnection;
+
+// What the server may use besides the schedule, each optional: the
+// accounts (without them anyone allowed may change the schedule), the
+// history of changes, and TLS for programs of this version.
+struct TServerServices {
+    TOfficeAccess* Access = nullptr;
+    THistory* History = nullptr;
+    const TServerTls* Tls = nullptr;
+};
 
 class TScheduleServer : public QObject {
     Q_OBJECT
@@ -55,6 +69,10 @@ public:
     TScheduleServer(TServerOptions options, TOfficeSchedule& office, std::function<void(const std::string&)> log,
                     QObject* parent = nullptr);
     ~TScheduleServer() override;
+
+    // Before Start: the accounts, the history and TLS it uses (not owned).
+    // The history's latest records are read once, for the programs that ask.
+    void Use(const TServerServices& services);
 
     // Opens the echo log and starts listening; on failure answers false and
     // sets Error to the message for the user. Program is the path of the
@@ -70,6 +88,8 @@ public:
 
     // Changes the journal holds before the data file is written whole again.
     static constexpr int kFoldEvery = 1000;
+    // The latest records of the history kept for the programs that ask.
+    static constexpr std::size_t kKeptHistory = kMaxHistoryAsked;
 
 private:
     // One client request: its changes, or why they were refused before.
@@ -80,6 +100,7 @@ private:
         std::string Echo;                  // older kind: its message as it came, "1," in front
         bool Synced = false;
         std::string Refusal;               // synced: why it was not taken
+        TWho Who;                          // who made it, for the history
     };
     using TKept = std::vector<std::optional<TOfficeSchedule::TApplied>>;
 
@@ -93,6 +114,20 @@ private:
     void OlderMessage(TOlderConnection* from, const std::string& message);
     void Hello(TOlderConnection* from, const THello& hello, const std::string& rest);
     void SyncedChanges(TSyncedConnection* from, const std::vector<TSyncChange>& changes);
+    // The steps after a hello of version 2: TLS, the log-in offer, then the
+    // schedule (or what it missed).
+    void Welcome(TSyncedConnection* connection);
+    void SendSchedule(TSyncedConnection* connection);
+    void LogInCame(TSyncedConnection* from, const TAuthRequest& request);
+    void LoggedIn(TSyncedConnection* from, const TAccount& account, const std::string& token);
+    void HistoryAsked(TSyncedConnection* from, std::size_t count);
+    // The accounts were read again: sessions that ended end their connections.
+    void AccountsChanged();
+    bool HasAccounts() const;
+    TOlderClients OlderNow() const;
+    // Who a connection's changes are recorded as made by.
+    TWho WhoOf(TConnection& connection) const;
+    void Record(const std::vector<TRequest>& requests, const TKept& made);
     // The sender's and its address's rate limits; false: refused (and counted).
     bool Allowed(TConnection& from);
     void ReportRefused(TConnection& from);
@@ -140,4 +175,6 @@ private:
     std::string Epoch;
     uint64_t Seq = 0;
     std::deque<std::pair<uint64_t, QByteArray>> Recent;
+    TServerServices Services;
+    std::deque<THistoryRecord> RecentHistory;
 };

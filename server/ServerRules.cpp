@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "calendar/DayRules.h"
 #include "platform/base/Exception.h"
@@ -114,9 +115,9 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
             result.Help = true;
             continue;
         }
-        if (name == "--ics-holidays") {
-            if (value) return fail("--ics-holidays takes no value");
-            o.IcsHolidays = true;
+        if (name == "--ics-holidays" || name == "--rokuyo") {
+            if (value) return fail(name + " takes no value");
+            (name == "--rokuyo" ? o.PageRokuyo : o.IcsHolidays) = true;
             continue;
         }
         static const char* const valued[] = {"--listen",           "--allow",           "--max-clients",
@@ -125,7 +126,8 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
                                              "--sender-burst",     "--sender-rate",     "--address-burst",
                                              "--address-rate",     "--data",            "--import",
                                              "--ics-listen",       "--holidays",        "--record-timeout-ms",
-                                             "--idle-timeout-ms",  "--mismatched-journal"};
+                                             "--idle-timeout-ms",  "--mismatched-journal", "--http-listen",
+                                             "--tls-cert",         "--tls-key",            "--older-clients"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) return fail("unknown option '" + args[i] + "' (see --help)");
@@ -133,7 +135,7 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) return fail(name + " needs a value (see --help)");
             value = args[++i];
         }
-        if (name == "--listen" || name == "--ics-listen") {
+        if (name == "--listen" || name == "--ics-listen" || name == "--http-listen") {
             const auto where = ParseListenAddress(*value);
             if (!where.Error.empty()) return fail(name + " '" + *value + "' " + where.Error);
             if (name == "--listen") {
@@ -143,6 +145,7 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
                 o.IcsListen = true;
                 o.IcsAddress = where.Address;
                 o.IcsPort = where.Port;
+                o.HttpListenOption = name;
             }
         } else if (name == "--allow") {
             const auto network = ParseNetwork(*value);
@@ -153,6 +156,14 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
         } else if (name == "--echo-log" || name == "--journal") {
             if (value->empty()) return fail(name + " needs a file name");
             o.EchoLog = *value;
+        } else if (name == "--tls-cert" || name == "--tls-key") {
+            if (value->empty()) return fail(name + " needs a file name");
+            (name == "--tls-cert" ? o.TlsCert : o.TlsKey) = *value;
+        } else if (name == "--older-clients") {
+            if (*value == "read-write") o.OlderClients = TOlderClients::ReadWrite;
+            else if (*value == "read-only") o.OlderClients = TOlderClients::ReadOnly;
+            else if (*value == "off") o.OlderClients = TOlderClients::Off;
+            else return fail("--older-clients '" + *value + "' is none of read-write, read-only and off");
         } else if (name == "--mismatched-journal") {
             if (*value == "replay") o.MismatchedJournal = TJournalMismatch::Replay;
             else if (*value == "data") o.MismatchedJournal = TJournalMismatch::StartFromData;
@@ -183,42 +194,118 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
             }
         }
     }
-    if (o.IcsHolidays && !o.IcsListen) return fail("--ics-holidays needs --ics-listen ADDRESS:PORT for the feed");
+    if (o.TlsCert.empty() != o.TlsKey.empty())
+        return fail("--tls-cert and --tls-key go together: the certificate and its key (make both with "
+                    "--make-certificate --tls-cert FILE --tls-key FILE)");
+    if (o.IcsHolidays && !o.IcsListen)
+        return fail("--ics-holidays needs --ics-listen or --http-listen ADDRESS:PORT for the feed");
+    if (o.PageRokuyo && !o.IcsListen) return fail("--rokuyo needs --http-listen ADDRESS:PORT for the page");
     if (!o.HolidayFile.empty() && !o.IcsHolidays)
         return fail("--holidays is the holiday list of the holidays feed: give --ics-holidays too");
     if (o.IcsListen && o.IcsPort != 0 && o.IcsPort == o.Port &&
         (o.IcsAddress == o.ListenAddress || o.IcsAddress == 0 || o.ListenAddress == 0))
-        return fail("--ics-listen " + FormatIPv4(o.IcsAddress) + ":" + std::to_string(o.IcsPort) +
-                    " is the schedule server's own port: the feed needs a port of its own, e.g. 8080");
+        return fail(o.HttpListenOption + " " + FormatIPv4(o.IcsAddress) + ":" + std::to_string(o.IcsPort) +
+                    " is the schedule server's own port: the page and the feed need a port of their own, "
+                    "e.g. 8080");
     return result;
 }
 
-std::string ServerUsage(std::string_view program) {
+bool JapaneseLocale() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return std::string_view(value).starts_with("ja");
+    }
+    return false;
+}
+
+std::string ServerUsage(std::string_view program) { return ServerUsage(program, JapaneseLocale()); }
+
+std::string ServerUsage(std::string_view program, bool japanese) {
     const TServerOptions d;
     const std::string p(program);
+    const std::string listen = FormatIPv4(d.ListenAddress) + ":" + std::to_string(d.Port);
+    const auto n = [](int value) { return std::to_string(value); };
+    if (japanese)
+        return "使い方: " + p + " [オプション]\n"
+               "くらろん！の予定サーバーです。事務所の予定をファイルに持ち、つながっているくらろん！\n"
+               "どうしで予定の追加と削除を伝えます。オプションなしでは " + listen + " で待ち受けます\n"
+               "(このマシンのくらろん！だけがつながれます)。\n"
+               "\n"
+               "待ち受けと、つながってよい相手:\n"
+               "  --listen アドレス:ポート  待ち受けるアドレスとポート (既定 " + listen + ")。0.0.0.0 で\n"
+               "                          このマシンのどのネットワークからも。ポート 0 は空いているポート\n"
+               "  --allow ネットワーク    このネットワークのクライアントだけを受け付ける。例 192.168.1.0/24、\n"
+               "                          192.168.1.7。何度でも書けます (既定: ポートに届くだれでも)\n"
+               "\n"
+               "予定のファイル:\n"
+               "  --data ファイル         サーバーが持つ事務所の予定 (yotei.dat と同じ形。既定は今のフォルダーの\n"
+               "                          " + d.Data + ")。変更は ファイル.journal にディスクまで書いてから伝えます\n"
+               "  --import ファイル       予定が空のとき、ファイル (事務所の yotei.dat) から始める\n"
+               "  --mismatched-journal replay|data\n"
+               "                          ファイル.journal が予定のファイルと合わないとき (復元や事故のあと)、\n"
+               "                          指示がなければ起動しません。replay はジャーナルを別名で残して当てはまる\n"
+               "                          変更を当て、data は別名で残して予定のファイルだけで始めます\n"
+               "  --echo-log ファイル     クライアントに送ったメッセージを 1 行ずつファイルに書き足す\n"
+               "  --journal ファイル      --echo-log の古い名前 (予定のジャーナルはいつも ファイル.journal です)\n"
+               "\n"
+               "事務所のページとカレンダーのフィード (ブラウザーやスマートフォン、カレンダーのソフト向け):\n"
+               "  --http-listen アドレス:ポート\n"
+               "                          事務所のページを http://アドレス:ポート/ に (月の予定、今日の不在)、\n"
+               "                          予定を読み取りだけの iCalendar のフィードとして\n"
+               "                          http://アドレス:ポート/schedule.ics に出す。--allow の制限もかかります\n"
+               "                          (既定: 出さない)。--ics-listen は古い名前\n"
+               "  --rokuyo                ページに毎日の六曜を書く\n"
+               "  --ics-holidays          祝日 (昨年から 3 年先まで) も http://アドレス:ポート/holidays.ics に出す\n"
+               "  --holidays ファイル     祝日のフィードとページを組み込みの祝日でなく、ファイル (事務所の\n"
+               "                          Holiday.dat) から作る\n"
+               "\n"
+               "暗号化と古い版のクライアント:\n"
+               "  --tls-cert ファイル, --tls-key ファイル\n"
+               "                          この版のくらろん！との接続と、ページとフィード (https:// になります) を\n"
+               "                          この証明書と鍵 (PEM) で暗号化 (TLS) する。--make-certificate で自己署名の\n"
+               "                          組を作れます。くらろん！は最初の接続で証明書を覚えます。TLS なしで\n"
+               "                          利用者がいるときは、このマシンからのログインだけを受け付けます\n"
+               "  --older-clients read-write|read-only|off\n"
+               "                          ログインできない古い版のクライアント: read-write (変更を受け付ける)、\n"
+               "                          read-only (変更はすべて受け取り、送ったものは断ってログに残す)、\n"
+               "                          off (つながない)。既定: 利用者がいないあいだ read-write、いれば read-only\n"
+               "\n"
+               "制限 (一つのクライアントがほかの人の予定やサーバーを妨げないように):\n"
+               "  --max-clients N         同時につながるクライアントの数 (既定 " + n(d.MaxClients) + ")\n"
+               "  --max-per-address N     一つのアドレスから同時につながる数 (既定 " + n(d.MaxClientsPerAddress) + ")\n"
+               "  --sender-burst N        一つの接続が一度に送れるメッセージの数 (既定 " + n(d.SenderBurst) + ")\n"
+               "  --sender-rate N         その後 1 分あたり (既定 " + n(d.SenderPerMinute) + ")\n"
+               "  --address-burst N       一つのアドレスからの接続すべてで一度に送れる数 (既定 " + n(d.AddressBurst) + ")\n"
+               "  --address-rate N        その後 1 分あたり (既定 " + n(d.AddressPerMinute) + ")\n"
+               "  --queue-limit N         受け取られずにたまったメッセージがこれを超えたクライアントは切る\n"
+               "                          (既定 " + n(d.QueueLimit) + ")\n"
+               "  --write-timeout-ms MS   この時間なにも受け取らないクライアントは切る (既定 " + n(d.WriteTimeoutMs) + ")\n"
+               "  --record-timeout-ms MS  メッセージは最初のバイトから MS のうちに全部届かなければ切る\n"
+               "                          (既定 " + n(d.RecordTimeoutMs) + ")\n"
+               "  --idle-timeout-ms MS    MS のあいだ何も送らない接続は、満員のとき新しい接続に席を譲る\n"
+               "                          (既定 " + n(d.IdleTimeoutMs) + ")\n"
+               "  --gap-ms MS             古い版のクライアントへ送る二つのメッセージの間隔 (既定 " + n(d.GapMs) + ")\n"
+               "\n"
+               "  -h, --help              この説明を表示する\n"
+               "\n"
+               "ログは標準エラーに出ます。SIGINT か SIGTERM で止まります。断った接続は、アドレスごとに\n"
+               "最初の 1 回を書き、その後は 1 分ごとに数だけを書きます。\n"
+               "古い版のクライアントは、一度の書き込みで一つのメッセージを区切りなしに送ります。サーバーは\n"
+               "読んだものをメッセージの形で切り分け、メッセージの残りを少し待ちます。伝えるのは完全な追加と\n"
+               "削除だけです。" + n(kMaxClientMessage) + " バイトを超えるもの、改行や NUL を含むもの、どのカレンダーも\n"
+               "読めない予定、上の制限を超えたものは断り、ログに残します。\n";
     return "Usage: " + p + " [options]\n"
-           "The schedule server: every message a client sends goes, with \"1,\" in front, to every\n"
-           "connected client, the sender included, in the order received.\n"
+           "The schedule server of Kuralo: it keeps the office's schedule in a file and passes every\n"
+           "addition and deletion on to every connected Kuralo. Without options it listens on\n" +
+           listen + " (only Kuralo on this machine can connect).\n"
            "\n"
-           "  --listen ADDRESS:PORT   address and port to listen on (default " + FormatIPv4(d.ListenAddress) +
-           ":" + std::to_string(d.Port) + ";\n"
+           "Where it listens and who may connect:\n"
+           "  --listen ADDRESS:PORT   address and port to listen on (default " + listen + ";\n"
            "                          0.0.0.0 for every network of this machine; port 0 for any free port)\n"
            "  --allow NETWORK         admit clients only from this network, e.g. 192.168.1.0/24 or\n"
            "                          192.168.1.7; repeatable (default: everyone who reaches the port)\n"
-           "  --max-clients N         clients connected at once (default " + std::to_string(d.MaxClients) + ")\n"
-           "  --max-per-address N     clients connected at once from one address (default " +
-           std::to_string(d.MaxClientsPerAddress) + ")\n"
-           "  --gap-ms MS             pause between two messages to one client, so that each arrives\n"
-           "                          as a read of its own (default " + std::to_string(d.GapMs) + ")\n"
-           "  --queue-limit N         messages waiting for one client before it is disconnected\n"
-           "                          (default " + std::to_string(d.QueueLimit) + ")\n"
-           "  --write-timeout-ms MS   a client that takes nothing for this long is disconnected\n"
-           "                          (default " + std::to_string(d.WriteTimeoutMs) + ")\n"
-           "  --record-timeout-ms MS  a message or record must be whole within MS of its first byte, or\n"
-           "                          its connection is closed (default " + std::to_string(d.RecordTimeoutMs) + ")\n"
-           "  --idle-timeout-ms MS    a connection that has sent nothing whole for MS gives its place up\n"
-           "                          to a newcomer when the server or its address is full (default " +
-           std::to_string(d.IdleTimeoutMs) + ")\n"
+           "\n"
+           "The schedule's files:\n"
            "  --data FILE             the office's schedule, kept by the server, in yotei.dat's format\n"
            "                          (default " + d.Data + " in the current folder); its changes go\n"
            "                          to FILE.journal, synced to disk before any client hears of them\n"
@@ -231,30 +318,68 @@ std::string ServerUsage(std::string_view program) {
            "  --echo-log FILE         append every message sent to the clients to FILE, one a line\n"
            "  --journal FILE          the older name of --echo-log, still accepted (it is no journal:\n"
            "                          the schedule's journal is always FILE.journal beside --data)\n"
-           "  --sender-burst N        messages one connection may send at once (default " +
-           std::to_string(d.SenderBurst) + ")\n"
-           "  --sender-rate N         and then a minute (default " + std::to_string(d.SenderPerMinute) + ")\n"
-           "  --address-burst N       messages all connections from one address may send at once\n"
-           "                          (default " + std::to_string(d.AddressBurst) + ")\n"
-           "  --address-rate N        and then a minute (default " + std::to_string(d.AddressPerMinute) + ")\n"
-           "  --ics-listen ADDRESS:PORT\n"
-           "                          also serve the schedule read-only as an iCalendar feed over HTTP\n"
-           "                          at http://ADDRESS:PORT/schedule.ics, for phones and calendar\n"
-           "                          programs to subscribe to; the --allow networks apply (default: off)\n"
+           "\n"
+           "The office's page and calendar feeds (for browsers, phones and calendar programs):\n"
+           "  --http-listen ADDRESS:PORT\n"
+           "                          serve the office's page at http://ADDRESS:PORT/ (the month, today's\n"
+           "                          absences) and the schedule read-only as an iCalendar feed at\n"
+           "                          http://ADDRESS:PORT/schedule.ics; the --allow networks apply\n"
+           "                          (default: off). --ics-listen is its older name\n"
+           "  --rokuyo                the page prints each day's rokuyo\n"
            "  --ics-holidays          serve the holidays of last year to three years ahead as a second\n"
            "                          feed, http://ADDRESS:PORT/holidays.ics\n"
-           "  --holidays FILE         the holidays feed takes its days from FILE (an office's Holiday.dat)\n"
-           "                          in place of the built-in Japanese holidays\n"
-           "  --help                  show this text\n"
+           "  --holidays FILE         the holidays feed, and the page with it, take their days from FILE\n"
+           "                          (an office's Holiday.dat) in place of the built-in Japanese holidays\n"
            "\n"
-           "The clients send one message per write, with no terminator; what the server reads is cut\n"
-           "into messages by their structure, and the start of a message waits briefly for its rest.\n"
-           "Only whole adds and deletes go on; a message longer than " + std::to_string(kMaxClientMessage) +
-           " bytes, one holding a\n"
-           "line break or a NUL byte, an entry no calendar can read, and messages over the limits\n"
-           "above are refused and logged. A refused connection is logged the first time for its\n"
-           "address, then counted once a minute. The log goes to standard error; SIGINT or SIGTERM\n"
-           "stops the server.\n";
+           "Encryption and older programs:\n"
+           "  --tls-cert FILE, --tls-key FILE\n"
+           "                          encrypt the connections (TLS) of the programs of this version and\n"
+           "                          of the page and feed (then https://) with this certificate and its\n"
+           "                          key (PEM); --make-certificate makes a self-signed pair. The programs\n"
+           "                          pin the certificate at their first connection. Without TLS and with\n"
+           "                          accounts, log-ins are taken from this machine only\n"
+           "  --older-clients read-write|read-only|off\n"
+           "                          programs of the older kind, which cannot log in: read-write (their\n"
+           "                          changes are kept), read-only (they receive every change, what they\n"
+           "                          send is refused and logged) or off (not served). Default: read-write\n"
+           "                          while there is no account, read-only once there is one\n"
+           "\n"
+           "Limits (so that no one client can hold up the others or the server):\n"
+           "  --max-clients N         clients connected at once (default " + n(d.MaxClients) + ")\n"
+           "  --max-per-address N     clients connected at once from one address (default " +
+           n(d.MaxClientsPerAddress) + ")\n"
+           "  --sender-burst N        messages one connection may send at once (default " + n(d.SenderBurst) + ")\n"
+           "  --sender-rate N         and then a minute (default " + n(d.SenderPerMinute) + ")\n"
+           "  --address-burst N       messages all connections from one address may send at once\n"
+           "                          (default " + n(d.AddressBurst) + ")\n"
+           "  --address-rate N        and then a minute (default " + n(d.AddressPerMinute) + ")\n"
+           "  --queue-limit N         messages waiting for one client before it is disconnected\n"
+           "                          (default " + n(d.QueueLimit) + ")\n"
+           "  --write-timeout-ms MS   a client that takes nothing for this long is disconnected\n"
+           "                          (default " + n(d.WriteTimeoutMs) + ")\n"
+           "  --record-timeout-ms MS  a message or record must be whole within MS of its first byte, or\n"
+           "                          its connection is closed (default " + n(d.RecordTimeoutMs) + ")\n"
+           "  --idle-timeout-ms MS    a connection that has sent nothing whole for MS gives its place up\n"
+           "                          to a newcomer when the server or its address is full (default " +
+           n(d.IdleTimeoutMs) + ")\n"
+           "  --gap-ms MS             pause between two messages to a client of the older kind, so that\n"
+           "                          each arrives as a read of its own (default " + n(d.GapMs) + ")\n"
+           "\n"
+           "  -h, --help              show this text\n"
+           "\n"
+           "The log goes to standard error; SIGINT or SIGTERM stops the server. A refused connection is\n"
+           "logged the first time for its address, then counted once a minute.\n"
+           "Clients of the older kind send one message per write, with no terminator; what the server\n"
+           "reads is cut into messages by their structure, and the start of a message waits briefly for\n"
+           "its rest. Only whole adds and deletes go on; a message longer than " + n(kMaxClientMessage) +
+           " bytes, one\n"
+           "holding a line break or a NUL byte, an entry no calendar can read, and messages over the\n"
+           "limits above are refused and logged.\n";
+}
+
+TOlderClients OlderClientsNow(const TServerOptions& options, bool accounts) {
+    if (options.OlderClients) return *options.OlderClients;
+    return accounts ? TOlderClients::ReadOnly : TOlderClients::ReadWrite;
 }
 
 std::string RefusalReason(std::string_view message) {

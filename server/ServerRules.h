@@ -31,6 +31,13 @@ std::optional<TNetwork> ParseNetwork(std::string_view text);
 // An empty list admits every address.
 bool AddressAllowed(const std::vector<TNetwork>& allow, uint32_t address);
 
+// What the server does with programs of the older kind, which cannot log in.
+enum class TOlderClients {
+    ReadWrite,  // served as ever: their adds and deletes are kept
+    ReadOnly,   // they receive every change; what they send is refused and logged
+    Off,        // not served: closed when they send, and sent nothing
+};
+
 struct TServerOptions {
     uint32_t ListenAddress = 0x7F000001;  // 127.0.0.1, where the clients look by default
     uint16_t Port = 901;                  // 0: any free port (the start line names it)
@@ -67,14 +74,28 @@ struct TServerOptions {
     int SenderPerMinute = 60;
     int AddressBurst = 20;
     int AddressPerMinute = 120;
-    // The read-only calendar feed over HTTP (off unless IcsListen is set),
-    // and the holidays as a second feed beside it.
+    // The HTTP listener (off unless IcsListen is set): the office's page,
+    // its API and the read-only calendar feed, and the holidays as a second
+    // feed beside it. HttpListenOption: the name it was given by
+    // (--http-listen, or its older name --ics-listen), for messages.
     bool IcsListen = false;
     uint32_t IcsAddress = 0x7F000001;
     uint16_t IcsPort = 0;  // 0: any free port (the start line names it)
+    std::string HttpListenOption = "--http-listen";
     bool IcsHolidays = false;
     std::string HolidayFile;  // empty: the built-in holidays
+    bool PageRokuyo = false;  // the page prints each day's rokuyo
+    // TLS for the schedule port (programs of this version start it after
+    // their hello) and the feed's port: a certificate and its key, PEM.
+    std::string TlsCert;
+    std::string TlsKey;
+    // Nothing: read-write while the office has no account, read-only once
+    // it has one.
+    std::optional<TOlderClients> OlderClients;
 };
+
+// What the older kind may do now, whether the office has accounts or not.
+TOlderClients OlderClientsNow(const TServerOptions& options, bool accounts);
 
 // Tokens for messages: up to Burst at once, refilled at PerMinute a minute.
 class TTokenBucket {
@@ -133,7 +154,12 @@ struct TParsedArgs {
 };
 // The arguments after the program name.
 TParsedArgs ParseServerArgs(const std::vector<std::string>& args);
+// The help text, in Japanese where the locale (LC_ALL, LC_MESSAGES, LANG)
+// asks for it and in English otherwise.
 std::string ServerUsage(std::string_view program);
+std::string ServerUsage(std::string_view program, bool japanese);
+// Whether the user's locale is Japanese.
+bool JapaneseLocale();
 
 // Why a client message is not passed on, or empty when it is. Only a whole
 // change goes on: an add ("1,," + an entry line that reads as a day rule of

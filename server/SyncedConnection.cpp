@@ -1,10 +1,12 @@
 #include "server/SyncedConnection.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <utility>
 
 #include "net/Messages.h"
+#include "server/Tls.h"
 
 namespace {
 
@@ -40,6 +42,19 @@ void TSyncedConnection::Read(std::string_view bytes) {
 }
 
 void TSyncedConnection::Request(const std::string& line) {
+    if (BatchLeft == 0 && IsAuthRecord(line)) {
+        const std::optional<TAuthRequest> auth = ParseAuthRecord(line);
+        // Its length only: the line holds a password or a token.
+        if (!auth) Close("it sent a log-in that does not read (" + std::to_string(line.size()) + " bytes)");
+        else emit LogInCame(this, *auth);
+        return;
+    }
+    if (BatchLeft == 0 && line.starts_with("H ")) {
+        const std::optional<std::size_t> count = ParseHistoryRequest(line);
+        if (!count) Close("it asked for the history in a way that does not read");
+        else emit HistoryAsked(this, *count);
+        return;
+    }
     if (BatchLeft == 0)
         if (const std::optional<std::size_t> count = ParseBatchHead(line)) {
             if (*count == 0 || *count > kMaxBatch) {
@@ -80,8 +95,28 @@ void TSyncedConnection::PeerClosed() {
 }
 
 void TSyncedConnection::Announce(const TAnnouncement& announcement) {
-    if (!announcement.Records.isEmpty()) Write(announcement.Records);
+    if (Ready && !announcement.Records.isEmpty()) Write(announcement.Records);
 }
+
+void TSyncedConnection::StartTls() {
+    auto* ssl = qobject_cast<QSslSocket*>(Socket);
+    if (!ssl) {
+        Close("TLS was to start on a socket that cannot speak it");
+        return;
+    }
+    // The handshake must be done within the record time, as a record must.
+    PartHeld(true);
+    connect(ssl, &QSslSocket::encrypted, this, [this] {
+        PartHeld(false);
+        emit Secured(this);
+    });
+    connect(ssl, &QAbstractSocket::errorOccurred, this, [this, ssl] {
+        if (!ssl->isEncrypted()) Close("its TLS handshake failed: " + ssl->errorString().toStdString());
+    });
+    ssl->startServerEncryption();
+}
+
+bool TSyncedConnection::Secure() const { return Encrypted(Socket) || (Address() >> 24) == 127; }
 
 void TSyncedConnection::Refuse(std::string_view why) { Write(QByteArray::fromStdString(RefusedRecord(why))); }
 

@@ -8,10 +8,12 @@
 // kMaxBacklog (several whole schedules); past that, or when it takes nothing
 // for the write timeout, it is closed (a program of ours reconnects and
 // catches up).
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "net/SyncProtocol.h"
+#include "server/Accounts.h"
 #include "server/Connection.h"
 
 class TSyncedConnection : public TConnection {
@@ -31,9 +33,31 @@ public:
     static constexpr std::size_t kMaxRecord = 2 * kMaxEcho + 64;
     static constexpr qint64 kMaxBacklog = 64 * 1024 * 1024;
 
+    // ---- the steps after the hello (version 2) ----
+    // What its hello said, and the version both speak.
+    THello Hello;
+    int Version = 1;
+    // It has its schedule (or the changes it missed): changes go to it from now on.
+    bool Ready = false;
+    // A LOGIN was offered; one that said "required" holds the schedule back
+    // until a log-in.
+    bool LoginOffered = false;
+    bool AwaitingLogIn = false;
+    // The account it logged in, and a password check under way.
+    std::optional<TAccount> Account;
+    bool CheckingPassword = false;
+    // Starts TLS on its socket now; Secured follows once it speaks it (a
+    // failed or late handshake closes it).
+    void StartTls();
+    // Its socket speaks TLS, or its peer is this machine: a log-in may travel.
+    bool Secure() const;
+
 signals:
     // One request: a change, or the adds of a batch (durable together).
     void ChangesCame(TSyncedConnection* from, const std::vector<TSyncChange>& changes);
+    void LogInCame(TSyncedConnection* from, const TAuthRequest& request);
+    void HistoryAsked(TSyncedConnection* from, std::size_t count);
+    void Secured(TSyncedConnection* connection);
 
 protected:
     void Read(std::string_view bytes) override;

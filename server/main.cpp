@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -12,9 +13,12 @@
 
 #include "platform/base/Exception.h"
 #include "server/AdminCommands.h"
+#include "server/History.h"
 #include "server/IcsFeed.h"
+#include "server/OfficeAccess.h"
 #include "server/OfficeSchedule.h"
 #include "server/ScheduleServer.h"
+#include "server/Tls.h"
 
 namespace {
 
@@ -113,6 +117,32 @@ int main(int argc, char** argv) {
     }
     Log("schedule " + o.Data + ": " + std::to_string(office.Store().Count()) + " lines");
 
+    // Who may change it, and the record of who did: a users file that does
+    // not read, or that others may read, stops the start (the operator
+    // decides; a restart would not help).
+    TOfficeAccess access(o.Data, Log);
+    THistory history(THistory::FileFor(o.Data));
+    try {
+        access.Load();
+        history.Open();
+    } catch (const Exception& e) {
+        Log("NOT STARTED: " + e.Message());
+        return kExitNeedsOperator;
+    }
+    for (const std::string& damage : history.Damage()) Log("NOTE: " + damage + " (kept as it is)");
+    std::optional<TServerTls> tls;
+    if (!o.TlsCert.empty()) {
+        std::string error;
+        tls = TServerTls::Load(o.TlsCert, o.TlsKey, error);
+        if (!tls) {
+            Log("NOT STARTED: " + error);
+            return 1;
+        }
+        Log("TLS with certificate " + o.TlsCert + " (SHA-256 fingerprint " + tls->Fingerprint() +
+            "; the programs show it in their settings dialog at their first connection)");
+    }
+    const TServerTls* tlsUsed = tls ? &*tls : nullptr;
+
     std::string allow;
     for (const TNetwork& n : o.Allow)
         allow += (allow.empty() ? "" : " ") + FormatIPv4(n.Address) + "/" + std::to_string(n.PrefixLength);
@@ -120,14 +150,22 @@ int main(int argc, char** argv) {
     std::unique_ptr<TIcsFeed> feed;
     if (o.IcsListen) {
         feed = std::make_unique<TIcsFeed>(o, office, Log);
+        feed->Use(&access, tlsUsed);
         if (!feed->Start(QCoreApplication::applicationFilePath().toStdString())) {
             Log(feed->Error);
             return 1;
         }
         Log("calendar feed on " + feed->Addresses() + " (allow " + (allow.empty() ? "all" : allow) + ")");
+        Log("web page on " + feed->PageAddresses());
     }
 
     TScheduleServer server(o, office, Log);
+    try {
+        server.Use({&access, &history, tlsUsed});
+    } catch (const Exception& e) {
+        Log("NOT STARTED: " + e.Message());
+        return kExitNeedsOperator;
+    }
     if (!server.Start(QCoreApplication::applicationFilePath().toStdString())) {
         Log(server.Error);
         return 1;
@@ -136,6 +174,18 @@ int main(int argc, char** argv) {
         " (allow " + (allow.empty() ? "all" : allow) + "; gap " + std::to_string(o.GapMs) +
         " ms; at most " + std::to_string(o.MaxClients) + " clients, " + std::to_string(o.MaxClientsPerAddress) +
         " per address" + (o.EchoLog.empty() ? "" : "; echo log " + o.EchoLog) + ")");
+    const char* const older[] = {"read-write", "read-only", "off"};
+    if (!access.HasAccounts()) {
+        Log("NOTE: there is no account: anyone on the allowed networks may change the schedule. "
+            "Add the office's accounts with --add-user NAME");
+    } else {
+        Log(std::to_string(access.Accounts().List().size()) +
+            " accounts: changes need a member's log-in; programs of the older kind: " +
+            older[static_cast<int>(OlderClientsNow(o, true))] + " (--older-clients)");
+        if (!tls)
+            Log("NOTE: connections are not encrypted, so log-ins are taken from this machine only: give "
+                "--tls-cert and --tls-key (--make-certificate makes a pair) for the office's network");
+    }
 
     QSocketNotifier notifier(SignalPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {

@@ -3,7 +3,8 @@
 list(APPEND KURALO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OfficeSchedule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServerRules.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FeedService.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/FeedService.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageApi.cpp)
 # Accounts, sessions, the log-in throttle, the history of changes, the
 # certificate and the admin commands that manage them.
 list(APPEND KURALO_CORE_SOURCES
@@ -27,7 +28,15 @@ list(APPEND KURALO_SERVER_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScheduleServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScheduleServer.h
   ${CMAKE_CURRENT_LIST_DIR}/IcsFeed.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/IcsFeed.h)
+  ${CMAKE_CURRENT_LIST_DIR}/IcsFeed.h
+  ${CMAKE_CURRENT_LIST_DIR}/WebPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WebPage.h
+  ${CMAKE_CURRENT_LIST_DIR}/OfficeAccess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OfficeAccess.h
+  ${CMAKE_CURRENT_LIST_DIR}/Tls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Tls.h
+  # The page's HTML, CSS and JavaScript, compiled into the server.
+  ${CMAKE_CURRENT_LIST_DIR}/web/web.qrc)
 
 list(APPEND KURALO_SERVER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

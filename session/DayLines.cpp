@@ -20,16 +20,7 @@ std::string ListDate(int32_t year, int month, int day) {
 }  // namespace
 
 int FirstListLineOfDay(const TScheduleStore& store, int32_t year, int month, int day) {
-    const std::string date = ListDate(year, month, day);
-    int low = 0, high = store.ListCount();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (CompareText(store.ListLine(middle), date) < 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
+    return store.ListLowerBound(ListDate(year, month, day));
 }
 
 int ListLineAfterDay(const TScheduleStore& store, int32_t year, int month, int day) {

@@ -2,15 +2,20 @@
 
 #include <QAbstractSocket>
 #include <QTimer>
+#include <functional>
 #include <limits>
+#include <utility>
 
 #include "net/ServerLink.h"
 #include "net/SyncProtocol.h"
 #include "net/TCPClient.h"
+#include "platform/base/DateTime.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "platform/base/Sjis.h"
 #include "schedule/Import.h"
+#include "session/Backups.h"
+#include "session/ServerAccount.h"
 
 namespace {
 
@@ -48,10 +53,13 @@ TScheduleSession::TScheduleSession(std::string scheduleFile, QObject* parent)
       FFileName(std::move(scheduleFile)),
       FNoticeTimer(new QTimer(this)),
       FTick(new QTimer(this)),
-      FClient(std::make_unique<TTCPClient>()) {
+      FClient(std::make_unique<TTCPClient>()),
+      FAccount(std::make_unique<TServerAccount>(ExtractFileDir(FFileName))) {
     FClient->setObjectName(QStringLiteral("TCPClient1"));
     TLinkHost& host = *this;
     FLink = std::make_unique<TServerLink>(host, *FClient);
+    FLink->LogIn().SetHost(FAccount.get());
+    FClient->OnSecured = [this](TTCPClient*, const std::string& fingerprint) { FLink->Secured(fingerprint); };
     FNoticeTimer->setObjectName(QStringLiteral("StatusReturn"));
     FNoticeTimer->setSingleShot(true);
     connect(FNoticeTimer, &QTimer::timeout, this, [this] {
@@ -62,9 +70,13 @@ TScheduleSession::TScheduleSession(std::string scheduleFile, QObject* parent)
     FTick->setInterval(1000);
     connect(FTick, &QTimer::timeout, this, &TScheduleSession::ShowModeLine);
     FStore.OnChange = [this](const TScheduleChange& change) { StoreChanged(change); };
-    FClient->OnConnect = [this](TTCPClient*) { FLink->Connected(); };
+    FClient->OnConnect = [this](TTCPClient*) {
+        FAccount->Disconnected();
+        FLink->Connected();
+    };
     FClient->OnData = [this](TTCPClient*, const std::string& data) { FLink->Received(data); };
     FClient->OnError = [this](TTCPClient*, int error, const std::string& message) {
+        FAccount->Disconnected();
         // A server of our kind that went away: the link tries again by itself.
         if (FLink->ConnectFailed()) return;
         FConnectFailed = true;
@@ -72,6 +84,7 @@ TScheduleSession::TScheduleSession(std::string scheduleFile, QObject* parent)
         emit connectFailed(ConnectErrorText(error, message));
     };
     FClient->OnClose = [this](TTCPClient*) {
+        FAccount->Disconnected();
         // What the server sent last is applied first; a server of our kind
         // is waited for.
         if (!FLink->Closed()) emit serverClosed();
@@ -125,6 +138,7 @@ void TScheduleSession::Connect(const std::string& host, const std::string& port)
     Begin(false);
     FClient->Host = host;
     FClient->Port = port;
+    FAccount->SetServer(host, port);
     FClient->Open();
     ShowModeLine();
 }
@@ -225,6 +239,16 @@ void TScheduleSession::StoreChanged(const TScheduleChange& change) {
         FAwaited.Back = true;
 }
 
+void TScheduleSession::LogInNow() {
+    if (FLocal) return;
+    FLink->LogIn().LogInNow();
+    FLink->ReconnectNow();
+}
+
+bool TScheduleSession::AskHistory(std::size_t count) {
+    return !FLocal && FLink->ServerKeepsSchedule() && FLink->LogIn().AskHistory(count);
+}
+
 void TScheduleSession::SetStatus(const QString& text) {
     FNotice = text;
     if (text.isEmpty())
@@ -283,6 +307,25 @@ QString TScheduleSession::NetworkLine() const {
 
 void TScheduleSession::ApplyReceived(const TScheduleEdit& edit) { ApplyEdit(FStore, edit); }
 
+void TScheduleSession::ApplyReceivedBatch(const std::vector<TScheduleEdit>& edits) {
+    if (edits.size() <= 1) {
+        if (!edits.empty()) ApplyEdit(FStore, edits.front());
+        return;
+    }
+    // The views hear of the batch once, as a new schedule, also when it
+    // stops half-way: each change on its own would redraw every calendar.
+    struct Quiet {
+        TScheduleStore& Store;
+        std::function<void(const TScheduleChange&)> Notify;
+        explicit Quiet(TScheduleStore& store) : Store(store), Notify(std::exchange(store.OnChange, nullptr)) {}
+        ~Quiet() {
+            Store.OnChange = std::move(Notify);
+            if (Store.OnChange) Store.OnChange({TScheduleChange::Reset, -1});
+        }
+    } quiet(FStore);
+    for (const TScheduleEdit& edit : edits) ApplyEdit(FStore, edit);
+}
+
 void TScheduleSession::ReplaceWithReceived(std::vector<std::string> lines) { FStore.Assign(std::move(lines)); }
 
 void TScheduleSession::ShowStatus(const std::string& text) {
@@ -314,7 +357,7 @@ void TScheduleSession::ReceiveFailed(const std::string& message) {
 
 void TScheduleSession::KeepBackup() {
     try {
-        if (FileExists(FFileName)) WriteFileAtomic(FFileName + ".bak", ReadWholeFile(FFileName));
+        KeepDatedBackup(FFileName, ClockNow());
     } catch (const Exception& e) {
         emit receiveFailed(QString::fromStdString(e.Message()));
     }

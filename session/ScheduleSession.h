@@ -17,6 +17,7 @@
 #include "schedule/UndoHistory.h"
 
 class QTimer;
+class TServerAccount;
 class TServerLink;
 class TTCPClient;
 
@@ -75,6 +76,15 @@ public:
     const TServerLink& Link() const { return *FLink; }
     // The socket (objectName TCPClient1).
     TTCPClient& Client() { return *FClient; }
+    // ---- the account on the server, TLS and the history ----
+    TServerAccount& Account() { return *FAccount; }
+    // Logs in now with what the account holds (a password just typed), or
+    // connects again at once when the link waits to (a certificate accepted).
+    void LogInNow();
+    // Asks the server for its latest changes (Account's historyArrived
+    // follows); false when it cannot be asked now.
+    bool AskHistory(std::size_t count);
+
     // The status bar's text: a notice for a few seconds (kNoticeMs), else
     // the mode's line: local work, or where the connection stands.
     const QString& Status() const { return FStatus; }
@@ -100,6 +110,7 @@ signals:
 private:
     // ---- the link's host ----
     void ApplyReceived(const TScheduleEdit& edit) override;
+    void ApplyReceivedBatch(const std::vector<TScheduleEdit>& edits) override;
     void ReplaceWithReceived(std::vector<std::string> lines) override;
     void SaveSchedule() override { Save(); }
     void ShowStatus(const std::string& text) override;
@@ -145,7 +156,8 @@ private:
         QString Text;
     } FAwaited;
     std::unique_ptr<TTCPClient> FClient;
-    std::unique_ptr<TServerLink> FLink;  // after the client, which it uses
+    std::unique_ptr<TServerAccount> FAccount;
+    std::unique_ptr<TServerLink> FLink;  // after the client and the account, which it uses
 };
 
 // What to tell the user of a NUL byte in line `index` (from 0) of a file

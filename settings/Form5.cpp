@@ -38,7 +38,7 @@ TLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QS
 
 TForm5::TForm5(TSettingsHost& host) : FHost(host) {
     setObjectName(QStringLiteral("Form5"));
-    SetupFixedDialog(*this, QStringLiteral("設定"), 385, 199);
+    SetupFixedDialog(*this, QStringLiteral("設定"), 597, 199);
     MDIWallpaper1 = new TMDIWallpaper(this, QStringLiteral("MDIWallpaper1"));
 
     Label1 = MakeLabel(this, "Label1", 9, 8, QStringLiteral("サーバーの場所"));
@@ -75,6 +75,29 @@ TForm5::TForm5(TSettingsHost& host) : FHost(host) {
         *edits[k] = MakeEdit(GroupBox1, editNames[k], 32, 16 + 24 * k, 97, QString());
     }
 
+    // The account on the server and its certificate, beside the shortcuts.
+    GroupBox2 = new QGroupBox(QStringLiteral("サーバーへのログイン"), this);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    GroupBox2->setGeometry(384, 0, 205, 161);
+    MDIWallpaper3 = new TMDIWallpaper(GroupBox2, QStringLiteral("MDIWallpaper3"), 0, 0);
+    Label16 = MakeLabel(GroupBox2, "Label16", 9, 19, QStringLiteral("利用者名"));
+    Edit10 = MakeEdit(GroupBox2, "Edit10", 68, 16, 129, QString());
+    Label17 = MakeLabel(GroupBox2, "Label17", 9, 43, QStringLiteral("パスワード"));
+    Edit11 = MakeEdit(GroupBox2, "Edit11", 68, 40, 129, QString());
+    Edit11->setEchoMode(QLineEdit::Password);
+    Edit11->setPlaceholderText(QStringLiteral("変えるときだけ"));
+    const QFont small = GothicFont(10);
+    Label18 = MakeLabel(GroupBox2, "Label18", 9, 64, QString());
+    Label18->setFont(small);
+    Label18->resize(190, 14);
+    Label19 = MakeLabel(GroupBox2, "Label19", 9, 82, QStringLiteral("サーバーの証明書 (SHA-256)"));
+    Label20 = MakeLabel(GroupBox2, "Label20", 9, 97, QString());
+    Label20->setFont(small);
+    Label20->resize(192, 40);
+    CheckBox5 = MakeCheck(GroupBox2, "CheckBox5", 8, 141, false);
+    Label21 = MakeLabel(GroupBox2, "Label21", 27, 141, QStringLiteral("新しい証明書を受け入れる"));
+    ShowServer({}, {}, {});
+
     RgnBtn1 = MakePushButton(this, QStringLiteral("RgnBtn1"), 256, 176, Label5, QStringLiteral("Label5"),
                              QStringLiteral("反映"), &captionFont);
     RgnBtn2 = MakePushButton(this, QStringLiteral("RgnBtn2"), 320, 175, Label6, QStringLiteral("Label6"),
@@ -85,13 +108,14 @@ TForm5::TForm5(TSettingsHost& host) : FHost(host) {
 
     // Tab order: the local switch comes before the clock and rokuyo switches.
     QWidget* const tabOrder[] = {Edit1, Edit2, CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit3,
-                                 Edit4, Edit5, Edit6,     Edit7,     Edit8,     Edit9};
+                                 Edit4, Edit5, Edit6,     Edit7,     Edit8,     Edit9,    Edit10, Edit11, CheckBox5};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     connect(Label3, &TLabel::clicked, this, &TForm5::Label3Click);
     connect(Label4, &TLabel::clicked, this, &TForm5::Label4Click);
     connect(Label7, &TLabel::clicked, this, &TForm5::Label7Click);
     connect(Label8, &TLabel::clicked, this, &TForm5::Label8Click);
+    connect(Label21, &TLabel::clicked, this, &TForm5::Label21Click);
     connect(CheckBox4, &QCheckBox::toggled, this, &TForm5::CheckBox4Click);
     connect(RgnBtn3, &TRgnBtn::clicked, this, &TForm5::RgnBtn3Click);
     connect(RgnBtn1, &TRgnBtn::clicked, this, &TForm5::RgnBtn1Click);
@@ -111,6 +135,9 @@ void TForm5::GetSettings(TSettingsValues& v) const {
     v.SkinPath = QStringToSjis(Edit3->text());
     const QLineEdit* const edits[] = {Edit4, Edit5, Edit6, Edit7, Edit8, Edit9};
     for (std::size_t i = 0; i < v.Tansyuku.size(); ++i) v.Tansyuku[i] = QStringToSjis(edits[i]->text());
+    v.UserName = QStringToSjis(Edit10->text().trimmed());
+    v.Password = Edit11->text().toStdString();
+    v.AcceptCertificate = CheckBox5->isVisibleTo(this) && CheckBox5->isChecked();
 }
 
 void TForm5::SetSettings(const TSettingsValues& v) {
@@ -123,6 +150,40 @@ void TForm5::SetSettings(const TSettingsValues& v) {
     Edit3->setText(SjisToQString(v.SkinPath));
     QLineEdit* const edits[] = {Edit4, Edit5, Edit6, Edit7, Edit8, Edit9};
     for (std::size_t i = 0; i < v.Tansyuku.size(); ++i) edits[i]->setText(SjisToQString(v.Tansyuku[i]));
+    Edit10->setText(SjisToQString(v.UserName));
+    Edit11->clear();
+}
+
+namespace {
+// "AB:CD:..." in lines of eleven bytes, so that it fits the group.
+QString FingerprintLines(const std::string& fingerprint) {
+    QString text = QString::fromStdString(fingerprint);
+    for (int at = 32; at < text.size(); at += 33) text[at] = QLatin1Char('\n');
+    return text;
+}
+}  // namespace
+
+void TForm5::ShowServer(const QString& account, const std::string& pinned, const std::string& refused) {
+    Label18->setText(account);
+    const bool changed = !refused.empty();
+    if (!changed) {
+        Label19->SetCaption(QStringLiteral("サーバーの証明書 (SHA-256)"));
+        Label20->setText(pinned.empty() ? QStringLiteral("まだありません（暗号化した接続の\n最初に登録します）")
+                                        : FingerprintLines(pinned));
+        Label20->setToolTip({});
+    } else if (refused == "-") {
+        Label19->SetCaption(QStringLiteral("サーバーが暗号化をやめました"));
+        Label20->setText(QStringLiteral("受け入れると、証明書の登録を消して\n暗号化なしで接続します"));
+        Label20->setToolTip(QString::fromStdString("これまでの証明書: " + pinned));
+    } else {
+        Label19->SetCaption(QStringLiteral("新しい証明書 (前回と違います)"));
+        Label20->setText(FingerprintLines(refused));
+        Label20->setToolTip(QString::fromStdString("これまでの証明書: " + pinned));
+    }
+    Label19->SetFontColor(changed ? QColor(Qt::red) : Label16->FontColor());
+    CheckBox5->setChecked(false);
+    CheckBox5->setVisible(changed);
+    Label21->setVisible(changed);
 }
 
 void TForm5::PutSkinPushButtons(const TSkin& skin) {
@@ -133,6 +194,7 @@ void TForm5::PutSkinPushButtons(const TSkin& skin) {
 void TForm5::PutSkin(const TSkin& skin) {
     MDIWallpaper1->SetPicture(skin.Wall);
     MDIWallpaper2->SetPicture(skin.Wall);
+    MDIWallpaper3->SetPicture(skin.Wall);
     PutSkinPushButtons(skin);
     PutPush(RgnBtn3, skin, true);
 }
@@ -158,6 +220,7 @@ void TForm5::Label3Click() { CheckBox1->toggle(); }
 void TForm5::Label4Click() { CheckBox2->toggle(); }
 void TForm5::Label7Click() { CheckBox3->toggle(); }
 void TForm5::Label8Click() { CheckBox4->toggle(); }
+void TForm5::Label21Click() { CheckBox5->toggle(); }
 
 void TForm5::CheckBox4Click() {
     const bool on = CheckBox4->isChecked();
@@ -180,6 +243,11 @@ void TForm5::RgnBtn1Click() {
     GetSettings(v);
     // A failed write ends here: the dialog stays open and nothing is taken.
     FHost.ApplySettings(v);
+    // The password went to the program once: nothing of it stays here.
+    Edit11->clear();
+    v.Password.assign(v.Password.size(), '\0');
+    v.Password.clear();
+    v.AcceptCertificate = false;
     FValues = v;
     accept();
 }

@@ -70,6 +70,22 @@ public:
     TLabel* Label5;
     TRgnBtn* RgnBtn2;      // 終了: close without saving
     TLabel* Label6;
+    QGroupBox* GroupBox2;  // サーバーへのログイン
+    TMDIWallpaper* MDIWallpaper3;
+    TLabel* Label16;       // 利用者名
+    QLineEdit* Edit10;     // the account on the server
+    TLabel* Label17;       // パスワード
+    QLineEdit* Edit11;     // its password: never shown, never saved, sent once
+    TLabel* Label18;       // who is logged in now
+    TLabel* Label19;       // サーバーの証明書 (SHA-256), or the new one refused
+    TLabel* Label20;       // its fingerprint
+    QCheckBox* CheckBox5;  // 新しい証明書を受け入れる (shown while one is refused)
+    TLabel* Label21;
+
+    // What the dialog shows of the server: who is logged in (UTF-8 made
+    // QString), the certificate pinned, and one refused (empty: none; "-":
+    // the server spoke no TLS where it did before).
+    void ShowServer(const QString& account, const std::string& pinned, const std::string& refused);
 
     // The controls' settings (code page 932 texts) into `v`: server to
     // shortcut texts; the skin name and the window position are not here.
@@ -88,6 +104,7 @@ public:
     void Label4Click();
     void Label7Click();
     void Label8Click();
+    void Label21Click();
     // CheckBox4 changed: the folder controls follow it; unchecked empties Edit3.
     void CheckBox4Click();
     // The folder chooser, while CheckBox4 is checked.

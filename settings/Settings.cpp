@@ -19,6 +19,7 @@ void LoadSettings(const TIniGT& ini, TSettingsValues& v) {
     v.Rokuyou = ini.ReadBool(NetWork, Rokuyou, v.Rokuyou);
     v.LocalSkin = ini.ReadBool(NetWork, Skin, v.LocalSkin);
     v.SkinPath = ini.ReadString(NetWork, SkinPath, v.SkinPath);
+    v.UserName = ini.ReadString(NetWork, User, v.UserName);
     for (std::size_t i = 0; i < v.Tansyuku.size(); ++i)
         v.Tansyuku[i] = ini.ReadString(Tansyuku, std::to_string(i + 1), v.Tansyuku[i]);
 }
@@ -31,6 +32,8 @@ void SaveDialogSettings(TIniGT& ini, const TSettingsValues& v) {
     ini.WriteBool(NetWork, Rokuyou, v.Rokuyou);
     ini.WriteBool(NetWork, Skin, v.LocalSkin);
     ini.WriteString(NetWork, SkinPath, v.SkinPath);
+    // Only once there is a name to keep, or one to empty.
+    if (!v.UserName.empty() || !ini.ReadString(NetWork, User, "").empty()) ini.WriteString(NetWork, User, v.UserName);
     for (std::size_t i = 0; i < v.Tansyuku.size(); ++i)
         ini.WriteString(Tansyuku, std::to_string(i + 1), v.Tansyuku[i]);
 }

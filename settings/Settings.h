@@ -18,6 +18,7 @@ inline constexpr std::string_view Tokei = "Tokei";
 inline constexpr std::string_view Rokuyou = "Rokuyou";
 inline constexpr std::string_view Skin = "Skin";  // NetWork's boolean "skins from SkinPath"
 inline constexpr std::string_view SkinPath = "SkinPath";
+inline constexpr std::string_view User = "User";  // the account on the server
 inline constexpr std::string_view Tansyuku = "Tansyuku";  // keys "1" … "6"
 inline constexpr std::string_view SkinSection = "Skin";  // the section holding the skin name
 inline constexpr std::string_view Path = "Path";
@@ -38,6 +39,12 @@ struct TSettingsValues {
     std::string SkinName = "Default";  // skin dialog ComboBox1 (section "Skin", key "Path")
     int32_t Left = 0;                  // main window position (section "Window", key "Pos")
     int32_t Top = 0;
+    std::string UserName;              // 利用者名: the account on the server (key "User")
+    // Typed or chosen in the dialog and handed on once, never written to the
+    // settings file: a password (UTF-8), and the user's yes to a server
+    // certificate that changed.
+    std::string Password;
+    bool AcceptCertificate = false;
 
     // The six initial shortcut texts: 年休, 午前半休, 午後半休, 出張, 午前出張, 午後出張.
     static std::array<std::string, 6> DefaultTansyuku();

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the test suites; no Qt, so the core's own tests use them too.
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -44,3 +46,15 @@ private:
 
 // Code page 932 bytes of a UTF-8 literal, for expectations.
 inline std::string S(const char8_t* utf8) { return Sjis(std::u8string_view(utf8)); }
+
+// The moment a local date and hour begin, in the test's time zone (hours
+// past 23 run into the next days).
+inline std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour = 0) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}

@@ -1,12 +1,14 @@
 # The tests that need no Qt: they run in kuralo_core_tests, which links the
 # core alone. A test of a widget, a window or the network goes in kuralo_tests.
 set(KURALO_CORE_TEST_SOURCES
+  app/test_CommandLine.cpp
   app/test_Fortune.cpp
   calendar/test_DayRules.cpp
   calendar/test_Holidays.cpp
   calendar/test_Julius.cpp
   calendar/test_Lunisolar.cpp
   calendar/test_Rokuyo.cpp
+  net/test_KnownServers.cpp
   net/test_Messages.cpp
   net/test_SyncProtocol.cpp
   platform/FsyncSpy.cpp
@@ -26,7 +28,9 @@ set(KURALO_CORE_TEST_SOURCES
   server/test_History.cpp
   server/test_LoginThrottle.cpp
   server/test_OfficeSchedule.cpp
+  session/test_Backups.cpp
   session/test_DayLines.cpp
+  session/test_HistoryRestore.cpp
   server/test_ServerRules.cpp
   settings/test_IniFile.cpp
   skins/test_SkinDat.cpp)

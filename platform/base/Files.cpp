@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <dirent.h>
@@ -75,19 +76,49 @@ std::vector<std::string> ListSubfolders(const std::string& path) {
     return names;
 }
 
+std::string FileErrorReason(int error, const std::string& path, bool writing) {
+    switch (error) {
+    case ENOENT:
+        if (writing) return "フォルダー " + (ExtractFileDir(path).empty() ? std::string(".") : ExtractFileDir(path)) + " がありません";
+        return "ファイルがありません";
+    case EACCES:
+    case EPERM: return writing ? "書き込みが許可されていません" : "読み取りが許可されていません";
+    case ENOSPC: return "ディスクに空きがありません";
+    case EFBIG: return "ファイルが大きすぎます";
+    case EDQUOT: return "ディスクの割り当てを使い切りました";
+    case EROFS: return "読み取り専用のファイルシステムです";
+    case EISDIR: return "フォルダーです";
+    case ENOTDIR: return "途中にフォルダーでないものがあります";
+    case ENAMETOOLONG: return "名前が長すぎます";
+    case ELOOP: return "シンボリックリンクが循環しています";
+    case EIO: return "入出力エラーです";
+    default: return std::strerror(error);
+    }
+}
+
+namespace {
+
+std::string Because(int error, const std::string& path) {
+    return "（" + FileErrorReason(error, path, false) + "）";
+}
+
+}  // namespace
+
 std::string ReadWholeFile(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        throw EFOpenError("ファイル " + path + " は開けません");
+    if (!f) {
+        const int error = errno;
+        throw EFOpenError("ファイル " + path + " は開けません" + Because(error, path));
+    }
     std::string data;
     char buf[65536];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
         data.append(buf, n);
-    bool failed = std::ferror(f);
+    const int error = std::ferror(f) ? errno : 0;
     std::fclose(f);
-    if (failed)
-        throw EFOpenError("ファイル " + path + " は開けません");
+    if (error)
+        throw EFOpenError("ファイル " + path + " は開けません" + Because(error, path));
     return data;
 }
 
@@ -130,7 +161,10 @@ constexpr std::size_t kTempRandom = 6;  // the XXXXXX of mkstemp
 
 void WriteFileAtomic(const std::string& path, std::string_view bytes, int forcedMode) {
     const std::string shown = path;
-    auto fail = [&] { throw EFCreateError("ファイル " + shown + " を作成できません"); };
+    auto failBecause = [&](const std::string& reason) {
+        throw EFCreateError("ファイル " + shown + " を作成できません（" + reason + "）");
+    };
+    auto fail = [&](int error) { failBecause(FileErrorReason(error, shown, true)); };
 
     const std::string target = FollowLinks(path);
     mode_t mode = 0644;
@@ -138,8 +172,9 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes, int forced
     if (::stat(target.c_str(), &st) == 0) {
         // A read-only file stays as it is, just as an in-place write would
         // fail; no write bit at all counts as read-only even for root.
-        if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
-            fail();
+        if (S_ISDIR(st.st_mode)) fail(EISDIR);
+        if (!S_ISREG(st.st_mode)) failBecause("普通のファイルではありません");
+        if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) failBecause("読み取り専用です");
         mode = st.st_mode & 07777;
     }
     if (forcedMode >= 0) mode = static_cast<mode_t>(forcedMode) & 07777;
@@ -158,9 +193,14 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes, int forced
 #endif
     if (!unnamed) {
         fd = ::mkstemp(tmp.data());
-        if (fd < 0) fail();
+        if (fd < 0) {
+            const int error = errno;
+            fail(error);
+        }
     }
+    errno = 0;
     bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    int error = ok ? 0 : errno ? errno : ENOSPC;  // a write that takes nothing has a full disk
     if (ok && unnamed) {
         // A name for it, in the instant before it replaces the old file.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -171,18 +211,26 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes, int forced
             tmp = target + std::string(kTempMark);
             for (std::size_t i = 0; i < kTempRandom; ++i) tmp += kLetters[random() % (sizeof kLetters - 1)];
             ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!ok) error = errno;
             if (!ok && errno != EEXIST) break;
         }
     }
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
-        if (!unnamed || ok) ::unlink(tmp.c_str());
-        fail();
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
     }
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+        ::unlink(tmp.c_str());
+    } else if (!ok && !unnamed) {
+        ::unlink(tmp.c_str());
+    }
+    if (!ok) fail(error);
     try {
         SyncFolderOf(target);
     } catch (const EFCreateError&) {
-        fail();
+        failBecause("フォルダを同期できません");
     }
 }
 
@@ -194,8 +242,10 @@ void SyncFolderOf(const std::string& path) {
     // the rename stands, as it would have before.
     if (fd < 0) return;
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    const int error = errno;
     ::close(fd);
-    if (!synced) throw EFCreateError("フォルダ " + folder + " を同期できません");
+    if (!synced)
+        throw EFCreateError("フォルダ " + folder + " を同期できません（" + FileErrorReason(error, folder, true) + "）");
 }
 
 void RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& names, int olderThanSeconds) {

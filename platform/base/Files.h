@@ -23,14 +23,17 @@ bool ForceDirectories(const std::string& path);
 // Folder names directly inside a folder, in the order the file system lists them.
 std::vector<std::string> ListSubfolders(const std::string& path);
 
-// Reads a whole file. Raises EFOpenError "ファイル <path> は開けません" when it cannot.
+// Why a file could not be read or written, from the system's error number,
+// in words for the user.
+std::string FileErrorReason(int error, const std::string& path, bool writing);
+// Reads a whole file. Raises EFOpenError "ファイル <path> は開けません（<reason>）" when it cannot.
 std::string ReadWholeFile(const std::string& path);
 // Replaces a file atomically: a temporary file in the same folder is written,
 // flushed to disk and renamed over the old one, so a failure leaves the old
 // file as it was. An existing file that may not be written is not replaced.
 // A symbolic link stays a link: the file it names is replaced.
 // The folder is synced after the rename, so that a power cut cannot take the
-// new name back. Raises EFCreateError "ファイル <path> を作成できません" on any failure.
+// new name back. Raises EFCreateError "ファイル <path> を作成できません（<reason>）" on any failure.
 // The new file keeps the old one's permission bits (0644 for a new file), or
 // gets exactly mode when one is given (0600: for the owner's eyes alone); it
 // has no wider bits at any moment before.

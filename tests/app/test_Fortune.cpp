@@ -2,20 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+#include <set>
+
 #include "platform/base/DateTime.h"
+#include "tests/TestUtil.h"
 
 namespace {
 
 using namespace std::chrono;
 
-// Stops the program's clock at a UTC time of day (on 2001-04-05) for one test.
-class StoppedClock {
-public:
-    explicit StoppedClock(milliseconds timeOfDay) {
-        const auto at = sys_days(year(2001) / 4 / 5) + timeOfDay;
-        SetClock([at] { return system_clock::time_point(at); });
-    }
-    ~StoppedClock() { SetClock({}); }
+using Clock = system_clock;
+
+void SetClockTo(Clock::time_point at) {
+    SetClock([at] { return at; });
+}
+
+// The real clock back when a test ends, however it ends.
+struct ClockRestored {
+    ~ClockRestored() { SetClock({}); }
 };
 
 TEST(Fortune, WordBoundaries) {
@@ -42,31 +48,100 @@ TEST(Fortune, GeneratorSequence) {
     EXPECT_EQ(f.RandSeed, static_cast<uint32_t>(0xFFFFFFFFull * 134775813ull + 1));
 }
 
-TEST(Fortune, SeedIsTheUtcTimeOfDay) {
-    StoppedClock clock(hours(12) + minutes(34) + seconds(56) + milliseconds(789));
+TEST(Fortune, OnePersonKeepsTheDaysFortuneAllDayAndAtEveryStart) {
+    ClockRestored restored;
+    const auto fortuneAt = [](Clock::time_point at) {
+        SetClockTo(at);
+        TFortune f;  // as a new start makes it
+        f.User = "yamada";
+        return std::pair(f.DrawWord(), f.DrawMessage());
+    };
+    const auto day = LocalTime(2001, 4, 5);
+    const auto first = fortuneAt(day);
+    for (milliseconds later : std::initializer_list<milliseconds>{
+             milliseconds(1), hours(9) + minutes(30), hours(23) + minutes(59) + seconds(59) + milliseconds(999)})
+        EXPECT_EQ(fortuneAt(day + later), first) << duration_cast<seconds>(later).count() << " s into the day";
+    // One fortune object drawing again later that day answers the same.
+    SetClockTo(day + hours(8));
     TFortune f;
-    f.Randomize();
-    EXPECT_EQ(f.RandSeed, ((12u * 60 + 34) * 60 + 56) * 1000 + 789);
-    EXPECT_EQ(f.DrawWord(), "吉");  // draw 48
+    f.User = "yamada";
+    EXPECT_EQ(std::pair(f.DrawWord(), f.DrawMessage()), first);
+    SetClockTo(day + hours(17));
+    EXPECT_EQ(std::pair(f.DrawWord(), f.DrawMessage()), first);
+
+    // A new one each day: over a month of days words and rows change, and
+    // the seed of every day of ten years is its own.
+    std::set<std::pair<std::string, std::string>> seen;
+    for (int d = 0; d < 30; ++d) seen.insert(fortuneAt(day + days(d) + hours(12)));
+    EXPECT_GE(seen.size(), 15u);
+    std::set<uint32_t> seeds;
+    for (int y = 2020; y < 2030; ++y)
+        for (int m = 1; m <= 12; ++m)
+            for (int d = 1; d <= 31; ++d) seeds.insert(FortuneSeed(y, m, d, "yamada", TFortuneDraw::Word));
+    EXPECT_EQ(seeds.size(), 10u * 12 * 31);
 }
 
-TEST(Fortune, StoppedClockGivesOneRow) {
+TEST(Fortune, TwoPeopleHaveFortunesOfTheirOwn) {
+    ClockRestored restored;
+    int wordsDiffer = 0, messagesDiffer = 0;
+    for (int d = 1; d <= 30; ++d) {
+        SetClockTo(LocalTime(2001, 4, d) + hours(10));
+        TFortune a, b;
+        a.User = "yamada";
+        b.User = "suzuki";
+        wordsDiffer += a.DrawWord() != b.DrawWord();
+        messagesDiffer += a.DrawMessage() != b.DrawMessage();
+    }
+    EXPECT_GE(wordsDiffer, 5);
+    EXPECT_GE(messagesDiffer, 15);
+    // Names that only run together differently are not one person.
+    EXPECT_NE(FortuneSeed(2001, 1, 11, "", TFortuneDraw::Word), FortuneSeed(2001, 11, 1, "", TFortuneDraw::Word));
+    EXPECT_NE(FortuneSeed(2001, 4, 5, "a", TFortuneDraw::Word), FortuneSeed(2001, 4, 5, "A", TFortuneDraw::Word));
+}
+
+// Many people on many days draw the words at the table's shares and every
+// row alike, and the word foretells nothing of the message.
+TEST(Fortune, DrawsKeepTheTablesShares) {
+    const std::pair<const char*, double> shares[] = {
+        {"大吉", 0.06}, {"小吉", 0.15}, {"末吉", 0.15}, {"吉", 0.45}, {"凶", 0.15}, {"大凶", 0.04}};
+    std::map<std::string, int> words;
+    std::map<uint32_t, int> rows;
+    std::set<uint32_t> rowsOfDaikichi;
+    int n = 0;
+    TFortune f;
+    for (int person = 0; person < 100; ++person)
+        for (int d = 0; d < 200; ++d, ++n) {
+            f.User = "user" + std::to_string(person);
+            f.RandSeed = FortuneSeed(2001 + d / 100, 1 + d / 10 % 10, 1 + d % 10, f.User, TFortuneDraw::Word);
+            const std::string word = FortuneWord(f.Random(100));
+            ++words[word];
+            f.RandSeed = FortuneSeed(2001 + d / 100, 1 + d / 10 % 10, 1 + d % 10, f.User, TFortuneDraw::Message);
+            const uint32_t row = f.Random(15);
+            ++rows[row];
+            if (word == "大吉") rowsOfDaikichi.insert(row);
+        }
+    // Five standard deviations either way.
+    const auto within = [n](int count, double p) { return std::abs(count - n * p) < 5 * std::sqrt(n * p * (1 - p)); };
+    for (auto [word, p] : shares) EXPECT_TRUE(within(words[word], p)) << word << ": " << words[word] << " of " << n;
+    ASSERT_EQ(rows.size(), 15u);
+    for (auto [row, count] : rows) EXPECT_TRUE(within(count, 1.0 / 15)) << "row " << row << ": " << count;
+    EXPECT_EQ(rowsOfDaikichi.size(), 15u);
+}
+
+TEST(Fortune, TheMessageIsOneRow) {
+    ClockRestored restored;
+    SetClockTo(LocalTime(2001, 4, 5) + hours(12));
+    TFortune f;
+    f.User = "yamada";
+    f.Randomize(TFortuneDraw::Message);
+    const uint32_t row = f.Random(15);
+    EXPECT_EQ(f.DrawMessage(), FortuneMessage(row, row, row));
     const std::string LFCR = "\n\r";
-    {
-        StoppedClock clock(milliseconds(0));  // seed 0: every draw is 0
-        TFortune f;
-        EXPECT_EQ(f.DrawWord(), "大吉");
-        EXPECT_EQ(f.DrawMessage(), "<ラッキーカラー>" + LFCR + "赤色" + LFCR + "<ラッキーアイテム>" + LFCR + "紅茶" +
-                                       LFCR + "<今日の運勢>" + LFCR +
-                                       "今日はあまり外に出ず家で過ごした方がいいでしょう。");
-    }
-    {
-        StoppedClock clock(hours(12) + minutes(34) + seconds(56) + milliseconds(789));  // row 7
-        TFortune f;
-        EXPECT_EQ(f.DrawMessage(), FortuneMessage(7, 7, 7));
-        EXPECT_NE(FortuneMessage(7, 7, 7).find(LFCR + "うぐいす色" + LFCR), std::string::npos);
-        EXPECT_NE(FortuneMessage(7, 7, 7).find(LFCR + "花" + LFCR), std::string::npos);
-    }
+    EXPECT_EQ(FortuneMessage(0, 0, 0), "<ラッキーカラー>" + LFCR + "赤色" + LFCR + "<ラッキーアイテム>" + LFCR + "紅茶" +
+                                           LFCR + "<今日の運勢>" + LFCR +
+                                           "今日はあまり外に出ず家で過ごした方がいいでしょう。");
+    EXPECT_NE(FortuneMessage(7, 7, 7).find(LFCR + "うぐいす色" + LFCR), std::string::npos);
+    EXPECT_NE(FortuneMessage(7, 7, 7).find(LFCR + "花" + LFCR), std::string::npos);
 }
 
 TEST(Fortune, MessageRowsAreIndependent) {

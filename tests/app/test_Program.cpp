@@ -26,7 +26,7 @@ TEST_F(MainProgram, CreatesTheFiveWindowsWithTheirCaptionsAndSizes) {
     } dialogs[] = {{&program->Form2(), "予定入力", {340, 130}},
                    {&program->Form3(), "ジャンプ", {285, 67}},
                    {&program->Form4(), "スキン設定", {640, 165}},
-                   {&program->Form5(), "設定", {385, 199}}};
+                   {&program->Form5(), "設定", {597, 199}}};  // widened: the server account beside the shortcuts
     for (const auto& d : dialogs) {
         EXPECT_EQ(d.Dialog->windowTitle(), QString::fromUtf8(d.Caption));
         EXPECT_EQ(d.Dialog->size(), d.Size) << d.Caption;

@@ -6,7 +6,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
@@ -273,8 +276,8 @@ TEST_F(Sequences, TheFortunePanelShowsTheWordAndOneRowOfTheMessage) {
     form->FormActivate();
     TFortune expected;
     EXPECT_EQ(form->Panel9->Caption().toStdString(), expected.DrawWord());
-    // The clock stands still: the three draws give one row.
-    expected.Randomize();
+    // Colour, item and sentence of one row.
+    expected.Randomize(TFortuneDraw::Message);
     const uint32_t row = expected.Random(15);
     script.Press();
     QTest::mouseDClick(form->Panel9, Qt::LeftButton, {}, QPoint(40, 60));
@@ -287,6 +290,38 @@ TEST_F(Sequences, TheFortunePanelShowsTheWordAndOneRowOfTheMessage) {
     // Its header has no double click of its own.
     QTest::mouseDClick(form->Panel10, Qt::LeftButton, {}, QPoint(40, 8));
     EXPECT_EQ(script.Texts().size(), 1);
+}
+
+// One person sees the same fortune at every start of a day, and the next
+// day's once midnight has passed.
+TEST_F(Sequences, TheFortuneIsTheDaysForOnePerson) {
+    using namespace std::chrono;
+    // Hours of local time from the midnight that begins 2001-04-11.
+    const auto at = [](int hour) { return LocalTime(2001, 4, 11, hour); };
+    auto now = std::make_shared<std::atomic<system_clock::time_point>>(at(0));
+    SetClock([now] { return now->load(); });
+    const auto start = [&] {
+        program.reset();
+        CreateWithIni(kLocalIni);
+        form->Fortune1.User = "yamada";
+        form->FormActivate();
+        script.Press();
+        QTest::mouseDClick(form->Panel9, Qt::LeftButton, {}, QPoint(40, 60));
+        return std::pair(form->Panel9->Caption(), script.Texts().last());
+    };
+    const auto first = start();
+    now->store(at(23) + minutes(59));
+    EXPECT_EQ(start(), first) << "a start late in the day";
+
+    // The first later day with another word for yamada, at its midnight.
+    TFortune other;
+    other.User = "yamada";
+    for (int day = 1; other.DrawWord() == first.first.toStdString(); ++day) now->store(at(24 * day));
+    const std::string next = other.DrawWord();
+    QSignalSpy fired(form->TodayTimer, &QTimer::timeout);
+    form->TodayTimer->start(0);
+    ASSERT_TRUE(fired.wait());
+    EXPECT_EQ(form->Panel9->Caption().toStdString(), next);
 }
 
 TEST_F(Sequences, AScheduleLineThatDoesNotReadIsReportedAndNeverLost) {

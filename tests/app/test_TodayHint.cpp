@@ -13,14 +13,7 @@ namespace {
 using Clock = std::chrono::system_clock;
 
 // Local midnight that begins the day, whatever the test's time zone.
-Clock::time_point LocalMidnight(int year, int month, int day) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_isdst = -1;
-    return Clock::from_time_t(std::mktime(&tm));
-}
+Clock::time_point LocalMidnight(int year, int month, int day) { return LocalTime(year, month, day); }
 
 struct TodayHint : ProgramHarness {
     // The clock the program reads, moved by the test; shared so that it

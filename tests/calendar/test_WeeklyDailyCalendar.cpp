@@ -1,4 +1,6 @@
 // The week strip and the day page: layout, drawing, mouse and keys.
+#include <QFontMetrics>
+#include <QRegularExpression>
 #include <string>
 
 #include "calendar/Julius.h"
@@ -104,6 +106,67 @@ TEST_F(Weekly, RowsReadLeftAlignedWithTheDaysNames) {
     EXPECT_GT(CountColour(big->Buffer(), selected, white), 0);
     EXPECT_EQ(big->Buffer().pixel(599, selected.top() + 1), Rgb(clBlack));
 }
+
+// A day of more entries than the row holds: the names that fit, then how
+// many are left out; a wider strip shows them all.
+TEST_F(Weekly, ABusyDaySaysHowManyMoreItHas) {
+    TStringList lines;
+    for (int i = 1; i <= 6; ++i) lines.Add("2001,2001,04,12,,," + S(u8"[山田年休") + std::to_string(i) + "]");
+    lines.Add("2001,2001,04,13,,," + S(u8"[鈴木出張]"));
+    cal->SetSpecialDayList(lines);
+    const QString busy = cal->RowText(4);
+    EXPECT_TRUE(busy.startsWith(QStringLiteral("4/12(木) [山田年休1]"))) << busy.toStdString();
+    const QRegularExpressionMatch more = QRegularExpression(QStringLiteral(" 他 (\\d+) 件$")).match(busy);
+    ASSERT_TRUE(more.hasMatch()) << busy.toStdString();
+    EXPECT_EQ(busy.count(QStringLiteral("[山田年休")) + more.captured(1).toInt(), 6) << busy.toStdString();
+    const QFont font = cal->Fonts().SpecialDay().ToQFont();
+    EXPECT_LE(QFontMetrics(font, &cal->Buffer()).horizontalAdvance(busy), 200);
+    EXPECT_EQ(cal->RowText(5), QStringLiteral("4/13(金) [鈴木出張]")) << "a day that fits is as it was";
+
+    cal->resize(2000, 73);
+    QApplication::processEvents();
+    EXPECT_EQ(cal->RowText(4), QStringLiteral("4/12(木) [山田年休1],[山田年休2],[山田年休3],[山田年休4],[山田年休5],"
+                                              "[山田年休6]"));
+}
+
+struct FitCase {
+    const char* name;
+    QStringList names;
+    QString widthOf;  // the row is as wide as this text (after the head)
+    QString reads;    // what the row reads after the head; "…" for a cut name
+    friend void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WeeklyFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(WeeklyFit, NamesThatFitAndTheCountOfTheRest) {
+    const FitCase& c = GetParam();
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    const QString head = QStringLiteral("4/12(木) ");
+    const int width = metrics.horizontalAdvance(head + c.widthOf);
+    const QString row = TWeeklyCalendar::FitNames(head, c.names, metrics, width);
+    EXPECT_TRUE(row.startsWith(head));
+    if (c.reads.contains(u'…')) {
+        const QStringList parts = c.reads.split(u'…');
+        EXPECT_TRUE(row.mid(head.size()).startsWith(parts[0])) << row.toStdString();
+        EXPECT_TRUE(row.endsWith(u'…' + parts[1])) << row.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(row), width);
+    } else {
+        EXPECT_EQ(row.mid(head.size()), c.reads);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Weekly, WeeklyFit, ::testing::Values(
+    FitCase{"AllFitExactly", {"[山田年休]", "[鈴木出張]"}, "[山田年休],[鈴木出張]", "[山田年休],[鈴木出張]"},
+    FitCase{"TwoOfFour", {"[山田]", "[鈴木]", "[佐藤]", "[高橋]"}, "[山田],[鈴木] 他 2 件", "[山田],[鈴木] 他 2 件"},
+    FitCase{"TheCountTakesTheLastPlace", {"[山田]", "[鈴木]", "[佐藤]"}, "[山田],[鈴木],[佐", "[山田] 他 2 件"},
+    FitCase{"OneLongNameIsCut", {"[高橋出張　大阪支店で打ち合わせ]"}, "[高橋出張　大阪", "[高橋…"},
+    FitCase{"ALongFirstNameIsCutBeforeTheCount", {"[高橋出張　大阪支店で打ち合わせ]", "[山田]"},
+            "[高橋出張　大阪 他 1 件", "[高橋… 他 1 件"},
+    FitCase{"NoRoomButForTheCount", {"[山田年休]", "[鈴木出張]"}, "", "他 2 件"}),
+    CaseName);
 
 TEST_F(Weekly, ClicksPickTheRowAndKeepTheWeek) {
     cal->SetClientEdge(true);
@@ -254,6 +317,51 @@ TEST_F(Daily, ABusyDayShowsEveryEntryOnItsOwnLines) {
     Ink(grey, red);
     EXPECT_LT(red.bottom(), layout.Area.top());
     EXPECT_GT(red.height(), 20);
+}
+
+// More names than the page holds even in the smallest type: those that fit,
+// then a line that counts the rest, all inside the page.
+TEST_F(Daily, ADayOfMoreNamesThanFitSaysHowManyAreLeftOut) {
+    cal->resize(160, 100);
+    const auto page = [&](int count) {
+        TStringList special;
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            names << QStringLiteral("[山田年休%1]").arg(i + 1);
+            special.Add("2001,2001,04,08,,," + QStringToSjis(names.back()));
+        }
+        cal->SetSpecialDayList(special);
+        return std::pair(cal->Buffer().copy(), TDailyCalendar::NamesLayoutFor(160, 100, names,
+                                                                               cal->Fonts().Weekday().ToQFont(), 13));
+    };
+    const auto [image, layout] = page(30);
+    EXPECT_EQ(layout.PixelSize, TDailyCalendar::MinPixels);
+    ASSERT_GT(layout.Hidden, 0);
+    ASSERT_FALSE(layout.Names.empty());
+    EXPECT_EQ(static_cast<int>(layout.Names.size()) + layout.Hidden, 30);
+    EXPECT_TRUE(layout.Area.contains(layout.More));
+    EXPECT_GT(layout.More.top(), layout.Names.back().bottom());
+    for (const QRect& name : layout.Names) EXPECT_TRUE(layout.Area.contains(name));
+    EXPECT_GT(InkCount(image, layout.More, Rgb(clWhite)), 10) << "the count is written";
+    EXPECT_EQ(TDailyCalendar::MoreText(layout.Hidden), QStringLiteral("他 %1 件").arg(layout.Hidden));
+    // One more entry: only the count changes.
+    const auto [more, moreLayout] = page(31);
+    EXPECT_EQ(moreLayout.Hidden, layout.Hidden + 1);
+    EXPECT_EQ(moreLayout.More, layout.More);
+    QRect diff;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != more.pixel(x, y)) diff |= QRect(x, y, 1, 1);
+    EXPECT_FALSE(diff.isEmpty());
+    EXPECT_TRUE(layout.More.contains(diff)) << "changed outside the count";
+
+    // A single name too long for the page keeps the whole lines of it that fit.
+    const QString longName = QStringLiteral("[佐藤出張　大阪支店で打ち合わせ、翌日帰社の予定、詳しくは別紙の通り]").repeated(6);
+    const TDailyNamesLayout one = TDailyCalendar::NamesLayoutFor(160, 100, {longName}, cal->Fonts().Weekday().ToQFont(), 13);
+    ASSERT_EQ(one.Names.size(), 1u);
+    EXPECT_EQ(one.Hidden, 0);
+    EXPECT_TRUE(one.Area.contains(one.Names[0]));
+    EXPECT_GT(one.Names[0].height(), one.Area.height() / 2);
 }
 
 // The busy day's names are laid out once and kept while nothing they show

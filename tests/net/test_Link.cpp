@@ -14,7 +14,11 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
+#include <filesystem>
+#include <random>
 #include <set>
+#include <stdexcept>
 
 #include "app/Form1.h"
 #include "app/Program.h"
@@ -31,6 +35,7 @@
 #include "schedule/EntryLine.h"
 #include "schedule/Form2.h"
 #include "schedule/ScheduleEdit.h"
+#include "session/Backups.h"
 #include "session/ScheduleSession.h"
 #include "settings/Form5.h"
 #include "settings/IniFile.h"
@@ -110,11 +115,15 @@ struct PlayedServer {
     // Waits for the program to connect and log in; its hello is echoed, as a
     // server of the older kind echoes every message.
     bool Accept(ClientProgram& c) {
-        if (!WaitUntil([&] { return Listener.hasPendingConnections(); })) return false;
-        Peer = Listener.nextPendingConnection();
-        if (!WaitUntil([&] { return Peer->canReadLine(); })) return false;
+        if (!TakeHello()) return false;
         Send("1," + Peer->readLine().toStdString());
         return c.WaitLoggedIn();
+    }
+    // Waits for the program to connect and say hello; answers nothing.
+    bool TakeHello() {
+        if (!WaitUntil([&] { return Listener.hasPendingConnections(); })) return false;
+        Peer = Listener.nextPendingConnection();
+        return WaitUntil([&] { return Peer->canReadLine(); });
     }
     void Send(const std::string& bytes) {
         Peer->write(bytes.data(), static_cast<qint64>(bytes.size()));
@@ -148,6 +157,14 @@ struct LinkFixture : ProgramHarness {
     ServerProcess server;
     std::unique_ptr<ClientProgram> a, b;
 };
+
+// The texts of the dated backups of a program's yotei.dat, oldest first.
+std::vector<std::string> Backups(const ClientProgram& c) {
+    std::vector<std::string> names, texts;
+    for (const auto& e : std::filesystem::directory_iterator(c.tmp.Path())) names.push_back(e.path().filename());
+    for (const TBackupCopy& b : BackupsOf("yotei.dat", names)) texts.push_back(ReadWholeFile(c.tmp.File(b.Name)));
+    return texts;
+}
 
 // What an echoed add of this entry line says in the status bar.
 QString Added(const std::string& entry) {
@@ -196,7 +213,7 @@ TEST_F(LinkFixture, ADeleteByPositionRemovesTheSameEntryEverywhere) {
 }
 
 // A program takes the server's schedule when it connects, whatever its own
-// file held; that file is kept once beside it.
+// file held; that file is kept beside it, dated.
 TEST_F(LinkFixture, AProgramTakesTheServersScheduleAndKeepsItsOldFile) {
     const std::string x = MakeEntryLine(2001, 4, 5, S(u8"X"));
     const std::string y = MakeEntryLine(2001, 4, 6, S(u8"Y"));
@@ -211,8 +228,13 @@ TEST_F(LinkFixture, AProgramTakesTheServersScheduleAndKeepsItsOldFile) {
         EXPECT_EQ(c->Count(), 2);
         EXPECT_TRUE(c->form->WeeklyCalendar1->GetDayKinds(2001, 4, 6) & dkSpecialDay);
     }
-    EXPECT_FALSE(FileExists(a->tmp.File("yotei.dat.bak")));
-    EXPECT_EQ(ReadWholeFile(b->tmp.File("yotei.dat.bak")), own + "\r\n");
+    EXPECT_TRUE(Backups(*a).empty());
+    EXPECT_EQ(Backups(*b), std::vector<std::string>{own + "\r\n"});
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(b->tmp.Path())) names.push_back(e.path().filename());
+    const std::vector<TBackupCopy> dated = BackupsOf("yotei.dat", names);
+    ASSERT_EQ(dated.size(), 1u);
+    EXPECT_EQ(dated[0].Day, "20010411") << "dated by the program's clock";
     // A delete names its entry by its line: the same entry goes everywhere,
     // whatever list position the sender gives.
     SendAndWait(*b, DeleteMessage(0, y));
@@ -391,6 +413,131 @@ TEST_F(LinkFixture, AKilledServerComesBackAndEveryCopyEqualsItsFile) {
     EXPECT_EQ(ReadWholeFile(server.DataFile()), a->File());
 }
 
+// The server is killed (SIGKILL) again and again while three programs add,
+// delete and modify entries without waiting for one another, and started
+// again on its files: every change a program saw come back from the server
+// is in every copy afterwards (the server's file and each program's
+// yotei.dat), nothing it saw go comes back, and every copy is the same.
+TEST_F(LinkFixture, KilledAgainAndAgainWhileProgramsChangeNothingAcknowledgedIsLost) {
+    constexpr int kPrograms = 3, kKills = 20, kSeedsEach = 400;
+    auto seed = [](int p, int k) { return MakeEntryLine(2030, 1 + k % 12, 1 + k % 28, "S" + IntToStr(p) + "-" + IntToStr(k)); };
+    std::string seeds;
+    for (int p = 0; p < kPrograms; ++p)
+        for (int k = 0; k < kSeedsEach; ++k) seeds += seed(p, k) + "\r\n";
+    ASSERT_TRUE(server.StartWith(seeds));
+    const QString port = QString::number(server.Port);
+    std::vector<std::unique_ptr<ClientProgram>> programs;
+    for (int p = 0; p < kPrograms; ++p) programs.push_back(std::make_unique<ClientProgram>(server.Port));
+    for (auto& c : programs) ASSERT_TRUE(c->WaitLoggedIn());
+
+    // What each program asked for: a line to come (add), to go (delete),
+    // or both (modify); acknowledged once its own copy shows it done.
+    struct Request {
+        std::string Gone, Came;
+        bool Acked = false;
+    };
+    std::vector<std::vector<Request>> requests(kPrograms);
+    std::vector<int> seedsUsed(kPrograms, 0), sent(kPrograms, 0);
+    bool sending = true;
+    // Notes what has come back, then each program sends its next change.
+    auto step = [&] {
+        int acked = 0;
+        for (int p = 0; p < kPrograms; ++p) {
+            const TScheduleStore& store = programs[p]->Session().Store();
+            for (Request& r : requests[p])
+                if (!r.Acked && (r.Came.empty() ? store.IndexOf(r.Gone) < 0 : store.IndexOf(r.Came) >= 0)) {
+                    r.Acked = true;
+                    ++acked;
+                }
+            if (!sending || !programs[p]->Session().CanEdit()) continue;
+            const int n = sent[p];
+            Request r;
+            if (n % 3 == 0 || seedsUsed[p] == kSeedsEach) {
+                r.Came = MakeEntryLine(2031, 1 + n % 12, 1 + n % 28, "P" + IntToStr(p) + "-" + IntToStr(n));
+            } else {
+                r.Gone = seed(p, seedsUsed[p]);
+                if (n % 3 == 2) r.Came = r.Gone.substr(0, r.Gone.size() - 1) + S(u8"変更]");
+            }
+            const TScheduleEdit edit = r.Gone.empty()   ? TScheduleEdit::Add(r.Came)
+                                       : r.Came.empty() ? TScheduleEdit::Remove(r.Gone)
+                                                        : TScheduleEdit::Replace(r.Gone, r.Came);
+            if (programs[p]->Session().Submit(edit) != TScheduleEditor::TOutcome::Sent) continue;
+            if (!r.Gone.empty()) ++seedsUsed[p];
+            ++sent[p];
+            requests[p].push_back(std::move(r));
+        }
+        return acked;
+    };
+    auto all = [&](auto&& holds) {
+        return std::all_of(programs.begin(), programs.end(), [&](const auto& c) { return holds(*c); });
+    };
+
+    std::mt19937 random(22);
+    std::unique_ptr<ServerProcess> running;  // the server after its first restart
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE(kill);
+        // Changes flow; the server dies after a random number came back.
+        const int until = 20 + static_cast<int>(random() % 60);
+        int acked = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (acked += step()) >= until; }, 20000)) << acked;
+        QProcess& process = running ? running->Process : server.Process;
+        process.kill();
+        ASSERT_TRUE(process.waitForFinished(5000));
+        ASSERT_TRUE(WaitUntil([&] {
+            step();
+            return all([](ClientProgram& c) { return !c.Session().Link().CanChange(); });
+        }));
+        running = std::make_unique<ServerProcess>();
+        ASSERT_TRUE(running->Start({"--listen", "127.0.0.1:" + port, "--data", QString::fromStdString(server.DataFile())}));
+        // Back by themselves; the pauses, grown by the kills, are cut short.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                step();
+                for (auto& c : programs) {
+                    auto* reconnect = c->Client().findChild<QTimer*>(QStringLiteral("Reconnect"));
+                    if (reconnect->isActive() && c->Client().State() == TTCPClient::TState::Idle)
+                        QMetaObject::invokeMethod(reconnect, "timeout");
+                }
+                return all([](ClientProgram& c) { return c.Session().CanEdit(); });
+            },
+            20000));
+    }
+    // The last changes are answered; then one marker from each program,
+    // which every program has once all that came before it is in.
+    sending = false;
+    std::vector<std::string> markers;
+    for (int p = 0; p < kPrograms; ++p) {
+        markers.push_back(MakeEntryLine(2032, 1, 1, "M" + IntToStr(p)));
+        ASSERT_EQ(programs[p]->Session().Submit(TScheduleEdit::Add(markers.back())), TScheduleEditor::TOutcome::Sent);
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        step();
+        return all([&](ClientProgram& c) {
+            return std::all_of(markers.begin(), markers.end(),
+                               [&](const std::string& m) { return c.Session().Store().IndexOf(m) >= 0; });
+        });
+    }, 20000));
+    step();
+    running->Process.terminate();
+    ASSERT_TRUE(running->Process.waitForFinished(5000));
+
+    const std::string kept = ReadWholeFile(server.DataFile());
+    for (auto& c : programs) {
+        EXPECT_EQ(c->File(), kept);
+        EXPECT_EQ(c->Store(), kept);
+    }
+    const std::vector<std::string> lines = SplitLines(kept);
+    const std::set<std::string> held(lines.begin(), lines.end());
+    for (int p = 0; p < kPrograms; ++p) {
+        for (const Request& r : requests[p]) {
+            if (!r.Acked) continue;
+            EXPECT_TRUE(r.Came.empty() || held.count(r.Came)) << "lost: " << r.Came;
+            EXPECT_TRUE(r.Gone.empty() || !held.count(r.Gone)) << "came back: " << r.Gone;
+        }
+        for (int k = seedsUsed[p]; k < kSeedsEach; ++k) EXPECT_TRUE(held.count(seed(p, k))) << "lost: " << seed(p, k);
+    }
+}
+
 // A program that was closed while a colleague added a hundred entries has
 // them all once it starts again.
 TEST_F(LinkFixture, AProgramClosedWhileAnotherAddsCatchesUpWhenItStarts) {
@@ -404,7 +551,7 @@ TEST_F(LinkFixture, AProgramClosedWhileAnotherAddsCatchesUpWhenItStarts) {
     ASSERT_TRUE(b->WaitLoggedIn());
     EXPECT_EQ(b->Count(), 101);
     EXPECT_EQ(b->File(), a->File());
-    EXPECT_EQ(ReadWholeFile(b->tmp.File("yotei.dat.bak")), before);
+    EXPECT_EQ(Backups(*b), std::vector<std::string>{before});
 }
 
 // A modify is one change: the old entry gives way to the new one in every
@@ -542,6 +689,11 @@ TEST_F(LinkFixture, TheProgramFollowsTheNumberedChangesAndAsksAgainWhenOneIsMiss
     // Number 8 after 6: the program connects again and says what it has;
     // nothing after it on that connection is applied.
     fake.Send(ChangeRecord(8, {TSyncChange::Delete, x, {}}) + ChangeRecord(7, {TSyncChange::Delete, y, {}}));
+    ASSERT_TRUE(WaitUntil([&] { return c.Session().Link().State() == TServerLink::TState::Down; }));
+    auto* reconnect = c.Client().findChild<QTimer*>(QStringLiteral("Reconnect"));
+    ASSERT_NE(reconnect, nullptr);
+    EXPECT_EQ(reconnect->interval(), 1000);
+    QMetaObject::invokeMethod(reconnect, "timeout");
     ASSERT_TRUE(WaitUntil([&] { return fake.Listener.hasPendingConnections(); }));
     QTcpSocket* again = fake.Listener.nextPendingConnection();
     ASSERT_TRUE(WaitUntil([&] { return again->canReadLine(); }));
@@ -604,6 +756,129 @@ TEST_F(LinkFixture, AnAnswerAfterTheWaitIsStillTheSyncedProtocol) {
     ASSERT_TRUE(WaitUntil([&] { return c.Count() == 1; }));
     EXPECT_TRUE(c.program->Session().Link().ServerKeepsSchedule());
     EXPECT_EQ(c.File(), x + "\r\n");
+}
+
+// Played: a server that sends only the start of an answer, or much more than
+// an echo or two and no answer, is taken for the older kind in time; should
+// the rest of the answer still come, it is our kind after all.
+TEST_F(LinkFixture, AnAnswerThatNeverComesWholeDoesNotKeepTheProgramWaiting) {
+    PlayedServer fake;
+    ClientProgram c(fake.Port());
+    ASSERT_TRUE(fake.TakeHello());
+    fake.Send("H");
+    ASSERT_TRUE(WaitUntil([&] { return c.received == 1; }));
+    auto* wait = c.Client().findChild<QTimer*>(QStringLiteral("HelloWait"));
+    ASSERT_NE(wait, nullptr);
+    ASSERT_TRUE(wait->isActive());
+    QMetaObject::invokeMethod(wait, "timeout");
+    EXPECT_FALSE(wait->isActive());
+    EXPECT_TRUE(c.Status().endsWith(QStringLiteral("にログインしました。"))) << c.Status().toStdString();
+    EXPECT_TRUE(c.Session().Link().CanChange());
+    EXPECT_FALSE(c.Session().Link().ServerKeepsSchedule());
+    const std::string x = MakeEntryLine(2001, 4, 5, "x");
+    fake.Send("EL");
+    ASSERT_TRUE(WaitUntil([&] { return c.received == 2; }));
+    fake.Send("LO 1 e1\nW 1 1\nL " + x + "\nY 1\n");
+    ASSERT_TRUE(WaitUntil([&] { return c.Count() == 1; }));
+    EXPECT_TRUE(c.Session().Link().ServerKeepsSchedule());
+
+    // Bytes that are neither an answer nor an echo of the hello, more than
+    // an echo or two could be: no waiting for the time to pass.
+    PlayedServer flood;
+    ClientProgram d(flood.Port());
+    ASSERT_TRUE(flood.TakeHello());
+    std::size_t handed = 0;
+    auto handle = d.Client().OnData;
+    d.Client().OnData = [&](TTCPClient* sender, const std::string& data) {
+        handed += data.size();
+        handle(sender, data);
+    };
+    const std::string bytes(TServerLink::kMaxFirstBytes + 1, 'x');
+    flood.Send(bytes);
+    ASSERT_TRUE(WaitUntil([&] { return handed == bytes.size(); }));
+    EXPECT_TRUE(d.Status().endsWith(QStringLiteral("にログインしました。"))) << d.Status().toStdString();
+    EXPECT_TRUE(d.Session().Link().CanChange());
+    EXPECT_EQ(d.Count(), 0);
+}
+
+// A host whose store fails on one entry line as a failed allocation would.
+struct FailingHost : TLinkHost {
+    const TScheduleStore& Schedule() const override { return Store; }
+    void ApplyReceived(const TScheduleEdit& edit) override {
+        for (const std::string& line : edit.Added)
+            if (line == FailOn) throw std::bad_alloc();
+        ApplyEdit(Store, edit);
+    }
+    void ApplyReceivedBatch(const std::vector<TScheduleEdit>& edits) override {
+        for (const TScheduleEdit& edit : edits) ApplyReceived(edit);
+    }
+    void ReplaceWithReceived(std::vector<std::string> lines) override {
+        for (const std::string& line : lines)
+            if (line == FailOn) throw std::length_error("vector::reserve");
+        Store.Assign(std::move(lines));
+    }
+    void SaveSchedule() override { ++Saves; }
+    void ShowStatus(const std::string& text) override { Status = text; }
+    void ReceiveFailed(const std::string& message) override { Failures.push_back(message); }
+    void KeepBackup() override {}
+
+    TScheduleStore Store;
+    std::string FailOn;
+    int Saves = 0;
+    std::string Status;
+    std::vector<std::string> Failures;
+};
+
+// An error out of a received record that is not the store's or the file's
+// (memory, a length) ends that connection cleanly: no bare box, and a new
+// connection after the pause asks for the whole schedule.
+TEST(ServerLinkErrors, AnErrorOutOfAReceivedRecordEndsTheConnectionAndAnotherFollows) {
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    FailingHost host;
+    TTCPClient client;
+    TServerLink link(host, client);
+    client.OnConnect = [&](TTCPClient*) { link.Connected(); };
+    client.OnData = [&](TTCPClient*, const std::string& data) { link.Received(data); };
+    client.OnClose = [&](TTCPClient*) { link.Closed(); };
+    client.OnError = [&](TTCPClient*, int, const std::string&) { link.ConnectFailed(); };
+    client.Port = std::to_string(listener.serverPort());
+    client.Open();
+    auto accept = [&] {
+        QTcpSocket* peer = nullptr;
+        EXPECT_TRUE(WaitUntil([&] { return listener.hasPendingConnections(); }));
+        if (listener.hasPendingConnections()) peer = listener.nextPendingConnection();
+        EXPECT_TRUE(peer && WaitUntil([&] { return peer->canReadLine(); }));
+        return std::pair{peer, peer ? peer->readLine().toStdString() : std::string()};
+    };
+    auto [peer, hello] = accept();
+    ASSERT_NE(peer, nullptr);
+    peer->write("HELLO 1 e1\nW 3 0\nY 3\n");
+    ASSERT_TRUE(WaitUntil([&] { return link.CanChange(); }));
+
+    const std::string good = MakeEntryLine(2001, 4, 5, "good"), bad = MakeEntryLine(2001, 4, 6, "bad");
+    host.FailOn = bad;
+    EXPECT_NO_THROW(link.Received(ChangeRecord(4, {TSyncChange::Add, good, {}}) + ChangeRecord(5, {TSyncChange::Add, bad, {}})));
+    EXPECT_EQ(link.State(), TServerLink::TState::Down);
+    EXPECT_FALSE(link.CanChange());
+    EXPECT_TRUE(host.Failures.empty());
+    EXPECT_TRUE(host.Status.starts_with("サーバーから受け取ったデータを処理できませんでした")) << host.Status;
+    auto* reconnect = client.findChild<QTimer*>(QStringLiteral("Reconnect"));
+    ASSERT_NE(reconnect, nullptr);
+    EXPECT_EQ(reconnect->interval(), 1000);
+    QMetaObject::invokeMethod(reconnect, "timeout");
+    auto [again, helloAgain] = accept();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(helloAgain, HelloMessage("", 0));
+
+    // The same from the event loop, in the whole schedule: the connection
+    // ends and the next pause is longer.
+    const std::string whole = "HELLO 1 e1\nW 6 1\nL " + bad + "\nY 6\n";
+    again->write(whole.data(), static_cast<qint64>(whole.size()));
+    ASSERT_TRUE(WaitUntil([&] { return link.State() == TServerLink::TState::Down; }));
+    EXPECT_TRUE(WaitUntil([&] { return again->state() != QAbstractSocket::ConnectedState; }));
+    EXPECT_EQ(reconnect->interval(), 2000);
+    EXPECT_TRUE(host.Failures.empty());
 }
 
 // A server played in process, for what kuralo-server never sends.

@@ -69,3 +69,87 @@ TEST(SyncProtocol, LinesAreCutWhereverTheReadsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Version 2: what is written reads back the same; a log-in that does not
+// read is no log-in (it would otherwise be taken for another).
+TEST(SyncProtocol, LogInAndHistoryRecordsReadBackAsWritten) {
+    for (const TLoginOffer offer : {TLoginOffer{TLoginMode::Optional, true}, TLoginOffer{TLoginMode::Required, false}}) {
+        const std::string text = LoginRecord(offer.Mode, offer.Secure);
+        const auto read = ParseLoginRecord(text.substr(0, text.size() - 1));
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(read->Mode, offer.Mode);
+        EXPECT_EQ(read->Secure, offer.Secure);
+    }
+    const TAuthRequest requests[] = {{TAuthRequest::Password, "yamada", "pass word with blanks"},
+                                     {TAuthRequest::Password, "\xe5\xb1\xb1\xe7\x94\xb0", "p"},  // 山田 in UTF-8
+                                     {TAuthRequest::Token, {}, std::string(43, 'T')}};
+    for (const TAuthRequest& r : requests) {
+        const std::string text = AuthRecord(r);
+        ASSERT_EQ(text.back(), '\n');
+        const auto read = ParseAuthRecord(text.substr(0, text.size() - 1));
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(read->Kind, r.Kind);
+        EXPECT_EQ(read->Name, r.Name);
+        EXPECT_EQ(read->Secret, r.Secret);
+    }
+    TAuthAnswer ok;
+    ok.Ok = true;
+    ok.Name = "yamada";
+    ok.Member = true;
+    ok.Admin = true;
+    ok.Token = std::string(43, 'k');
+    TAuthAnswer readOnly = ok;
+    readOnly.Member = readOnly.Admin = false;
+    readOnly.Token.clear();
+    TAuthAnswer wait;
+    wait.Why = "wait";
+    wait.WaitSeconds = 8;
+    for (const TAuthAnswer& a : {ok, readOnly, wait}) {
+        const std::string text = AuthAnswerRecord(a);
+        const auto read = ParseAuthAnswer(text.substr(0, text.size() - 1));
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(read->Ok, a.Ok);
+        EXPECT_EQ(read->Name, a.Name);
+        EXPECT_EQ(read->Member, a.Member);
+        EXPECT_EQ(read->Admin, a.Admin);
+        EXPECT_EQ(read->Token, a.Token);
+        EXPECT_EQ(read->Why, a.Why);
+        EXPECT_EQ(read->WaitSeconds, a.WaitSeconds);
+    }
+    // Entry lines hold blanks, tabs and any byte but a line break.
+    const TSyncHistoryRecord record{7, 1798099200123, "account", "modify", "yamada", "2026,2026,12,24,,,[a b\tc]",
+                                    "2026,2026,12,25,,,[\x8eR\x93\x63 9]"};
+    const std::optional<std::string> line = HistoryLineRecord(record);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(ParseHistoryLine(line->substr(0, line->size() - 1)), record);
+    EXPECT_EQ(ParseHistoryHead("HISTORY 2"), 2u);
+    EXPECT_EQ(ParseHistoryRequest("H 200"), 200u);
+    EXPECT_EQ(HelloRecord("e1", 1), "HELLO 1 e1\n");
+    EXPECT_EQ(ParseRecord("HELLO 2 e1")->Version, 2);
+}
+
+TEST(SyncProtocol, MalformedLogInsAndHistoryAreNone) {
+    for (const char* line : {"AUTH", "AUTH ", "AUTH P", "AUTH P yamada", "AUTH P  pass", "AUTH T", "AUTH T a b",
+                             "AUTH X yamada pass", "AUTHP yamada pass"})
+        EXPECT_FALSE(ParseAuthRecord(line)) << line;
+    EXPECT_FALSE(ParseAuthRecord(std::string("AUTH P yamada pa\0ss", 19)));
+    EXPECT_FALSE(ParseAuthRecord("AUTH P yamada pa\rss"));
+    for (const char* line : {"OK", "OK yamada", "OK yamada admin -", "OK yamada member x", "NO", "NO wait", "NO wait x"})
+        EXPECT_FALSE(ParseAuthAnswer(line)) << line;
+    for (const char* line : {"LOGIN", "LOGIN optional", "LOGIN maybe secure", "LOGIN required safe"})
+        EXPECT_FALSE(ParseLoginRecord(line)) << line;
+    for (const char* line : {"H", "H 0", "H 1001", "H x", "HISTORY", "HISTORY 1001"})
+        EXPECT_FALSE(ParseHistoryRequest(line) || ParseHistoryHead(line)) << line;
+    for (const char* line : {"h", "h 1 2 account add 0", "h 1 2 account add 5 0 abc", "h 1 2 account add 2 2 abc",
+                             "h x 2 account add 0 0 "})
+        EXPECT_FALSE(ParseHistoryLine(line)) << line;
+    TSyncHistoryRecord broken;
+    broken.Kind = "account";
+    broken.Op = "add";
+    broken.New = "a\nb";
+    EXPECT_FALSE(HistoryLineRecord(broken)) << "a line break would cut the record";
+}
+
+}  // namespace

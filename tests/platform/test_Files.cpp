@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +125,77 @@ TEST(Files, ASaveKilledMidwayLeavesNoTornFileAndNoLeftovers) {
     if (unnamed) {
         EXPECT_LE(FilesIn(tmp.Path()).size(), 3u);
     }
+    RemoveStaleTemporaries(tmp.Path(), {"yotei.dat"}, 0);
+    EXPECT_EQ(FilesIn(tmp.Path()), std::vector<std::string>{"yotei.dat"});
+}
+
+// A file that cannot be read or written says why, in the user's words, and
+// a failed save leaves the old file as it was.
+TEST(Files, AFailureSaysWhy) {
+    TempFolder tmp;
+    const std::string folder = tmp.File("folder"), readOnly = tmp.File("read-only.dat");
+    ASSERT_TRUE(ForceDirectories(folder));
+    WriteFileAtomic(readOnly, "old");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const auto writeError = [](const std::string& path) {
+        try {
+            WriteFileAtomic(path, "new");
+        } catch (const EFCreateError& e) {
+            return e.Message();
+        }
+        return std::string("written");
+    };
+    const auto readError = [](const std::string& path) {
+        try {
+            ReadWholeFile(path);
+        } catch (const EFOpenError& e) {
+            return e.Message();
+        }
+        return std::string("read");
+    };
+    const std::string missing = tmp.File("no/such/x.csv");
+    EXPECT_EQ(writeError(missing), "ファイル " + missing + " を作成できません（フォルダー " + tmp.File("no/such") + " がありません）");
+    EXPECT_EQ(writeError(readOnly), "ファイル " + readOnly + " を作成できません（読み取り専用です）");
+    EXPECT_EQ(ReadWholeFile(readOnly), "old");
+    EXPECT_EQ(writeError(folder), "ファイル " + folder + " を作成できません（フォルダーです）");
+    if (::access("/dev/full", F_OK) == 0) {
+        EXPECT_EQ(writeError("/dev/full"), "ファイル /dev/full を作成できません（普通のファイルではありません）");
+    }
+    EXPECT_EQ(readError(tmp.File("none.dat")), "ファイル " + tmp.File("none.dat") + " は開けません（ファイルがありません）");
+    EXPECT_EQ(readError(folder), "ファイル " + folder + " は開けません（フォルダーです）");
+}
+
+// A write the system stops midway (here a file size limit, as a full disk
+// would) names the system's reason and keeps the old file.
+TEST(Files, AWriteStoppedMidwayNamesTheReasonAndKeepsTheOldFile) {
+    TempFolder tmp;
+    const std::string path = tmp.File("yotei.dat");
+    WriteFileAtomic(path, "old");
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string message = "written";
+        try {
+            WriteFileAtomic(path, std::string(100, 'x'));
+        } catch (const EFCreateError& e) {
+            message = e.Message();
+        }
+        (void)!::write(pipe[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(message, "ファイル " + path + " を作成できません（ファイルが大きすぎます）");
+    EXPECT_EQ(ReadWholeFile(path), "old");
     RemoveStaleTemporaries(tmp.Path(), {"yotei.dat"}, 0);
     EXPECT_EQ(FilesIn(tmp.Path()), std::vector<std::string>{"yotei.dat"});
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
+#include <cmath>
 
 #include "calendar/DayRules.h"
 #include "calendar/HolidayCalendar.h"
@@ -27,14 +28,25 @@ TDatedEntry Entry(int year, int month, int day, const std::string& content) {
 // A landscape page about the shape of A4 on a small image.
 const QSize kPage(1190, 842);
 
-QImage Render(const std::vector<TDatedEntry>& entries, TMonthPageLayout* layout = nullptr) {
+QImage Render(const std::vector<TDatedEntry>& entries, const THolidayCalendar& holidays,
+              TMonthPageLayout* layout = nullptr) {
     QImage image(kPage, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    const THolidayCalendar holidays(DefaultHolidayLines());
     const TMonthPageLayout l = PaintMonthPage(painter, QRectF(QPointF(0, 0), kPage), 2026, 5, holidays, entries);
     if (layout) *layout = l;
     return image;
+}
+
+QImage Render(const std::vector<TDatedEntry>& entries, TMonthPageLayout* layout = nullptr) {
+    return Render(entries, THolidayCalendar(DefaultHolidayLines()), layout);
+}
+
+// The built-in holidays and more rules (UTF-8 lines, made code page 932).
+THolidayCalendar HolidaysWith(const std::vector<std::string>& lines) {
+    std::vector<std::string> all = DefaultHolidayLines();
+    for (const std::string& line : lines) all.push_back(S(reinterpret_cast<const char8_t*>(line.c_str())));
+    return THolidayCalendar(all);
 }
 
 // The pixels where two renderings differ.
@@ -132,6 +144,63 @@ TEST(MonthPrint, DayNumbersAreColouredLikeTheCalendar) {
     // Title and weekday headers are drawn above the grid.
     EXPECT_NE(InkIn(page, QRectF(0, layout.Title.bottom(), kPage.width() / 7.0, layout.DayCells[2].top() - layout.Title.bottom())),
               Ink::None);
+}
+
+// A calendar that also holds the schedule's rules names each entry as its
+// day's name: the page still writes every entry once, below the number.
+TEST(MonthPrint, EachEntryIsWrittenOnceBelowTheHeading) {
+    // On holidays, whose colour the entries' rules cannot change.
+    const std::vector<TDatedEntry> entries = {Entry(2026, 5, 3, "[鈴木年休]"), Entry(2026, 5, 3, "[山田出張]"),
+                                              Entry(2026, 5, 3, "[佐藤午前半休]"), Entry(2026, 5, 4, "[高橋出張]")};
+    std::vector<std::string> rules;
+    for (const TDatedEntry& e : entries)
+        rules.push_back(std::to_string(e.Year) + "," + std::to_string(e.Year) + ",0" + std::to_string(e.Month) + "," +
+                        std::to_string(e.Day) + ",,," + e.Content);
+    const THolidayCalendar law(DefaultHolidayLines());
+    const THolidayCalendar withEntries = HolidaysWith(rules);
+    TMonthPageLayout layout;
+    const QImage page = Render(entries, withEntries, &layout);
+    ASSERT_EQ(layout.Headings.size(), 31u);
+    EXPECT_TRUE(page == Render(entries, law)) << "the entries' own names changed the page";
+
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].Content);
+        auto without = entries;
+        without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+        auto fewerRules = rules;
+        fewerRules.erase(fewerRules.begin() + static_cast<std::ptrdiff_t>(i));
+        const auto diff = Differences(page, Render(without, HolidaysWith(fewerRules)));
+        EXPECT_FALSE(diff.empty());
+        const QRectF cell = layout.DayCells[entries[i].Day - 1], heading = layout.Headings[entries[i].Day - 1];
+        EXPECT_TRUE(cell.contains(heading));
+        for (QPoint p : diff) {
+            ASSERT_TRUE(cell.contains(p)) << p.x() << "," << p.y();
+            ASSERT_GE(p.y(), std::floor(heading.bottom())) << "in the heading at " << p.x() << "," << p.y();
+        }
+    }
+}
+
+// A heading wider than its place is written whole: in a smaller type, or
+// wrapped under the number, never cut with "…" (its last character shows).
+TEST(MonthPrint, AWideHeadingIsWrittenWhole) {
+    const struct {
+        const char* name;
+        int day;
+        std::string rule;  // without its last character
+    } cases[] = {
+        {"TwoNamesBesideTheNumber", 3, "2026,2026,05,03,,,創立記念"},
+        {"ALongNameOnItsOwnLines", 7, "2026,2026,05,07,,,会社の創立を祝う記念日で全社一斉休業の予定の一日"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMonthPageLayout layout;
+        const QImage one = Render({Entry(2026, 5, c.day, "[鈴木年休]")}, HolidaysWith({c.rule + "日"}), &layout);
+        const QImage other = Render({Entry(2026, 5, c.day, "[鈴木年休]")}, HolidaysWith({c.rule + "甲"}));
+        const auto diff = Differences(one, other);
+        EXPECT_FALSE(diff.empty()) << "the last character is not written";
+        const QRectF cell = layout.DayCells[c.day - 1];
+        for (QPoint p : diff) ASSERT_TRUE(cell.contains(p)) << p.x() << "," << p.y();
+    }
 }
 
 using PrintCommand = ScheduleFixture;

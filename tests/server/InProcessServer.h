@@ -38,6 +38,7 @@ public:
         Server = std::make_unique<TScheduleServer>(Options, *Office, [this](const std::string& line) {
             Log += line + "\n";
         });
+        Server->Use(Services);
         return Server->Start("kuralo-server");
     }
     quint16 Port() const { return Server->Port(); }
@@ -63,6 +64,7 @@ public:
     }
 
     TServerOptions Options;
+    TServerServices Services;  // none unless the test gives them
     TempFolder Folder;
     std::unique_ptr<TOfficeSchedule> Office;
     std::unique_ptr<TScheduleServer> Server;

@@ -33,11 +33,12 @@ public:
         if (!WaitForLog("listening on 127.0.0.1:")) return false;
         const int at = Log.indexOf("listening on 127.0.0.1:") + 23;
         Port = static_cast<quint16>(Log.mid(at, Log.indexOf(' ', at) - at).toUInt());
-        // With --ics-listen 127.0.0.1:0 the calendar feed names its port too.
-        if (options.contains("--ics-listen")) {
-            const QString feed = "calendar feed on http://127.0.0.1:";
-            if (!WaitForLog(feed)) return false;
-            const int from = Log.indexOf(feed) + static_cast<int>(feed.size());
+        // With --http-listen (or --ics-listen) 127.0.0.1:0 the calendar feed names its port too.
+        if (options.contains("--ics-listen") || options.contains("--http-listen")) {
+            // http:// or, with TLS, https://
+            if (!WaitForLog("calendar feed on http")) return false;
+            const QString feed = "://127.0.0.1:";
+            const int from = Log.indexOf(feed, Log.indexOf("calendar feed on http")) + static_cast<int>(feed.size());
             IcsPort = static_cast<quint16>(Log.mid(from, Log.indexOf('/', from) - from).toUInt());
             if (IcsPort == 0) return false;
         }
@@ -61,7 +62,7 @@ public:
     QProcess Process;
     QString Log;
     quint16 Port = 0;
-    quint16 IcsPort = 0;  // the calendar feed's, when started with one
+    quint16 IcsPort = 0;  // the HTTP listener's (page and feed), when started with one
     TempFolder Folder;  // where the schedule is kept, unless the options say elsewhere
 };
 

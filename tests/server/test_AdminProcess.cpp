@@ -74,6 +74,12 @@ TEST(AdminProcess, TheHelpNamesTheCommandsInTheUsersLanguage) {
     const TRun japanese = RunServer({"--add-user", "--help"}, {}, "ja_JP.UTF-8");
     EXPECT_EQ(japanese.Code, 0);
     EXPECT_NE(japanese.Out.find("利用者を追加"), std::string::npos) << japanese.Out;
+    // The server's own help speaks the user's language too.
+    const TRun help = RunServer({"--help"}, {}, "ja_JP.UTF-8");
+    EXPECT_EQ(help.Code, 0);
+    EXPECT_EQ(help.Out.rfind("使い方: kuralo-server [オプション]\n", 0), 0u) << help.Out;
+    EXPECT_NE(help.Out.find("--listen アドレス:ポート"), std::string::npos);
+    EXPECT_NE(help.Out.find("利用者を追加"), std::string::npos);
 }
 
 // The certificate the command makes is one Qt's TLS server can serve, and

@@ -39,6 +39,18 @@ TEST(Certificate, IsSelfSignedNamesTheServerAndMatchesItsKey) {
     EXPECT_EQ(CertificateFingerprint("not a certificate"), "");
 }
 
+// The server reads its certificate and key unattended: a key of another
+// certificate, or one that does not read, is refused before it listens.
+TEST(Certificate, AKeyServesOnlyItsOwnCertificate) {
+    const TCertificate a = MakeSelfSignedCertificate({"localhost"}, 30), b = MakeSelfSignedCertificate({"localhost"}, 30);
+    EXPECT_EQ(CertificateKeyProblem(a.CertificatePem, a.KeyPem), "");
+    EXPECT_EQ(CertificateKeyProblem(a.CertificatePem, b.KeyPem), "the key is not the certificate's");
+    EXPECT_EQ(CertificateKeyProblem(a.KeyPem, a.KeyPem), "the certificate is no PEM certificate");
+    EXPECT_EQ(CertificateKeyProblem(a.CertificatePem, a.CertificatePem),
+              "the key is no PEM private key without a pass phrase");
+    EXPECT_EQ(CertificateKeyProblem(a.CertificatePem, ""), "the key is no PEM private key without a pass phrase");
+}
+
 TEST(Certificate, NamesThatCannotBeInACertificateAreRefused) {
     for (const char* bad : {"", "a b", "host,IP:10.0.0.1", "-host", "host-", "a..b", "host\n", "ホスト", "x/y"})
         EXPECT_NE(CertificateNameProblem(bad), "") << bad;

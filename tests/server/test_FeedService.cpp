@@ -216,3 +216,31 @@ TEST(FeedService, HttpDatesCodingsAndTags) {
 }
 
 }  // namespace
+
+namespace {
+
+// Once there are accounts the schedule is at each account's secret address
+// alone: the token is taken from that path only.
+TEST(FeedService, ASecretAddressNamesItsTokenAndNothingElseDoes) {
+    const std::string token(43, 'a');
+    struct Case { std::string Path; std::optional<std::string> Token; };
+    const Case cases[] = {{"/feed/" + token + "/schedule.ics", token},
+                          {"/feed/x/schedule.ics", "x"},
+                          {"/schedule.ics", std::nullopt},
+                          {"/feed//schedule.ics", std::nullopt},
+                          {"/feed/" + token, std::nullopt},
+                          {"/feed/" + token + "/holidays.ics", std::nullopt},
+                          {"/feed/" + token + "/schedule.ics/x", std::nullopt},
+                          {"/feed/a/b/schedule.ics", std::nullopt},
+                          {"/feeds/" + token + "/schedule.ics", std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(FeedTokenOf(c.Path), c.Token) << c.Path;
+    const TFeedAnswer refused = PrivateFeedAnswer(false);
+    EXPECT_EQ(refused.Status, 401);
+    EXPECT_EQ(refused.Head().rfind("HTTP/1.1 401 Unauthorized\r\n", 0), 0u);
+    ASSERT_EQ(refused.Body.size(), 1u);
+    EXPECT_NE(refused.Body[0]->find("--feed-address"), std::string::npos);
+    EXPECT_EQ(refused.Header("Content-Length"), std::to_string(refused.Body[0]->size()));
+    EXPECT_TRUE(PrivateFeedAnswer(true).Body.empty());
+}
+
+}  // namespace

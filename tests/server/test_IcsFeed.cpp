@@ -177,8 +177,12 @@ TEST(IcsFeed, ServesTheScheduleAsItIsNow) {
     EXPECT_EQ(post.Status, 405);
     EXPECT_EQ(post.Headers.count("allow") ? post.Headers.at("allow") : "", "GET, HEAD");
     EXPECT_EQ(http.Request("DELETE", "/schedule.ics").Status, 405);
-    for (const char* path : {"/", "/holidays.ics", "/schedule.ics/x", "/../schedule.dat"})
+    for (const char* path : {"/holidays.ics", "/schedule.ics/x", "/../schedule.dat"})
         EXPECT_EQ(http.Request("GET", path).Status, 404) << path;
+    // "/" is the office's page, on the same listener.
+    const HttpReply page = http.Request("GET", "/");
+    EXPECT_EQ(page.Status, 200);
+    EXPECT_EQ(page.Headers.at("content-type"), "text/html; charset=utf-8");
     EXPECT_EQ(http.Request("HEAD", "/nothing").Status, 404);
     EXPECT_EQ(http.Request("GET", "/schedule.ics").Status, 200);
     EXPECT_TRUE(http.Buffer.empty());

@@ -511,7 +511,7 @@ TEST(ScheduleServer, SyncedClientsGetTheScheduleThenNumberedChanges) {
     a.Send(HelloMessage("", 0));
     ASSERT_TRUE(WaitForText(a, "Y 0\n"));
     const std::string hello = ReadText(a).substr(0, ReadText(a).find('\n') + 1);
-    ASSERT_TRUE(hello.starts_with("HELLO 1 ")) << hello;
+    ASSERT_TRUE(hello.starts_with("HELLO " + std::to_string(kSyncVersion) + " ")) << hello;
     const std::string epoch = hello.substr(8, hello.size() - 9);
     EXPECT_EQ(ReadText(a), hello + "W 0 1\nL " + e1 + "\nY 0\n");
 

@@ -114,6 +114,10 @@ TEST(ServerRules, BadArgumentsNameTheProblem) {
         {{"--record-timeout-ms", "0"}, "--record-timeout-ms '0' is not a whole number from 100"},
         {{"--idle-timeout-ms", "10"}, "--idle-timeout-ms '10' is not a whole number from 1000"},
         {{"--sender-rate", "0"}, "--sender-rate '0' is not a whole number from 1"},
+        {{"--tls-cert", "office.pem"}, "--tls-cert and --tls-key go together"},
+        {{"--tls-key", "office.key"}, "--tls-cert and --tls-key go together"},
+        {{"--tls-cert="}, "--tls-cert needs a file name"},
+        {{"--older-clients", "readonly"}, "--older-clients 'readonly' is none of read-write, read-only and off"},
     };
     for (const Case& c : cases) {
         const std::string error = ParseServerArgs(c.args).Error;
@@ -165,14 +169,62 @@ TEST(ServerRules, TheCalendarFeedIsOffUnlessAsked) {
     }
 }
 
+// One HTTP listener serves the page and the feed: --http-listen, or its
+// older name; messages name the option as it was given.
+TEST(ServerRules, ThePageListensUnderEitherName) {
+    for (const char* name : {"--http-listen", "--ics-listen"}) {
+        const TParsedArgs parsed = ParseServerArgs({name, "192.168.1.10:8080", "--rokuyo"});
+        ASSERT_EQ(parsed.Error, "") << name;
+        EXPECT_TRUE(parsed.Options.IcsListen);
+        EXPECT_EQ(FormatIPv4(parsed.Options.IcsAddress), "192.168.1.10");
+        EXPECT_EQ(parsed.Options.IcsPort, 8080);
+        EXPECT_EQ(parsed.Options.HttpListenOption, name);
+        EXPECT_TRUE(parsed.Options.PageRokuyo);
+        EXPECT_NE(ParseServerArgs({name, "127.0.0.1:901"}).Error.find(std::string(name) + " 127.0.0.1:901 is the "
+                                                                       "schedule server's own port"),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(ParseServerArgs({"--http-listen", "127.0.0.1:8080"}).Options.PageRokuyo);
+    EXPECT_EQ(ParseServerArgs({"--http-listen=127.0.0.1:0", "--ics-holidays"}).Error, "");
+
+    struct Bad { std::vector<std::string> args; const char* says; };
+    const Bad bad[] = {
+        {{"--rokuyo"}, "--rokuyo needs --http-listen"},
+        {{"--http-listen", "127.0.0.1:8080", "--rokuyo=yes"}, "--rokuyo takes no value"},
+        {{"--http-listen", "8080"}, "--http-listen '8080' is not ADDRESS:PORT"},
+        {{"--http-listen"}, "--http-listen needs a value"},
+    };
+    for (const Bad& c : bad) {
+        const std::string error = ParseServerArgs(c.args).Error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.args[0] << ": " << error;
+    }
+}
+
+// In either language every option is named, grouped under headings, and
+// the text begins with what the server is for, not with its protocol.
 TEST(ServerRules, UsageListsTheOptions) {
-    const std::string usage = ServerUsage("kuralo-server");
-    for (const char* option : {"--listen", "--allow", "--max-clients", "--max-per-address", "--gap-ms",
-                               "--queue-limit", "--write-timeout-ms", "--journal", "--echo-log", "--mismatched-journal",
-                               "--record-timeout-ms", "--idle-timeout-ms", "--sender-burst", "--sender-rate",
-                               "--address-burst", "--address-rate", "--ics-listen", "--ics-holidays", "--holidays",
-                               "/schedule.ics", "/holidays.ics", "--help", "127.0.0.1:901"})
-        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    for (const bool japanese : {false, true}) {
+        SCOPED_TRACE(japanese ? "Japanese" : "English");
+        const std::string usage = ServerUsage("kuralo-server", japanese);
+        for (const char* option : {"--listen", "--allow", "--max-clients", "--max-per-address", "--gap-ms",
+                                   "--queue-limit", "--write-timeout-ms", "--journal", "--echo-log", "--mismatched-journal",
+                                   "--record-timeout-ms", "--idle-timeout-ms", "--http-listen", "--rokuyo",
+                                   "--sender-burst",
+                                   "--sender-rate", "--address-burst", "--address-rate", "--ics-listen",
+                                   "--ics-holidays", "--holidays", "--data", "--import", "/schedule.ics",
+                                   "/holidays.ics", "--help", "127.0.0.1:901"})
+            EXPECT_NE(usage.find(option), std::string::npos) << option;
+        EXPECT_EQ(usage.rfind(japanese ? "使い方: kuralo-server [オプション]\n" : "Usage: kuralo-server [options]\n", 0),
+                  0u);
+        const std::string first = usage.substr(0, usage.find("\n\n"));
+        EXPECT_EQ(first.find("\"1,\""), std::string::npos) << first;
+        EXPECT_NE(first.find(japanese ? "予定" : "schedule"), std::string::npos) << first;
+        const std::size_t limits = usage.find(japanese ? "\n制限" : "\nLimits");
+        ASSERT_NE(limits, std::string::npos);
+        EXPECT_GT(usage.find("--sender-burst"), limits);
+        EXPECT_LT(usage.find("--allow"), limits);
+    }
+    EXPECT_NE(ServerUsage("kuralo-server", true).find("既定 256"), std::string::npos);
 }
 
 TEST(ServerRules, OnlyWholeChangesArePassedOn) {
@@ -266,6 +318,30 @@ TEST(ServerRules, BindFailuresSayWhatToDo) {
                   .find("192.0.2.1 is not an address of this machine"),
               std::string::npos);
     EXPECT_EQ(BindFailureMessage(TBindFailure::Other, local, 901, "k", "boom"), "cannot listen on 127.0.0.1:901: boom");
+}
+
+}  // namespace
+
+namespace {
+
+// Programs of the older kind cannot log in: what they may do follows the
+// option, else whether the office has accounts.
+TEST(ServerRules, OlderClientsAreReadWriteUntilThereIsAnAccount) {
+    const TServerOptions none = ParseServerArgs({}).Options;
+    EXPECT_EQ(OlderClientsNow(none, false), TOlderClients::ReadWrite);
+    EXPECT_EQ(OlderClientsNow(none, true), TOlderClients::ReadOnly);
+    for (const auto& [text, mode] : {std::pair{"read-write", TOlderClients::ReadWrite},
+                                     std::pair{"read-only", TOlderClients::ReadOnly}, std::pair{"off", TOlderClients::Off}}) {
+        const TParsedArgs parsed = ParseServerArgs({"--older-clients", text});
+        ASSERT_EQ(parsed.Error, "") << text;
+        EXPECT_EQ(OlderClientsNow(parsed.Options, false), mode) << text;
+        EXPECT_EQ(OlderClientsNow(parsed.Options, true), mode) << text;
+    }
+    const TServerOptions tls = ParseServerArgs({"--tls-cert", "office.pem", "--tls-key=office.key"}).Options;
+    EXPECT_EQ(tls.TlsCert, "office.pem");
+    EXPECT_EQ(tls.TlsKey, "office.key");
+    EXPECT_NE(ServerUsage("kuralo-server").find("--older-clients read-write|read-only|off"), std::string::npos);
+    EXPECT_NE(ServerUsage("kuralo-server").find("--tls-cert FILE, --tls-key FILE"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +15,7 @@
 #include "net/ServerLink.h"
 #include "net/SyncProtocol.h"
 #include "net/TCPClient.h"
+#include "platform/base/DateTime.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "schedule/EntryLine.h"
@@ -160,6 +163,15 @@ struct PlayedServer {
     std::string Hello;
 };
 
+// Connects the session to the played server and brings it in step with
+// the server's schedule: kX, at number 3.
+void ConnectInStep(TScheduleSession& s, PlayedServer& server) {
+    s.Connect("127.0.0.1", server.Port());
+    ASSERT_TRUE(server.Accept());
+    server.Send(HelloRecord("e1") + WholeRecord(3, 1) + LineRecord(kX) + InStepRecord(3));
+    ASSERT_TRUE(WaitUntil([&] { return s.CanEdit(); }));
+}
+
 // Of our kind: the edit goes as one request, and the store and the file
 // change only when the server's numbered change comes back.
 TEST_F(SessionFixture, NetworkEditsGoToTheServerAndComeBackAsItsChanges) {
@@ -225,8 +237,11 @@ TEST_F(SessionFixture, AServerOfTheOlderKindHearsAModifyAsADeleteAndAnAdd) {
 }
 
 // A server that sends what no record reads, or a change that does not fit,
-// changes nothing: the session connects again and asks for the whole schedule.
+// changes nothing: the session connects again, after a pause, and asks for
+// the whole schedule. Nothing of it reaches the user as an error box, and
+// nothing is reserved or held for what is only announced.
 TEST_F(SessionFixture, AHostileServersRecordsAreNotAppliedAndTheWholeScheduleIsAskedAgain) {
+    const std::string longEntry = MakeEntryLine(2001, 4, 8, std::string(3000, 'x'));
     const struct {
         const char* Name;
         std::string Bytes;
@@ -237,22 +252,143 @@ TEST_F(SessionFixture, AHostileServersRecordsAreNotAppliedAndTheWholeScheduleIsA
         {"a line no schedule announced", LineRecord(kZ)},
         {"in step at another number", WholeRecord(3, 1) + LineRecord(kX) + InStepRecord(2)},
         {"a line without an end, longer than any schedule line", std::string(17 * 1024 * 1024, 'L')},
+        {"a whole schedule of a billion lines", "W 3 1000000000\n"},
+        {"a schedule line of 15 MB", WholeRecord(3, 1) + "L " + std::string(15 * 1024 * 1024, 'x') + "\n" + InStepRecord(3)},
+        {"a change longer than any entry",
+         WholeRecord(3, 1) + LineRecord(kX) + InStepRecord(3) + ChangeRecord(4, {TSyncChange::Add, longEntry, {}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TScheduleSession& s = Start({kX});
+        QSignalSpy failed(&s, &TScheduleSession::receiveFailed);
         PlayedServer server;
         s.Connect("127.0.0.1", server.Port());
         ASSERT_TRUE(server.Accept());
         server.Send(HelloRecord("e1") + c.Bytes);
+        ASSERT_TRUE(WaitUntil([&] { return s.Link().State() == TServerLink::TState::Down; }));
+        EXPECT_TRUE(s.Status().contains(QStringLiteral("1 秒後に再接続します"))) << s.Status().toStdString();
+        auto* reconnect = s.Client().findChild<QTimer*>(QStringLiteral("Reconnect"));
+        ASSERT_NE(reconnect, nullptr);
+        ASSERT_TRUE(reconnect->isActive());
+        EXPECT_EQ(reconnect->interval(), 1000) << "not at once";
+        QMetaObject::invokeMethod(reconnect, "timeout");
         ASSERT_TRUE(WaitUntil([&] { return server.Listener.hasPendingConnections(); }));
         QTcpSocket* again = server.Listener.nextPendingConnection();
         ASSERT_TRUE(WaitUntil([&] { return again->canReadLine(); }));
         EXPECT_EQ(again->readLine().toStdString(), HelloMessage("", 0));
         EXPECT_EQ(s.Store().Text(), kX + "\r\n");
         EXPECT_EQ(Saved(), kX + "\r\n");
+        EXPECT_EQ(failed.count(), 0);
         session.reset();
     }
+}
+
+// A server that keeps sending what cannot be used is not asked again and
+// again at once: the pauses grow as after a lost connection, also when each
+// connection first comes in step; one that held a minute starts at 1 s again.
+TEST_F(SessionFixture, AServerThatKeepsFailingIsReconnectedToAfterGrowingPauses) {
+    auto now = std::chrono::system_clock::now();
+    SetClock([&] { return now; });
+    struct Restore {
+        ~Restore() { SetClock({}); }
+    } restore;
+    TScheduleSession& s = Start({kX});
+    PlayedServer server;
+    s.Connect("127.0.0.1", server.Port());
+    auto* reconnect = s.Client().findChild<QTimer*>(QStringLiteral("Reconnect"));
+    ASSERT_NE(reconnect, nullptr);
+    const std::string inStep = WholeRecord(3, 1) + LineRecord(kX) + InStepRecord(3);
+    const struct {
+        std::string Before;  // what comes before the record that cannot be used
+        bool Steady;         // in step for a minute before it
+        int Pause;           // ms
+    } steps[] = {{"", false, 1000}, {"", false, 2000}, {inStep, false, 4000}, {inStep, false, 8000},
+                 {inStep, true, 1000}, {"", false, 2000}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(server.Accept());
+        server.Send(HelloRecord("e1") + step.Before);
+        if (!step.Before.empty()) {
+            ASSERT_TRUE(WaitUntil([&] { return s.CanEdit(); }));
+        }
+        if (step.Steady) now += std::chrono::seconds(61);
+        server.Send("Z nonsense\n");
+        ASSERT_TRUE(WaitUntil([&] { return s.Link().State() == TServerLink::TState::Down; }));
+        EXPECT_EQ(reconnect->interval(), step.Pause);
+        QMetaObject::invokeMethod(reconnect, "timeout");
+    }
+    session.reset();
+}
+
+// A line of the server's schedule longer than any entry (one written into
+// its file by hand) is left out and said; the rest of the schedule is taken.
+TEST_F(SessionFixture, AScheduleLineLongerThanAnyEntryIsLeftOutAndSaid) {
+    TScheduleSession& s = Start({kZ});
+    QSignalSpy failed(&s, &TScheduleSession::receiveFailed);
+    PlayedServer server;
+    s.Connect("127.0.0.1", server.Port());
+    ASSERT_TRUE(server.Accept());
+    const std::string longLine = MakeEntryLine(2001, 4, 8, std::string(3000, 'x'));
+    server.Send(HelloRecord("e1") + WholeRecord(3, 3) + LineRecord(kX) + LineRecord(longLine) + LineRecord(kY) +
+                InStepRecord(3));
+    ASSERT_TRUE(WaitUntil([&] { return s.CanEdit(); }));
+    EXPECT_EQ(s.Store().Text(), kX + "\r\n" + kY + "\r\n");
+    EXPECT_EQ(Saved(), kX + "\r\n" + kY + "\r\n");
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed.at(0).at(0).toString().contains(QStringLiteral("1 行は長すぎるため受け取りませんでした")))
+        << failed.at(0).at(0).toString().toStdString();
+}
+
+// A burst of changes (a catch-up, a colleague's import) that is here at once
+// goes in as one batch: the views are told once, the file saved once.
+TEST_F(SessionFixture, ABurstOfChangesIsAppliedAsOneBatch) {
+    TScheduleSession& s = Start({kX});
+    PlayedServer server;
+    ASSERT_NO_FATAL_FAILURE(ConnectInStep(s, server));
+    QSignalSpy told(&s, &TScheduleSession::storeChanged);
+    std::string burst, expected;
+    uint64_t seq = 3;
+    for (int i = 0; i < 300; ++i) {
+        const std::string line = MakeEntryLine(2001, 5, 1 + i % 28, "b" + std::to_string(i));
+        burst += ChangeRecord(++seq, {TSyncChange::Add, line, {}});
+        if (i != 7) expected += line + "\r\n";
+    }
+    const std::string seventh = MakeEntryLine(2001, 5, 8, "b7");
+    burst += ChangeRecord(++seq, {TSyncChange::Delete, kX, {}});
+    burst += ChangeRecord(++seq, {TSyncChange::Replace, kZ, seventh});
+    expected += kZ + "\r\n";
+    // One write: all of it is in the system before the program reads.
+    server.Send(burst);
+    ASSERT_TRUE(WaitUntil([&] { return s.Store().IndexOf(kZ) >= 0; }));
+    EXPECT_EQ(s.Store().Text(), expected);
+    EXPECT_EQ(Saved(), expected);
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(s.Status(), QStringLiteral("予定データが更新されました（302 件）"));
+}
+
+// A long burst is applied and saved at least once a second, while more of
+// it still waits to be read.
+TEST_F(SessionFixture, ALongBurstIsAppliedAndSavedAtLeastOnceASecond) {
+    TScheduleSession& s = Start({kX});
+    PlayedServer server;
+    ASSERT_NO_FATAL_FAILURE(ConnectInStep(s, server));
+    auto* batch = s.Client().findChild<QTimer*>(QStringLiteral("ReceiveBatch"));
+    ASSERT_NE(batch, nullptr);
+    // The burst's rest is in the system, unread, while the link takes a part.
+    server.Send(ChangeRecord(5, {TSyncChange::Add, kZ, {}}));
+    for (int i = 0; i < 1000000 && !s.Client().DataWaiting(); ++i) {}
+    ASSERT_TRUE(s.Client().DataWaiting());
+    QSignalSpy told(&s, &TScheduleSession::storeChanged);
+    s.Link().Received(ChangeRecord(4, {TSyncChange::Add, kY, {}}));
+    EXPECT_EQ(s.Store().Count(), 1) << "the batch waits for what follows";
+    ASSERT_TRUE(batch->isActive());
+    EXPECT_EQ(batch->interval(), 1000);
+    QMetaObject::invokeMethod(batch, "timeout");  // a second later, more still coming
+    EXPECT_EQ(s.Store().Text(), kX + "\r\n" + kY + "\r\n");
+    EXPECT_EQ(Saved(), kX + "\r\n" + kY + "\r\n");
+    EXPECT_EQ(told.count(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return s.Store().Count() == 3; }));
+    EXPECT_EQ(Saved(), kX + "\r\n" + kY + "\r\n" + kZ + "\r\n");
+    EXPECT_FALSE(batch->isActive());
 }
 
 TEST_F(SessionFixture, AFirstConnectionThatFailsAndAnOlderServerThatClosesAreReported) {

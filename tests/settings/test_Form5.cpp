@@ -8,6 +8,8 @@
 #include "platform/widgets/Controls.h"
 #include "platform/base/Files.h"
 #include "platform/widgets/MDIWallpaper.h"
+#include "session/ScheduleSession.h"
+#include "session/ServerAccount.h"
 #include "settings/Form5.h"
 #include "tests/app/MainWindowFixture.h"
 
@@ -63,7 +65,8 @@ TEST_F(SettingsDialog, ControlsSitAtTheirPlacesInTheirTabOrder) {
         w = w->nextInFocusChain();
     } while (w != dlg.Edit1);
     EXPECT_EQ(order, QStringList({"Edit1", "Edit2", "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "Edit3",
-                                  "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"}));
+                                  "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9", "Edit10", "Edit11",
+                                  "CheckBox5"}));
 }
 
 TEST_F(SettingsDialog, CaptionsToggleTheirCheckBoxes) {
@@ -221,6 +224,40 @@ TEST_F(SettingsDialog, FolderChooserCreatesAMissingFolderOnYes) {
     dlg.RgnBtn3Click();
     EXPECT_EQ(dlg.Edit3->text().toStdString(), tmp.Path());
     EXPECT_EQ(script.Texts().count(prompt), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The account on the server: the name is a setting, the password goes to
+// the program once and is never written; the fingerprint the program pinned
+// is shown, and a refused one can be accepted.
+TEST_F(SettingsDialog, TheAccountsPasswordGoesOnceAndIsNeverWritten) {
+    EXPECT_EQ(dlg.Edit11->echoMode(), QLineEdit::Password);
+    Show([&] {
+        dlg.Edit10->setText("yamada");
+        dlg.Edit11->setText("yamada-pass-1");
+        QTest::mouseClick(dlg.Label5, Qt::LeftButton);
+    });
+    EXPECT_NE(Ini().find("User=yamada\r\n"), std::string::npos) << Ini();
+    EXPECT_EQ(Ini().find("yamada-pass"), std::string::npos);
+    EXPECT_TRUE(dlg.Edit11->text().isEmpty());
+    EXPECT_EQ(program->Settings().UserName, "yamada");
+    EXPECT_TRUE(program->Settings().Password.empty());
+    EXPECT_EQ(program->Session().Account().User(), "yamada");
+    EXPECT_TRUE(program->Session().Account().PasswordWaiting());
+
+    const std::string pinned = "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89";
+    dlg.ShowServer("yamada はログインしていません", pinned, {});
+    EXPECT_EQ(dlg.Label20->text(), QString::fromStdString(pinned).replace(32, 1, '\n').replace(65, 1, '\n'));
+    EXPECT_FALSE(dlg.CheckBox5->isVisibleTo(&dlg));
+    dlg.ShowServer({}, pinned, "-");
+    EXPECT_TRUE(dlg.CheckBox5->isVisibleTo(&dlg));
+    EXPECT_EQ(dlg.Label19->text(), "サーバーが暗号化をやめました");
+    EXPECT_EQ(dlg.Label19->FontColor(), QColor(Qt::red));
+    QTest::mouseClick(dlg.Label21, Qt::LeftButton);
+    EXPECT_TRUE(dlg.CheckBox5->isChecked());
 }
 
 }  // namespace

@@ -244,6 +244,30 @@ TEST(IniFile, SettingsRoundTripAndDefaultsFromTheHolder) {
     EXPECT_EQ(current.Tansyuku, TSettingsValues::DefaultTansyuku());
 }
 
+// The account's name is kept once there is one; what the dialog typed as a
+// password, or chose for a certificate, never reaches the file.
+TEST(IniFile, TheUserNameIsKeptAndThePasswordNever) {
+    TempFolder dir;
+    TIniGT ini(dir.File("Kuralo.ini"));
+    TSettingsValues v;
+    v.UserName = S(u8"山田");
+    v.Password = "secret-pass-1";
+    v.AcceptCertificate = true;
+    SaveDialogSettings(ini, v);
+    const std::string text = ReadWholeFile(ini.FileName());
+    EXPECT_NE(text.find("SkinPath=\r\nUser=" + S(u8"山田") + "\r\n[Tansyuku]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("secret-pass-1"), std::string::npos);
+    TSettingsValues loaded;
+    LoadSettings(ini, loaded);
+    EXPECT_EQ(loaded.UserName, S(u8"山田"));
+    EXPECT_TRUE(loaded.Password.empty());
+    // Emptied: the key stays, empty.
+    v.UserName.clear();
+    SaveDialogSettings(ini, v);
+    LoadSettings(ini, loaded);
+    EXPECT_EQ(loaded.UserName, "");
+}
+
 TEST(IniFile, FailedWriteNamesTheFileAndLeavesItAsItWas) {
     TempFolder dir;
     const std::string path = dir.File("Kuralo.ini");

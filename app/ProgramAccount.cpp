@@ -1,0 +1,55 @@
+// The program's part of the account on the server: the settings dialog's
+// 利用者名 and パスワード handed to the session, what the session reports of
+// log-ins and certificates shown to the user, and the history window.
+#include <QLineEdit>
+#include <QTimer>
+
+#include "app/Form1.h"
+#include "app/Form6.h"
+#include "app/Program.h"
+#include "platform/base/Sjis.h"
+#include "platform/widgets/Dialogs.h"
+#include "session/ScheduleSession.h"
+#include "session/ServerAccount.h"
+#include "settings/Form5.h"
+
+void TProgram::ConnectAccount() {
+    TServerAccount& account = FSession->Account();
+    // From the event loop, not inside the socket's handler, so that the link
+    // goes on reading while the box is open.
+    QObject::connect(&account, &TServerAccount::problem, FForm1.get(), [this](const QString& message, bool ask) {
+        QTimer::singleShot(0, FForm1.get(), [this, message, ask] { TellAccountProblem(message, ask); });
+    });
+    QObject::connect(&account, &TServerAccount::certificateRefused, FForm1.get(), [this](const QString& message) {
+        QTimer::singleShot(0, FForm1.get(), [this, message] { TellAccountProblem(message, false); });
+    });
+}
+
+void TProgram::TellAccountProblem(const QString& message, bool askPassword) {
+    // One at a time: what comes meanwhile is in the status text already.
+    if (FAccountBoxOpen) return;
+    FAccountBoxOpen = true;
+    MessageDlg(message, TMsgDlgType::mtWarning, mbOK);
+    if (askPassword && !FForm5->isVisible()) {
+        // The password field, once the dialog is up.
+        QTimer::singleShot(0, FForm5->Edit11, [edit = FForm5->Edit11] { edit->setFocus(); });
+        EditSettings();
+    }
+    FAccountBoxOpen = false;
+}
+
+void TProgram::ApplyAccount(const TSettingsValues& values) {
+    TServerAccount& account = FSession->Account();
+    const bool renamed = SjisToUtf8(values.UserName) != account.User();
+    account.SetUser(values.UserName);
+    if (!values.Password.empty()) account.SetPassword(values.Password);
+    if (values.AcceptCertificate) account.AcceptRefusedCertificate();
+    if (renamed || !values.Password.empty() || values.AcceptCertificate) FSession->LogInNow();
+}
+
+void TProgram::ShowHistory() {
+    if (!FForm6) FForm6 = std::make_unique<TForm6>(*FSession, FForm1.get());
+    FForm6->show();
+    FForm6->raise();
+    FForm6->activateWindow();
+}

@@ -1,0 +1,252 @@
+// The office's month in a browser: asks the server for one month at a time
+// (/api/month) and draws it. Every text from the schedule goes in as text,
+// never as markup.
+'use strict';
+
+(() => {
+  const WEEKDAYS = ['日', '月', '火', '水', '木', '金', '土'];
+  // Entries a day cell of the grid shows before "他N件" opens the rest.
+  const CELL_ENTRIES = 4;
+  // The months the server shows.
+  const FIRST_YEAR = 1873;
+  const LAST_YEAR = 9999;
+  // Where the page is one column of days (as page.css has it).
+  const PHONE = '(max-width: 640px)';
+  // Asks again now and then, so an open page keeps up with the office and
+  // moves on to a new day.
+  const REFRESH_MS = 5 * 60 * 1000;
+
+  const $ = (id) => document.getElementById(id);
+  const shown = { year: 0, month: 0 };
+  let today = null;  // {year, month, day} of the server
+  let asked = 0;     // answers to older questions are dropped
+  let drawn = null;  // the month on the screen
+  const phoneQuery = window.matchMedia(PHONE);
+
+  function element(tag, className, text) {
+    const e = document.createElement(tag);
+    if (className) e.className = className;
+    if (text !== undefined) e.textContent = text;
+    return e;
+  }
+
+  const pad = (n) => String(n).padStart(2, '0');
+
+  // "[山田年休]" reads better as 山田年休: the brackets are the entry
+  // dialog's, not the person's words.
+  function entryText(text) {
+    return text.length >= 2 && text.startsWith('[') && text.endsWith(']') ? text.slice(1, -1) : text;
+  }
+
+  function kindClass(kind) {
+    return { holiday: 'hol', sunday: 'sun', saturday: 'sat' }[kind] || '';
+  }
+
+  function parseDate(iso) {
+    const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(iso || '');
+    return m ? { year: Number(m[1]), month: Number(m[2]), day: Number(m[3]) } : null;
+  }
+
+  function weekdayOf(year, month, day) {
+    return new Date(Date.UTC(year, month - 1, day)).getUTCDay();
+  }
+
+  function monthInHash() {
+    const m = /^#(\d{4})-(\d{1,2})$/.exec(location.hash);
+    if (!m) return null;
+    const year = Number(m[1]);
+    const month = Number(m[2]);
+    return month >= 1 && month <= 12 ? { year, month } : null;
+  }
+
+  function showStatus(text) {
+    $('status-text').textContent = text;
+    $('status').hidden = false;
+  }
+
+  function clearStatus() {
+    $('status').hidden = true;
+    $('status-text').textContent = '';
+  }
+
+  function drawAbsent(data) {
+    const list = $('absent-list');
+    list.replaceChildren();
+    const t = parseDate(data.today.date);
+    $('absent-date').textContent = t ? `${t.month}月${t.day}日（${WEEKDAYS[weekdayOf(t.year, t.month, t.day)]}）` : '';
+    for (const text of data.today.entries) {
+      const item = element('li', 'chip', entryText(text));
+      item.title = text;
+      list.append(item);
+    }
+    $('absent-none').hidden = data.today.entries.length > 0;
+  }
+
+  function drawDay(data, day, phone) {
+    const cell = element('li', `cell ${kindClass(day.kind)}`);
+    cell.dataset.day = String(day.day);
+    if (day.today) {
+      cell.classList.add('is-today');
+      cell.setAttribute('aria-current', 'date');
+    }
+    const head = element('div', 'cell-head');
+    head.append(element('span', 'num', String(day.day)));
+    head.append(element('span', 'wd', `（${WEEKDAYS[day.weekday]}）`));
+    if (day.today) head.append(element('span', 'today-mark', '今日'));
+    if (day.holidays.length) head.append(element('span', 'hol-name', day.holidays.join('・')));
+    if (data.rokuyo && day.rokuyo) head.append(element('span', 'rokuyo', day.rokuyo));
+    cell.append(head);
+    if (day.entries.length) {
+      const entries = element('ul', 'entries');
+      const add = (from, to, className) => {
+        for (const text of day.entries.slice(from, to)) {
+          const item = element('li', className, entryText(text));
+          item.title = text;
+          entries.append(item);
+        }
+      };
+      // A phone lists a day's every entry; the grid the first few, the
+      // rest made when they are asked for (a busy month stays quick).
+      add(0, phone ? day.entries.length : CELL_ENTRIES, 'entry');
+      cell.append(entries);
+      if (!phone && day.entries.length > CELL_ENTRIES) {
+        const rest = day.entries.length - CELL_ENTRIES;
+        const more = element('button', 'more', `他${rest}件`);
+        more.type = 'button';
+        more.setAttribute('aria-expanded', 'false');
+        more.addEventListener('click', () => {
+          if (!cell.classList.contains('filled')) {
+            add(CELL_ENTRIES, day.entries.length, 'entry extra');
+            cell.classList.add('filled');
+          }
+          const open = cell.classList.toggle('open');
+          more.setAttribute('aria-expanded', String(open));
+          more.textContent = open ? '閉じる' : `他${rest}件`;
+        });
+        cell.append(more);
+      }
+    } else {
+      cell.classList.add('empty');
+    }
+    return cell;
+  }
+
+  function drawMonth(data) {
+    const month = $('month');
+    const phone = phoneQuery.matches;
+    const cells = [];
+    const lead = data.days.length ? data.days[0].weekday : 0;
+    for (let i = 0; i < lead; ++i) cells.push(element('li', 'cell blank'));
+    for (const day of data.days) cells.push(drawDay(data, day, phone));
+    const trail = (7 - (cells.length % 7)) % 7;
+    for (let i = 0; i < trail; ++i) cells.push(element('li', 'cell blank'));
+    month.replaceChildren(...cells);
+  }
+
+  function drawList(data) {
+    const list = $('list');
+    const lines = [];
+    for (const line of data.list) {
+      const item = element('li', 'line');
+      if (line.day) {
+        const weekday = weekdayOf(data.year, data.month, line.day);
+        const kind = data.days[line.day - 1] ? kindClass(data.days[line.day - 1].kind) : '';
+        const date = element('span', `line-date ${kind}`);
+        date.append(element('span', 'line-day', `${data.month}月${line.day}日`));
+        date.append(element('span', 'line-wd', `（${WEEKDAYS[weekday]}）`));
+        item.append(date);
+        item.append(element('span', 'line-text', entryText(line.text)));
+      } else {
+        item.append(element('span', 'line-text', line.line));
+      }
+      item.title = line.line;
+      lines.push(item);
+    }
+    list.replaceChildren(...lines);
+    $('list-none').hidden = data.list.length > 0;
+  }
+
+  function draw(data) {
+    drawn = data;
+    shown.year = data.year;
+    shown.month = data.month;
+    today = parseDate(data.today.date);
+    const title = `${data.year}年${data.month}月`;
+    $('title').textContent = title;
+    document.title = `${title} - くらろん！ 予定表`;
+    drawAbsent(data);
+    drawMonth(data);
+    drawList(data);
+    $('today').disabled = !!today && today.year === data.year && today.month === data.month;
+    $('prev').disabled = data.year === FIRST_YEAR && data.month === 1;
+    $('next').disabled = data.year === LAST_YEAR && data.month === 12;
+    const month = `${data.year}-${pad(data.month)}`;
+    document.documentElement.dataset.shown = month;
+    // Marked once the month is on the screen: what the page's speed is measured by.
+    requestAnimationFrame(() => setTimeout(() => {
+      performance.mark('kuralo-drawn');
+      document.documentElement.dataset.drawn = month;
+    }, 0));
+  }
+
+  async function load(year, month) {
+    const question = ++asked;
+    document.body.setAttribute('aria-busy', 'true');
+    const url = year ? `/api/month?y=${year}&m=${month}` : '/api/month';
+    try {
+      const answer = await fetch(url, { cache: 'no-store', credentials: 'same-origin',
+                                         headers: { Accept: 'application/json' } });
+      const data = await answer.json().catch(() => null);
+      if (question !== asked) return;
+      if (!answer.ok || !data || !Array.isArray(data.days)) {
+        showStatus(data && typeof data.error === 'string'
+          ? data.error : `予定を読み込めませんでした（サーバーの応答 ${answer.status}）。`);
+        return;
+      }
+      clearStatus();
+      draw(data);
+    } catch (e) {
+      if (question === asked) showStatus('サーバーにつながりません。ネットワークを確かめて、再読み込みを押してください。');
+    } finally {
+      if (question === asked) document.body.removeAttribute('aria-busy');
+    }
+  }
+
+  function go(year, month) {
+    const hash = `#${year}-${pad(month)}`;
+    if (location.hash === hash) load(year, month);
+    else location.hash = hash;  // the hashchange loads it; the browser's back button returns
+  }
+
+  function step(by) {
+    if (!shown.year) return;
+    const index = shown.year * 12 + (shown.month - 1) + by;
+    go(Math.floor(index / 12), (index % 12) + 1);
+  }
+
+  function reload() {
+    const wanted = monthInHash();
+    if (wanted) load(wanted.year, wanted.month);
+    else load();
+  }
+
+  $('prev').addEventListener('click', () => step(-1));
+  $('next').addEventListener('click', () => step(1));
+  $('today').addEventListener('click', () => {
+    if (today) go(today.year, today.month);
+    else load();
+  });
+  $('retry').addEventListener('click', reload);
+  // A window that grows or shrinks past a phone's width gets its days again.
+  phoneQuery.addEventListener('change', () => {
+    if (drawn) drawMonth(drawn);
+  });
+  window.addEventListener('hashchange', reload);
+  document.addEventListener('visibilitychange', () => {
+    if (!document.hidden) reload();
+  });
+  setInterval(() => {
+    if (!document.hidden) reload();
+  }, REFRESH_MS);
+  reload();
+})();

@@ -170,10 +170,6 @@ int main(int argc, char** argv) {
         Log(server.Error);
         return 1;
     }
-    Log("listening on " + FormatIPv4(o.ListenAddress) + ":" + std::to_string(server.Port()) +
-        " (allow " + (allow.empty() ? "all" : allow) + "; gap " + std::to_string(o.GapMs) +
-        " ms; at most " + std::to_string(o.MaxClients) + " clients, " + std::to_string(o.MaxClientsPerAddress) +
-        " per address" + (o.EchoLog.empty() ? "" : "; echo log " + o.EchoLog) + ")");
     const char* const older[] = {"read-write", "read-only", "off"};
     if (!access.HasAccounts()) {
         Log("NOTE: there is no account: anyone on the allowed networks may change the schedule. "
@@ -186,6 +182,11 @@ int main(int argc, char** argv) {
             Log("NOTE: connections are not encrypted, so log-ins are taken from this machine only: give "
                 "--tls-cert and --tls-key (--make-certificate makes a pair) for the office's network");
     }
+    // Last: tests and scripts take "listening on" for a server that is up.
+    Log("listening on " + FormatIPv4(o.ListenAddress) + ":" + std::to_string(server.Port()) +
+        " (allow " + (allow.empty() ? "all" : allow) + "; gap " + std::to_string(o.GapMs) +
+        " ms; at most " + std::to_string(o.MaxClients) + " clients, " + std::to_string(o.MaxClientsPerAddress) +
+        " per address" + (o.EchoLog.empty() ? "" : "; echo log " + o.EchoLog) + ")");
 
     QSocketNotifier notifier(SignalPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {

@@ -299,9 +299,14 @@ QString TScheduleSession::NetworkLine() const {
         return server + QStringLiteral(" に接続できません。ツールバーの「設定」でサーバーの場所とポート番号を確かめてください。");
     if (FLink->CanChange()) return server + QStringLiteral(" に接続済み");
     const int seconds = FLink->State() == TServerLink::TState::Down ? FLink->SecondsToReconnect() : -1;
-    if (seconds >= 0)
-        return server + QStringLiteral(" との接続が切れました。再接続まで %1 秒（それまで予定の入力・修正・削除はできません）")
-                            .arg(seconds);
+    if (seconds >= 0) {
+        const QString wait = QStringLiteral("再接続まで %1 秒（それまで予定の入力・修正・削除はできません）").arg(seconds);
+        // A reason of the link's own (a changed certificate, data it could
+        // not use) stays in view until the next connection.
+        const std::string& why = FLink->DownReason();
+        if (!why.empty()) return QString::fromStdString(why) + wait;
+        return server + QStringLiteral(" との接続が切れました。") + wait;
+    }
     return server + QStringLiteral(" に接続中…");
 }
 

@@ -772,7 +772,7 @@ TEST_F(LinkFixture, AnAnswerThatNeverComesWholeDoesNotKeepTheProgramWaiting) {
     ASSERT_TRUE(wait->isActive());
     QMetaObject::invokeMethod(wait, "timeout");
     EXPECT_FALSE(wait->isActive());
-    EXPECT_TRUE(c.Status().endsWith(QStringLiteral("にログインしました。"))) << c.Status().toStdString();
+    EXPECT_TRUE(c.Status().endsWith(QStringLiteral("に接続済み"))) << c.Status().toStdString();
     EXPECT_TRUE(c.Session().Link().CanChange());
     EXPECT_FALSE(c.Session().Link().ServerKeepsSchedule());
     const std::string x = MakeEntryLine(2001, 4, 5, "x");
@@ -796,7 +796,7 @@ TEST_F(LinkFixture, AnAnswerThatNeverComesWholeDoesNotKeepTheProgramWaiting) {
     const std::string bytes(TServerLink::kMaxFirstBytes + 1, 'x');
     flood.Send(bytes);
     ASSERT_TRUE(WaitUntil([&] { return handed == bytes.size(); }));
-    EXPECT_TRUE(d.Status().endsWith(QStringLiteral("にログインしました。"))) << d.Status().toStdString();
+    EXPECT_TRUE(d.Status().endsWith(QStringLiteral("に接続済み"))) << d.Status().toStdString();
     EXPECT_TRUE(d.Session().Link().CanChange());
     EXPECT_EQ(d.Count(), 0);
 }

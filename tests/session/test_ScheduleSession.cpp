@@ -266,7 +266,9 @@ TEST_F(SessionFixture, AHostileServersRecordsAreNotAppliedAndTheWholeScheduleIsA
         ASSERT_TRUE(server.Accept());
         server.Send(HelloRecord("e1") + c.Bytes);
         ASSERT_TRUE(WaitUntil([&] { return s.Link().State() == TServerLink::TState::Down; }));
-        EXPECT_TRUE(s.Status().contains(QStringLiteral("1 秒後に再接続します"))) << s.Status().toStdString();
+        // The status names the wait (the mode line follows the link's state).
+        EXPECT_TRUE(WaitUntil([&] { return s.Status().contains(QStringLiteral("再接続まで 1 秒")); }))
+            << s.Status().toStdString();
         auto* reconnect = s.Client().findChild<QTimer*>(QStringLiteral("Reconnect"));
         ASSERT_NE(reconnect, nullptr);
         ASSERT_TRUE(reconnect->isActive());

@@ -52,9 +52,16 @@ TForm1::TForm1(TProgram& program)
     setWindowTitle(QStringLiteral("くらろん！"));
     setWindowIcon(ProgramIcon());
     setFont(GothicFont(12));
-    resize(DesignWidth, DesignHeight);
+    // A calendar left open beside other work: its buttons explain themselves
+    // also while another window has the focus.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    // The user cannot resize it; a window manager that would make it larger
+    // is asked not to (and resizeEvent lays the columns out if it does).
+    SetWindowHeight(DesignHeight);
+    // Centred; on a screen smaller than the window (a large scale factor)
+    // its title strip stays on the screen all the same.
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        MoveWithinReach(screen->availableGeometry().center() - rect().center());
 
     CreateControls();
     CreateToolbars();
@@ -123,13 +130,18 @@ void TForm1::CreateControls() {
         QWidget* Parent;
         const char* Name;
         const char* Caption;
+        const char* Hint;
     };
-    const Nav navs[] = {{Button1, Panel5, "Button1", "<<"}, {Button2, Panel1, "Button2", "<"},
-                        {Button3, Panel1, "Button3", "○"},  {Button4, Panel5, "Button4", ">"},
-                        {Button5, Panel5, "Button5", ">>"}, {Button6, Panel5, "Button6", "□"}};
+    const Nav navs[] = {{Button1, Panel5, "Button1", "<<", "前の月"},
+                        {Button2, Panel1, "Button2", "<", "前の日"},
+                        {Button3, Panel1, "Button3", "○", "今日"},
+                        {Button4, Panel5, "Button4", ">", "次の日"},
+                        {Button5, Panel5, "Button5", ">>", "次の月"},
+                        {Button6, Panel5, "Button6", "□", "日付を指定して移動"}};
     int designLeft = 0;
     for (const Nav& n : navs) {
         n.Button = new TButton(n.Parent, QString::fromUtf8(n.Name), QString::fromUtf8(n.Caption));
+        n.Button->setToolTip(QString::fromUtf8(n.Hint));
         n.Button->setGeometry(designLeft, 0, 17, 17);
         n.Button->setFocusPolicy(Qt::NoFocus);
         designLeft += 17;
@@ -179,7 +191,7 @@ void TForm1::CreateToolbars() {
     ToolbarButton974 = make(Toolbar971, "ToolbarButton974", 1, "予定入力");
     ToolbarButton975 = make(Toolbar971, "ToolbarButton975", 2, "削除");
     ToolbarButton976 = make(Toolbar971, "ToolbarButton976", 3, "修正");
-    ToolbarButton979 = make(Toolbar971, "ToolbarButton979", 8, "");
+    ToolbarButton979 = make(Toolbar971, "ToolbarButton979", 8, "終了");
     ToolbarButton972 = make(Toolbar972, "ToolbarButton972", 4, "設定");
     ToolbarButton973 = make(Toolbar972, "ToolbarButton973", 5, "スキン設定");
     ToolbarButton977 = make(Toolbar972, "ToolbarButton977", 7, "バージョン情報");
@@ -196,6 +208,17 @@ void TForm1::CreateMenus() {
     Delete1->setObjectName(QStringLiteral("Delete1"));
     U1 = PopupMenu1->addAction(QStringLiteral("修正(&U)"));
     U1->setObjectName(QStringLiteral("U1"));
+    Undo1 = PopupMenu1->addAction(QStringLiteral("元に戻す(&Z)"));
+    Undo1->setObjectName(QStringLiteral("Undo1"));
+    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Redo1 = PopupMenu1->addAction(QStringLiteral("やり直し(&Y)"));
+    Redo1->setObjectName(QStringLiteral("Redo1"));
+    Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    // The keys work anywhere in the window, not only while the menu is open.
+    for (QAction* a : {Undo1, Redo1}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
     PopupMenu1->addSeparator();
     Export1 = PopupMenu1->addAction(QStringLiteral("エクスポート (CSV)..."));
     Export1->setObjectName(QStringLiteral("Export1"));
@@ -490,10 +513,30 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::RgnBtn1Click() { close(); }
 
 void TForm1::ToggleShade() {
-    if (height() == Panel13->height())
-        resize(width(), UnshadedHeight);
-    else
-        resize(width(), Panel13->height());
+    SetWindowHeight(height() == Panel13->height() ? UnshadedHeight : Panel13->height());
+}
+
+void TForm1::SetWindowHeight(int height) { setFixedSize(DesignWidth, height); }
+
+void TForm1::MoveWithinReach(QPoint wanted) {
+    // The whole height of the title strip (Panel13), and enough of its width
+    // to take hold of.
+    constexpr int kTitleHeight = 23;
+    constexpr int kTitleKeep = 100;
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
+    move(ReachablePosition(wanted, size(), kTitleHeight, kTitleKeep, screens));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A window manager may override the fixed size: the columns keep their
+    // shares of the width.
+    if (!FActivationPosted) return;
+    Panel1->resize(width() / 3, Panel1->height());
+    Panel6->resize(width() / 6, Panel6->height());
+    Realign(Panel12);
+    PlaceControls();
 }
 
 void TForm1::RgnBtn3Click() {

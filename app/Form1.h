@@ -99,6 +99,8 @@ public:
     QAction* N1;        //   予定日へジャンプ(&J), hidden
     QAction* Delete1;   //   削除(&D)
     QAction* U1;        //   修正(&U)
+    QAction* Undo1;     //   元に戻す(&Z), Ctrl+Z anywhere in the window
+    QAction* Redo1;     //   やり直し(&Y), Ctrl+Y
     QAction* Export1;   //   エクスポート (CSV)...
     QAction* Export2;   //   エクスポート (iCalendar)...
     QAction* Import1;   //   インポート (iCalendar)...
@@ -120,7 +122,8 @@ public:
     // first sees it.
     void PlaceTitleAndButtons();
     // The list scrolled so that the shown day's first line (or the next
-    // line after the day) is at its top.
+    // line after the day) is at its top, and that line selected: the first
+    // of the day the list shows, or none when it shows none of the day.
     void ScrollListToShownDay();
     // The month view's year and month as the caption of Panel5.
     void SetMonthCaption();
@@ -143,8 +146,9 @@ public:
     // The creation step's load: yotei.dat, when present, into the session's
     // store; what went wrong is told at the activation.
     void LoadSchedule();
-    // The settings applied: the clock column and the rokuyo follow them.
-    void SettingsApplied(const TSettingsValues& values);
+    // The settings applied: the clock column and the rokuyo follow them,
+    // and a new server, port or mode of work is taken up at once.
+    void SettingsApplied(const TSettingsValues& before, const TSettingsValues& values);
     // The tray icon's hint set anew for today (by the program's clock), and
     // the timer aimed at the next midnight.
     void UpdateTodayHint();
@@ -152,10 +156,9 @@ public:
     TListCommands& ListCommands();
 
     // ---- what the session reports ----
-    // The first connection could not be made: the error, the settings
-    // dialog, and the program ends (the new settings take effect at the
-    // next start).
-    void ConnectFailed();
+    // The first connection could not be made: why and what to do, then the
+    // settings dialog, whose new settings connect again at once.
+    void ConnectFailed(const QString& why);
     // A server of the older kind closed the connection: the program ends.
     void ServerClosed();
     // A received change could not be applied or saved: one box at a time.
@@ -176,6 +179,13 @@ public:
     // Rolls the window up to its title strip, or down to UnshadedHeight
     // (RgnBtn2, or a double click on the title).
     void ToggleShade();
+    // The window's size, fixed: the skin's title picture and the columns are
+    // laid out for its width.
+    void SetWindowHeight(int height);
+    // Moves the window to `wanted`, or the least way from it that leaves
+    // enough of its title strip on a screen to take hold of it. Positions
+    // and screens are in device-independent pixels, whatever the scale.
+    void MoveWithinReach(QPoint wanted);
     void RgnBtn3Click();
     void ToolbarButton972Click();
     // The skin dialog on a copy of the current skin (ToolbarButton973).
@@ -216,6 +226,12 @@ public:
     void Print1Click();
     // List-only view on and off (double click on Panel4).
     void Panel4DblClick();
+    // Takes the last edit back (Undo1, Ctrl+Z), or makes it again (Redo1, Ctrl+Y).
+    void Undo1Click();
+    void Redo1Click();
+    // 削除, 修正, 元に戻す and やり直し enabled as they can act, each naming
+    // what it acts on.
+    void UpdateEditCommands();
     void ToolbarButton974Click() { MonthlyCalendar1DblClick(); }
     void ToolbarButton975Click() { Delete1Click(); }
     void ToolbarButton976Click() { U1Click(); }
@@ -238,6 +254,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -2,6 +2,8 @@
 // store, its handlers start the list commands, and what the session reports
 // reaches the user.
 #include <QDir>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <ctime>
@@ -20,6 +22,7 @@
 #include "schedule/Form2.h"
 #include "schedule/MonthPrint.h"
 #include "session/DayLines.h"
+#include "platform/widgets/SjisQt.h"
 #include "session/ScheduleSession.h"
 
 void TForm1::ConnectSession() {
@@ -61,6 +64,8 @@ void TForm1::ConnectSession() {
     StatusBar1->SetPanelText(0, FSession.Status());
     connect(&FSession, &TScheduleSession::statusChanged, StatusBar1,
             [bar = StatusBar1](const QString& text) { bar->SetPanelText(0, text); });
+    connect(&FSession, &TScheduleSession::storeChanged, this, &TForm1::UpdateEditCommands);
+    connect(&FSession, &TScheduleSession::historyChanged, this, &TForm1::UpdateEditCommands);
     connect(&FSession, &TScheduleSession::receiveFailed, this, &TForm1::ReceiveFailed);
     connect(&FSession, &TScheduleSession::connectFailed, this, &TForm1::ConnectFailed);
     connect(&FSession, &TScheduleSession::serverClosed, this, &TForm1::ServerClosed);
@@ -89,9 +94,19 @@ void TForm1::LoadSchedule() {
     FLoadError = problems.join(QStringLiteral("\n\n"));
 }
 
-void TForm1::SettingsApplied(const TSettingsValues& values) {
+void TForm1::SettingsApplied(const TSettingsValues& before, const TSettingsValues& values) {
     Panel6->setVisible(values.Tokei);
     MonthlyCalendar1->SetShowRokuyo(values.Rokuyou);
+    // Before the activation has chosen a mode of work, it takes these.
+    if (!FSession.Started()) return;
+    const bool elsewhere = values.Local != before.Local ||
+                           (!values.Local && (values.Server != before.Server || values.Port != before.Port));
+    // A start that found no server tries again with whatever was applied.
+    if (!elsewhere && !(!values.Local && FSession.ConnectFailed())) return;
+    if (values.Local)
+        FSession.WorkLocally();
+    else
+        FSession.Connect(values.Server, values.Port);
 }
 
 // ---- the list commands ----
@@ -119,6 +134,11 @@ void TForm1::ConnectListCommands() {
     connect(ToolbarButton974, &QToolButton::clicked, this, &TForm1::ToolbarButton974Click);
     connect(ToolbarButton975, &QToolButton::clicked, this, &TForm1::ToolbarButton975Click);
     connect(ToolbarButton976, &QToolButton::clicked, this, &TForm1::ToolbarButton976Click);
+    connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
+    connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
+    connect(ListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm1::UpdateEditCommands);
+    connect(SearchEdit, &QLineEdit::textChanged, this, &TForm1::UpdateEditCommands);
+    UpdateEditCommands();
 }
 
 void TForm1::MonthlyCalendar1DblClick() { ListCommands().NewEntry(); }
@@ -126,14 +146,63 @@ void TForm1::U1Click() { ListCommands().Modify(); }
 void TForm1::Delete1Click() { ListCommands().Delete(); }
 void TForm1::N1Click() { ListCommands().JumpToSelected(); }
 void TForm1::Import1Click() { ListCommands().Import(); }
+void TForm1::Undo1Click() { ListCommands().Undo(); }
+void TForm1::Redo1Click() { ListCommands().Redo(); }
+
+namespace {
+
+// A list line as a command's name may hold it: not too long, and an
+// ampersand as itself rather than as a menu's key mark.
+QString LineForCommand(const std::string& listLine) {
+    QString text = SjisToQString(listLine);
+    if (text.size() > 40) text = text.left(39) + QStringLiteral("…");
+    return text;
+}
+
+}  // namespace
+
+void TForm1::UpdateEditCommands() {
+    // While the list follows a change of the store, its selection may still
+    // point past the store's lines: the change's own call comes after.
+    const int selected = SelectedLine();
+    const bool any = selected >= 0 && selected < FSession.Store().ListCount();
+    const QString line = any ? LineForCommand(FSession.Store().ListLine(selected)) : QString();
+    QString menuLine = line;
+    menuLine.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    for (QWidget* w : {static_cast<QWidget*>(ToolbarButton975), static_cast<QWidget*>(ToolbarButton976)})
+        w->setEnabled(any);
+    Delete1->setEnabled(any);
+    U1->setEnabled(any);
+    Delete1->setText(any ? QStringLiteral("削除(&D): %1").arg(menuLine) : QStringLiteral("削除(&D)"));
+    U1->setText(any ? QStringLiteral("修正(&U): %1").arg(menuLine) : QStringLiteral("修正(&U)"));
+    const QString none = QStringLiteral("（一覧で予定を選んでください）");
+    ToolbarButton975->setToolTip(any ? QStringLiteral("削除: %1").arg(line) : QStringLiteral("削除") + none);
+    ToolbarButton976->setToolTip(any ? QStringLiteral("修正: %1").arg(line) : QStringLiteral("修正") + none);
+
+    auto step = [](QAction* action, const QString& word, const std::string& summary) {
+        action->setEnabled(!summary.empty());
+        QString what = QString::fromStdString(summary);
+        what.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        action->setText(summary.empty() ? word : QStringLiteral("%1: %2").arg(word, what));
+    };
+    step(Undo1, QStringLiteral("元に戻す(&Z)"), FSession.NextUndoSummary());
+    step(Redo1, QStringLiteral("やり直し(&Y)"), FSession.NextRedoSummary());
+}
 
 void TForm1::ExportClick(bool iCalendar) {
+    // What the list shows now, also in network mode: with a search, the
+    // lines it finds, and the title says so.
+    const TProListBox* list = ListBox1;
+    const auto entries = list->Filtered()
+                             ? DatedEntries(FSession.Store(), [list](int position) { return list->IsShown(position); })
+                             : DatedEntries(FSession.Store());
+    QString title = iCalendar ? QStringLiteral("エクスポート (iCalendar)") : QStringLiteral("エクスポート (CSV)");
+    if (list->Filtered())
+        title += QStringLiteral(" - 検索「%1」に合う %2 件の予定だけ").arg(SearchEdit->text()).arg(entries.size());
     QString file = QDir::home().filePath(iCalendar ? QStringLiteral("kuralo.ics") : QStringLiteral("kuralo.csv"));
-    if (!PromptSaveFile(file, iCalendar ? QStringLiteral("エクスポート (iCalendar)") : QStringLiteral("エクスポート (CSV)"),
-                        iCalendar ? QStringLiteral("iCalendar (*.ics)") : QStringLiteral("CSV (*.csv)"), this))
+    if (!PromptSaveFile(file, title, iCalendar ? QStringLiteral("iCalendar (*.ics)") : QStringLiteral("CSV (*.csv)"),
+                        this))
         return;
-    // What the list shows now, also in network mode.
-    const auto entries = DatedEntries(FSession.Store());
     try {
         WriteFileAtomic(file.toStdString(),
                         iCalendar ? ScheduleICalendar(entries, std::time(nullptr)) : ScheduleCsv(entries));
@@ -172,9 +241,18 @@ void TForm1::ShowDay(int32_t julius) {
 
 void TForm1::ScrollListToShownDay() {
     if (FKeepListScroll) return;
+    const TScheduleStore& store = FSession.Store();
+    const int32_t year = MonthlyCalendar1->Year();
+    const int month = MonthlyCalendar1->Month(), day = MonthlyCalendar1->Day();
     // The first list line of the day or after it.
-    ListBox1->ScrollToTop(FirstListLineOfDay(FSession.Store(), MonthlyCalendar1->Year(), MonthlyCalendar1->Month(),
-                                             MonthlyCalendar1->Day()));
+    const int first = FirstListLineOfDay(store, year, month, day);
+    ListBox1->ScrollToTop(first);
+    // The list commands act on a line of the day shown, never on one the
+    // list kept from another day.
+    int selected = -1;
+    for (int at = first, end = ListLineAfterDay(store, year, month, day); at < end && selected < 0; ++at)
+        if (ListBox1->IsShown(at)) selected = at;
+    ListBox1->SetItemIndex(selected);
 }
 
 void TForm1::ShowStatus(const QString& text) { FSession.SetStatus(text); }
@@ -200,11 +278,16 @@ void TForm1::ReceiveFailed(const QString& message) {
     });
 }
 
-void TForm1::ConnectFailed() {
-    MessageDlg(QStringLiteral("接続が確立されませんでした"), TMsgDlgType::mtError, mbOK);
+void TForm1::ConnectFailed(const QString& why) {
+    MessageDlg(QStringLiteral("サーバー %1 に接続できませんでした（%2）。\n\n"
+                              "サーバーのコンピューターとサーバーが動いているか、サーバーの場所とポート番号が"
+                              "正しいかを確かめてください。場所とポート番号は、次に開く設定で直せます。"
+                              "サーバーを使わずにこのコンピューターだけで使うときは、"
+                              "「ローカルで使用する」にチェックを入れてください。\n\n"
+                              "「反映」を押すと、その設定ですぐに接続し直します。")
+                   .arg(FSession.ServerName(), why),
+               TMsgDlgType::mtError, mbOK);
     FProgram.EditSettings();
-    ShowMessage(QStringLiteral("設定反映のために一度終了します。"));
-    close();
 }
 
 void TForm1::ServerClosed() {

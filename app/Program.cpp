@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <QApplication>
+#include <utility>
 
 #include "app/Form1.h"
 #include "app/Form3.h"
@@ -40,6 +41,9 @@ TProgram::TProgram(std::string programFolder, std::string dataFolder)
     FForm3 = std::make_unique<TForm3>(*this);
     FForm4 = std::make_unique<TForm4>(*this);
     FForm5 = std::make_unique<TForm5>(*this);
+    // Each dialog opens over the main window, wherever that is.
+    for (QDialog* dialog : std::initializer_list<QDialog*>{FForm2.get(), FForm3.get(), FForm4.get(), FForm5.get()})
+        dialog->setParent(FForm1.get(), dialog->windowFlags());
     // The pickers' drop-down months mark the holidays the calendars mark.
     auto isHoliday = [&holidays = FHolidays](const QDate& d) {
         // No holidays before the calendar of today's law; nor the days the
@@ -84,10 +88,12 @@ bool TProgram::EditSettings() {
 void TProgram::ApplySettings(const TSettingsValues& values) {
     // A failed write ends here: the dialog stays open and nothing is taken.
     SaveDialogSettings(FIni, values);
-    FSettings = values;
-    FSettings.Password.clear();
-    FSettings.AcceptCertificate = false;
-    FForm1->SettingsApplied(values);
+    // The password and the certificate's acceptance are acts, not settings.
+    TSettingsValues kept = values;
+    kept.Password.clear();
+    kept.AcceptCertificate = false;
+    const TSettingsValues before = std::exchange(FSettings, kept);
+    FForm1->SettingsApplied(before, values);
     ApplyAccount(values);
 }
 

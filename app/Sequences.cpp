@@ -46,13 +46,6 @@ void TForm1::PlaceTitleAndButtons() {
     RgnBtn3->show();
 }
 
-namespace {
-// The title strip a restored window must show: its height, and how much of
-// its width is enough to take hold of it.
-constexpr int kTitleGrip = 20;
-constexpr int kTitleKeep = 100;
-}  // namespace
-
 void TForm1::FormActivate() {
     if (FActivated) return;
     FActivated = true;
@@ -80,9 +73,7 @@ void TForm1::FormActivate() {
             v.Top = y();
             LoadSettings(FProgram.SettingsFile(), v);
             // Back where it was, as long as its title strip can still be reached.
-            QList<QRect> screens;
-            for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
-            move(ReachablePosition(QPoint(v.Left, v.Top), size(), kTitleGrip, kTitleKeep, screens));
+            MoveWithinReach(QPoint(v.Left, v.Top));
             settings = v;
             MonthlyCalendar1->SetShowRokuyo(v.Rokuyou);
             FProgram.Skins().ApplyColours();

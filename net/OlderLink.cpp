@@ -1,6 +1,7 @@
 #include "net/OlderLink.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 #include "net/SyncProtocol.h"
@@ -114,7 +115,11 @@ void TOlderLink::Apply(const std::string& data) {
 }
 
 void TOlderLink::Send(const TScheduleEdit& edit) {
-    for (const std::string& line : edit.Removed)
-        FClient.SendText(DeleteMessage(FHost.Schedule().ListPositionOf(line), line));
+    // Every program takes the deletes out of its list one after the other:
+    // from the last position up, each position still names its line there.
+    std::vector<std::pair<int, const std::string*>> deletes;
+    for (const std::string& line : edit.Removed) deletes.emplace_back(FHost.Schedule().ListPositionOf(line), &line);
+    std::stable_sort(deletes.begin(), deletes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [position, line] : deletes) FClient.SendText(DeleteMessage(position, *line));
     for (const std::string& line : edit.Added) FClient.SendText(AddMessage(line));
 }

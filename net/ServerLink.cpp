@@ -22,6 +22,8 @@ constexpr int kMaxRetrySeconds = 30;
 // In step this long, a connection counts as one that held.
 constexpr int kSteadyMs = 60000;
 constexpr std::string_view kAnswer = "HELLO ";
+// The plain loss of a connection: the status says it in its own words.
+constexpr std::string_view kConnectionLost = "サーバーとの接続が切れました。";
 }  // namespace
 
 void CheckReceivedLine(std::string_view line, std::string_view where) {
@@ -163,7 +165,7 @@ bool TServerLink::Closed() {
     FHelloWait->stop();
     if (FProtocol) FProtocol->Closed();
     if (FState == TState::Synced || FServerOfOurs) {
-        ScheduleReconnect("サーバーとの接続が切れました。");
+        ScheduleReconnect(std::string(kConnectionLost));
         return true;
     }
     return false;
@@ -171,7 +173,7 @@ bool TServerLink::Closed() {
 
 bool TServerLink::ConnectFailed() {
     if (!FServerOfOurs) return false;
-    ScheduleReconnect("サーバーとの接続が切れました。");
+    ScheduleReconnect(std::string(kConnectionLost));
     return true;
 }
 
@@ -184,14 +186,22 @@ void TServerLink::ScheduleReconnect(const std::string& why) {
         FRetryDelay = 1;
     FInStepSince = {};
     FState = TState::Down;
+    FDownReason = why == kConnectionLost ? std::string() : why;
     FHost.ShowStatus(why + std::to_string(FRetryDelay) +
                      " 秒後に再接続します。再接続するまで予定の入力・修正・削除はできません。");
     FRetry->start(FRetryDelay * 1000);
     FRetryDelay = std::min(FRetryDelay * 2, kMaxRetrySeconds);
 }
 
+int TServerLink::SecondsToReconnect() const {
+    if (!FRetry->isActive()) return -1;
+    // A coarse timer may report a little more than it was started with.
+    return (std::clamp(FRetry->remainingTime(), 0, FRetry->interval()) + 999) / 1000;
+}
+
 void TServerLink::InStep() {
     FInStepSince = ClockNow();
+    FDownReason.clear();
     ShowLoggedIn();
 }
 
@@ -219,6 +229,7 @@ void TServerLink::Refuse(const std::string& why) {
     FHelloWait->stop();
     FClient.Close();
     FState = TState::Down;
+    FDownReason = why;
     FHost.ShowStatus(why + std::to_string(FRetryDelay) + " 秒後に再接続します。");
     FRetry->start(FRetryDelay * 1000);
     FRetryDelay = std::min(FRetryDelay * 2, kMaxRetrySeconds);

@@ -67,6 +67,11 @@ public:
 
     // Seconds before the next reconnect (1, 2, 4 … 30), for tests.
     int RetryDelaySeconds() const { return FRetryDelay; }
+    // Seconds left until the reconnect on its way (rounded up), or -1 when none is.
+    int SecondsToReconnect() const;
+    // Why the link is waiting to reconnect, in words for the user (empty
+    // when the server simply went away).
+    const std::string& DownReason() const { return FDownReason; }
 
     // Bytes held before the protocol is known: the answer to the hello may
     // follow an echo or two, no more.
@@ -114,6 +119,7 @@ private:
     bool FServerOfOurs = false;  // one of ours answered once: reconnect when it goes
     QTimer* FRetry;
     int FRetryDelay = 1;
+    std::string FDownReason;
     // When the connection came in step (the program's clock); zero while
     // it is not. One that held for a while starts the pauses again at 1 s.
     std::chrono::system_clock::time_point FInStepSince{};

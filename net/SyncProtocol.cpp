@@ -81,8 +81,15 @@ std::optional<TSyncChange> ParseRequest(std::string_view line) {
 }
 
 std::string BatchRecord(const std::vector<std::string>& entryLines) {
-    std::string text = "B " + std::to_string(entryLines.size()) + "\n";
-    for (const std::string& line : entryLines) text += RequestRecord({TSyncChange::Add, line, {}});
+    std::vector<TSyncChange> adds;
+    adds.reserve(entryLines.size());
+    for (const std::string& line : entryLines) adds.push_back({TSyncChange::Add, line, {}});
+    return BatchRecord(adds);
+}
+
+std::string BatchRecord(const std::vector<TSyncChange>& changes) {
+    std::string text = "B " + std::to_string(changes.size()) + "\n";
+    for (const TSyncChange& change : changes) text += RequestRecord(change);
     return text;
 }
 

@@ -55,9 +55,11 @@ std::string RequestRecord(const TSyncChange& change);
 // Nothing when the line is no request.
 std::optional<TSyncChange> ParseRequest(std::string_view line);
 // Many adds as one request (an import): "B n", then n add requests. The
-// server takes them as one change of the sender's, durable together.
+// server takes them as one change of the sender's, durable together. A batch
+// may also hold deletes (an import taken back), never a replace.
 constexpr std::size_t kMaxBatch = 500;
 std::string BatchRecord(const std::vector<std::string>& entryLines);
+std::string BatchRecord(const std::vector<TSyncChange>& changes);
 // The count of a batch's head line; nothing when the line is no batch head.
 std::optional<std::size_t> ParseBatchHead(std::string_view line);
 

@@ -248,9 +248,12 @@ void TSyncedLink::Send(const TScheduleEdit& edit) {
         FClient.SendText(RequestRecord({TSyncChange::Replace, edit.Added.front(), edit.Removed.front()}));
         return;
     }
-    for (const std::string& line : edit.Removed) FClient.SendText(RequestRecord({TSyncChange::Delete, line, {}}));
-    if (edit.Added.size() == 1)
-        FClient.SendText(RequestRecord({TSyncChange::Add, edit.Added.front(), {}}));
-    else if (!edit.Added.empty())
-        FClient.SendText(BatchRecord(edit.Added));
+    std::vector<TSyncChange> changes;
+    for (const std::string& line : edit.Removed) changes.push_back({TSyncChange::Delete, line, {}});
+    for (const std::string& line : edit.Added) changes.push_back({TSyncChange::Add, line, {}});
+    // More than one: one request, one change of the sender's for its limits.
+    if (changes.size() == 1)
+        FClient.SendText(RequestRecord(changes.front()));
+    else if (!changes.empty())
+        FClient.SendText(BatchRecord(changes));
 }

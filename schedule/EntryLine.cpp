@@ -97,6 +97,37 @@ TEntryTextFault CheckEntryText(std::string_view text) {
     return TEntryTextFault::None;
 }
 
+std::size_t FittingBytes(std::string_view sjis, std::size_t most) {
+    std::size_t at = 0;
+    while (at < sjis.size() && at + CharLength(sjis, at) <= most) at += CharLength(sjis, at);
+    return at;
+}
+
+std::string WithFullWidthBlanks(std::string_view utf8) {
+    std::string text;
+    text.reserve(utf8.size());
+    for (const char c : utf8) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == ',')
+            text += "\xEF\xBC\x8C";  // U+FF0C
+        else if (u <= 0x20 || u == 0x7F)
+            text += "\xE3\x80\x80";  // U+3000
+        else
+            text.push_back(c);
+    }
+    return text;
+}
+
+std::optional<std::size_t> FirstCharWithoutSjis(std::string_view utf8) {
+    for (std::size_t at = 0; at < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[at]);
+        const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (at + length > utf8.size() || !SjisExact(utf8.substr(at, length))) return at;
+        at += length;
+    }
+    return std::nullopt;
+}
+
 std::optional<TUnreadableLine> FirstUnreadableLine(const std::vector<std::string>& storeLines) {
     TDayList items;
     for (std::size_t i = 0; i < storeLines.size(); ++i) {

@@ -61,6 +61,16 @@ enum class TEntryTextFault {
 // decides; otherwise the length. Trail bytes of double-byte characters are
 // never commas or blanks, so they never trip the scan.
 TEntryTextFault CheckEntryText(std::string_view text);
+// The bytes of the longest start of `sjis` that ends at a character's end
+// and is at most `most` bytes long.
+std::size_t FittingBytes(std::string_view sjis, std::size_t most);
+// A typed text (UTF-8) as an entry can hold it: each half-width comma becomes
+// a full-width comma, each blank or control character a full-width space,
+// one for one, so that a position in the text stays where it was.
+std::string WithFullWidthBlanks(std::string_view utf8);
+// The byte offset (in UTF-8) of the first character code page 932 has no
+// code for (or of a byte that is no UTF-8); nothing when every one has one.
+std::optional<std::size_t> FirstCharWithoutSjis(std::string_view utf8);
 
 // A store line the calendars cannot read as a day rule: a numeric field that
 // is not a number. Index counts from 0; Message is the conversion error's text.

@@ -302,15 +302,19 @@ std::vector<TDatedEntry> DatedEntries(const std::vector<std::string>& storeLines
     return DatedEntries(store);
 }
 
-std::vector<TDatedEntry> DatedEntries(const TScheduleStore& store) {
+std::vector<TDatedEntry> DatedEntries(const TScheduleStore& store) { return DatedEntries(store, {}); }
+
+std::vector<TDatedEntry> DatedEntries(const TScheduleStore& store, const std::function<bool(int position)>& listed) {
     std::vector<TDatedEntry> entries;
     TOccurrences occurrences;
     for (int position = 0; position < store.ListCount(); ++position) {
-        const auto listed = store.ListedEntry(position);
-        const int occurrence = occurrences.Next(listed);
-        auto date = ReadEntryDate(listed.Line);
+        const auto entry = store.ListedEntry(position);
+        // Counted also when left out: an entry's event id stays what it is in the whole export.
+        const int occurrence = occurrences.Next(entry);
+        if (listed && !listed(position)) continue;
+        auto date = ReadEntryDate(entry.Line);
         if (!date) continue;
-        entries.push_back({date->Year, date->Month, date->Day, SjisToUtf8(date->Text), listed.Line, occurrence});
+        entries.push_back({date->Year, date->Month, date->Day, SjisToUtf8(date->Text), entry.Line, occurrence});
     }
     return entries;
 }

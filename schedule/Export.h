@@ -4,6 +4,7 @@
 // (year,year,mm,dd,,,text) go out; rules of other shapes have no single date.
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@ struct TDatedEntry {
 // CompareText of their list lines, equal ones in file order.
 std::vector<TDatedEntry> DatedEntries(const std::vector<std::string>& storeLines);
 std::vector<TDatedEntry> DatedEntries(const TScheduleStore& store);
+// Only those at the list positions `listed` takes (a search's lines).
+std::vector<TDatedEntry> DatedEntries(const TScheduleStore& store, const std::function<bool(int position)>& listed);
 
 // UTF-8 with a byte-order mark, CR LF rows, header 日付,内容; the date as
 // yyyy/mm/dd. A field holding a comma, a quote or a line break is quoted.

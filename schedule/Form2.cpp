@@ -1,11 +1,11 @@
 #include "schedule/Form2.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolTip>
 
 #include "platform/widgets/BuiltinImages.h"
 #include "platform/widgets/Controls.h"
@@ -14,6 +14,7 @@
 #include "platform/widgets/MDIWallpaper.h"
 #include "platform/widgets/RgnBtn.h"
 #include "platform/widgets/SjisQt.h"
+#include "platform/base/Exception.h"
 #include "platform/base/StringList.h"
 #include "schedule/EntryLine.h"
 
@@ -94,6 +95,9 @@ TForm2::TForm2(TEntryDialogHost& host) : FHost(host) {
     Button2 = MakePushButton(this, QStringLiteral("Button2"), 272, 104, Label4, QStringLiteral("Label4"),
                              QStringLiteral("終了"));
 
+    for (QLineEdit* box : {ComboBox1->lineEdit(), Edit1})
+        connect(box, &QLineEdit::textChanged, this, [this, box] { KeepWritable(box); });
+
     connect(Button1, &TRgnBtn::clicked, this, &TForm2::Button1Click);
     connect(Button2, &TRgnBtn::clicked, this, &TForm2::Button2Click);
     connect(ComboBox1, &QComboBox::activated, this, &TForm2::ComboBox1Click);
@@ -126,42 +130,27 @@ void TForm2::SavePersonList() const {
 
 QString TForm2::FirstPerson() const { return ComboBox1->count() > 0 ? ComboBox1->itemText(0) : QString(); }
 
-// ---- mode and date ----
-
-void TForm2::SetNewEntryMode() {
-    Button2->setEnabled(true);
-    Label4->setEnabled(true);
-    setWindowFlag(Qt::CustomizeWindowHint, false);
-    setWindowFlag(Qt::WindowCloseButtonHint, true);
-}
-
-void TForm2::SetModifyMode() {
-    Button2->setEnabled(false);
-    Label4->setEnabled(false);
-    // Only a customised frame leaves the close box out.
-    setWindowFlag(Qt::CustomizeWindowHint, true);
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
-}
-
-bool TForm2::ModifyMode() const { return !Button2->isEnabled(); }
+// ---- start values ----
 
 void TForm2::StartNewEntry(const QString& person, double date) {
     setWindowTitle(QStringLiteral("予定入力"));
     ComboBox1->setEditText(person);
     Edit1->clear();
     SetPickedDate(date);
-    SetNewEntryMode();
 }
 
-void TForm2::StartModify(const std::string& text, double date, bool canLeave) {
+void TForm2::StartModify(const std::string& text, double date) {
     setWindowTitle(QStringLiteral("予定修正"));
-    ComboBox1->setEditText(QString());
-    Edit1->setText(SjisToQString(text));
+    // The names as User.dat holds them now (the opening reports a file that
+    // cannot be read): the entry's text splits as it was entered.
+    try {
+        LoadPersonList();
+    } catch (const Exception&) {
+    }
+    const TPersonAndContent split = SplitPersonAndContent(text, PersonList());
+    ComboBox1->setEditText(SjisToQString(split.Person));
+    Edit1->setText(SjisToQString(split.Content));
     SetPickedDate(date);
-    if (canLeave)
-        SetNewEntryMode();
-    else
-        SetModifyMode();
 }
 
 TEntryDraft TForm2::Draft() const {
@@ -204,35 +193,70 @@ void TForm2::Button1Click() {
         Edit1->setFocus();
         return;
     }
-    const QString typed = Edit1->text();
-    Edit1->setText(ComboBox1->currentText() + typed);
-    const std::string text = QStringToSjis(Edit1->text());
-    switch (CheckEntryText(text)) {
+    QLineEdit* const person = ComboBox1->lineEdit();
+    for (QLineEdit* box : {person, Edit1}) {
+        const std::string text = box->text().toStdString();
+        if (const auto at = FirstCharWithoutSjis(text)) {
+            const int from = static_cast<int>(QString::fromUtf8(text.data(), static_cast<qsizetype>(*at)).size());
+            const int length = box->text().at(from).isHighSurrogate() ? 2 : 1;
+            PointAt(box, from, length,
+                    QStringLiteral("「%1」は予定に使えない文字です。ほかの文字に書き換えてください。")
+                        .arg(box->text().mid(from, length)));
+            return;
+        }
+    }
+    switch (Draft().Fault()) {
     case TEntryTextFault::Comma:
-        ShowMessage(QStringLiteral("\",\"記号は使えません。"));
-        Edit1->clear();
-        return;
     case TEntryTextFault::Blank:
-        ShowMessage(QStringLiteral("半角空白は使えません。"));
-        Edit1->clear();
+        // Only a text put in from elsewhere can still hold them: made full-width, and shown.
+        KeepWritable(person);
+        KeepWritable(Edit1);
         return;
-    case TEntryTextFault::TooLong:
+    case TEntryTextFault::TooLong: {
         // Such an entry could never be found again from its list line, so
-        // never deleted or modified: refused, and the text stays to be cut.
-        Edit1->setText(typed);
-        ShowMessage(QStringLiteral("内容が長すぎます。"));
+        // never deleted or modified: what does not fit is selected, to be cut.
+        const std::size_t most = ListTextMaxBytes - 2;
+        const std::string name = QStringToSjis(person->text());
+        const std::string content = QStringToSjis(Edit1->text());
+        const QString message = QStringLiteral("内容が長すぎます。選ばれた部分を削ってください"
+                                               "（人と内容を合わせて、半角で %1 文字、全角で %2 文字まで）。")
+                                    .arg(most)
+                                    .arg(most / 2);
+        if (name.size() >= most) {
+            const int fits = static_cast<int>(SjisToQString(name.substr(0, FittingBytes(name, most))).size());
+            PointAt(person, fits, static_cast<int>(person->text().size()) - fits, message);
+        } else {
+            const std::string kept = content.substr(0, FittingBytes(content, most - name.size()));
+            const int fits = static_cast<int>(SjisToQString(kept).size());
+            PointAt(Edit1, fits, static_cast<int>(Edit1->text().size()) - fits, message);
+        }
         return;
+    }
     case TEntryTextFault::None:
         break;
     }
-    // The draft takes the person and the content each from its own box.
-    Edit1->setText(typed);
     accept();
 }
 
-void TForm2::Button2Click() {
-    if (Button2->isEnabled()) reject();
+void TForm2::PointAt(QLineEdit* box, int from, int length, const QString& message) {
+    ShowMessage(message);
+    box->setFocus();
+    box->setSelection(from, length);
 }
+
+void TForm2::KeepWritable(QLineEdit* box) {
+    const QString text = box->text();
+    const QString writable = QString::fromStdString(WithFullWidthBlanks(text.toStdString()));
+    if (writable == text) return;
+    // One character for one: the cursor stays where the user was typing.
+    const int cursor = box->cursorPosition();
+    box->setText(writable);
+    box->setCursorPosition(cursor);
+    const QString note = QStringLiteral("半角の「,」と空白は予定に使えないため、全角の「，」と「　」にしました。");
+    if (box->isVisible()) QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), note, box);
+}
+
+void TForm2::Button2Click() { reject(); }
 
 void TForm2::ComboBox1KeyPress(char& key) {
     if (key == 27) Button2Click();
@@ -290,17 +314,8 @@ void TForm2::showEvent(QShowEvent* event) {
     FormActivate();
 }
 
-void TForm2::closeEvent(QCloseEvent* event) {
-    // In modify mode the entry is already out of the store: apply is the way out.
-    if (ModifyMode())
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}
-
 void TForm2::keyPressEvent(QKeyEvent* event) {
-    // Escape belongs to the three boxes (closing in new-entry mode only),
-    // never to the dialog's own reject.
+    // Escape belongs to the three boxes, never to the dialog's own reject.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;

@@ -6,10 +6,10 @@
 // start-up by the program and shown modally, as the same object, as often as
 // needed.
 //
-// Two modes, set before each showing: new entry ("終了" enabled, close box)
-// and modify ("終了" disabled, no close box, Escape ignored: apply is the
-// only way out, for a local modify has already taken the entry out of the
-// store).
+// It opens for a new entry or to modify one; either way it can be left
+// without a change ("終了", Escape, the close box). It never throws away what
+// was typed: half-width commas and blanks become full-width as they are
+// typed, and what an entry still cannot hold is pointed at, the text kept.
 #include <QDialog>
 
 #include "platform/widgets/Skin.h"
@@ -81,19 +81,13 @@ public:
     // The first name of the list as it stands, or an empty text.
     QString FirstPerson() const;
 
-    // ---- mode, start values and the value ----
-    // New entry: "終了" and its caption enabled, close box. Modify: both
-    // disabled, no close box.
-    void SetNewEntryMode();
-    void SetModifyMode();
-    bool ModifyMode() const;
+    // ---- start values and the value ----
     // A new entry ("予定入力") with a person, no content, on a day (a
     // platform date value).
     void StartNewEntry(const QString& person, double date);
-    // A modify ("予定修正") of an entry's text (code page 932), on its day,
-    // with the person box empty; one that can be left without applying
-    // keeps "終了" and the close box.
-    void StartModify(const std::string& text, double date, bool canLeave);
+    // A modify ("予定修正") of an entry's text (code page 932), on its day:
+    // a name of User.dat that begins the text goes into the person box.
+    void StartModify(const std::string& text, double date);
     // What was applied: the person and content boxes and the day.
     TEntryDraft Draft() const;
     // The picker's date as a platform date value; setting keeps it within
@@ -130,11 +124,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Half-width commas and blanks in a box become full-width, the cursor
+    // where it was, and the user is told so beside the box.
+    void KeepWritable(QLineEdit* box);
+    // Points at part of a box's text (selected, focused) and says why.
+    void PointAt(QLineEdit* box, int from, int length, const QString& message);
     // The shortcut text n (1 … 6) of the settings dialog.
     QString ShortcutText(int n) const;
     TRgnBtn* ShortcutButton(int n) const;

@@ -45,25 +45,17 @@ void TListCommands::NewEntry() {
 }
 
 void TListCommands::Modify() {
-    FEntry.SetModifyMode();
-    FEntry.setWindowTitle(QStringLiteral("予定修正"));
     const int position = FWindow.SelectedLine();
     if (position < 0) return;
     if (!Editable()) return;
     const std::string listLine = FEditor.Schedule().ListLine(position);
-    // Everything that can fail comes before the entry leaves the store.
+    // A line that does not read stops here, before the dialog opens.
     const TListLineDate date = ListLineDate(listLine);
     const double picked = EncodeDate(date.Year, date.Month, date.Day);
     const std::string old = EntryLineOfListLine(listLine);
-    const bool local = FEditor.Local();
-    FEntry.StartModify(ListLineContent(listLine), picked, !local);
-    if (local) {
-        FEditor.Withdraw(old);
-        EditInDialog([](const TEntryDraft& draft) { return TScheduleEdit::Add(draft.EntryLine()); });
-    } else {
-        // The server replaces it in every copy, this one included.
-        EditInDialog([&old](const TEntryDraft& draft) { return TScheduleEdit::Replace(old, draft.EntryLine()); });
-    }
+    FEntry.StartModify(ListLineContent(listLine), picked);
+    // One change: the entry stays in the schedule until the new version takes its place.
+    EditInDialog([&old](const TEntryDraft& draft) { return TScheduleEdit::Replace(old, draft.EntryLine()); });
 }
 
 void TListCommands::Delete() {
@@ -102,12 +94,29 @@ void TListCommands::Import() {
     std::vector<std::string> lines;
     for (const TImportEntry& e : plan.Entries) lines.push_back(e.Line);
     // Local work: one change and one write for the whole file. Network: what
-    // the server sends back brings each into the store.
+    // the server sends back brings each into the store. Either way one step
+    // to undo.
     TScheduleEditor::TOutcome outcome;
     if (!Submit(TScheduleEdit::AddAll(std::move(lines)), &outcome)) return;
-    FWindow.ShowStatus(outcome == TScheduleEditor::TOutcome::Applied
-                           ? QStringLiteral("%1 件の予定を取り込みました").arg(plan.Entries.size())
-                           : QStringLiteral("%1 件の予定をサーバーに送りました").arg(plan.Entries.size()));
+    if (outcome == TScheduleEditor::TOutcome::Sent)
+        FWindow.ShowStatus(QStringLiteral("%1 件の予定をサーバーに送りました").arg(plan.Entries.size()));
+}
+
+void TListCommands::Undo() { TakeStep(true); }
+
+void TListCommands::Redo() { TakeStep(false); }
+
+void TListCommands::TakeStep(bool undo) {
+    if (!(undo ? FEditor.CanUndo() : FEditor.CanRedo())) {
+        FWindow.ShowStatus(undo ? QStringLiteral("元に戻す操作はありません。") : QStringLiteral("やり直す操作はありません。"));
+        return;
+    }
+    if (!Editable()) return;
+    const TScheduleEditor::TUndoOutcome done = undo ? FEditor.Undo() : FEditor.Redo();
+    if (!done.Refusal.empty())
+        MessageDlg(QString::fromStdString(done.Refusal), TMsgDlgType::mtWarning, mbOK);
+    else if (done.Outcome == TScheduleEditor::TOutcome::NotNow)
+        Editable();
 }
 
 void TListCommands::JumpToSelected() {

@@ -36,8 +36,7 @@ public:
     // New entry on the shown day.
     void NewEntry();
     // Modify the selected entry: one edit, the old line for the new one.
-    // Local work keeps its old way: the entry leaves the store at once and
-    // the dialog can only be applied.
+    // The dialog can be left without a change.
     void Modify();
     // Delete the selected entry.
     void Delete();
@@ -46,6 +45,10 @@ public:
     void Import();
     // All views to the selected entry's date.
     void JumpToSelected();
+    // Takes the user's last edit back, or makes the last one taken back
+    // again; refused with the reason when the schedule has changed since.
+    void Undo();
+    void Redo();
 
 private:
     // Whether the schedule can change now; when it cannot, the user is told why.
@@ -56,6 +59,7 @@ private:
     // should the server go away while it is open, the dialog comes back with
     // everything typed.
     void EditInDialog(const std::function<TScheduleEdit(const TEntryDraft&)>& editOf);
+    void TakeStep(bool undo);
 
     TScheduleEditor& FEditor;
     TListWindow& FWindow;

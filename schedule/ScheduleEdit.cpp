@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/base/Sjis.h"
 #include "schedule/ScheduleStore.h"
 
 TScheduleEdit TScheduleEdit::Add(std::string line) { return {{}, {std::move(line)}}; }
@@ -26,4 +27,16 @@ std::size_t ApplyEdit(TScheduleStore& store, const TScheduleEdit& edit) {
         store.Assign(std::move(lines));
     }
     return found;
+}
+
+TPersonAndContent SplitPersonAndContent(const std::string& text, const std::vector<std::string>& names) {
+    std::size_t best = 0;
+    for (const std::string& name : names) {
+        const std::size_t n = name.size();
+        if (n == 0 || n <= best || n >= text.size() || !SameText(std::string_view(text).substr(0, n), name)) continue;
+        std::size_t at = 0;
+        while (at < n) at += CharLength(text, at);
+        if (at == n) best = n;
+    }
+    return {text.substr(0, best), text.substr(best)};
 }

@@ -51,6 +51,16 @@ struct TEntryDraft {
     std::string EntryLine() const { return MakeEntryLine(Year, Month, Day, Text()); }
 };
 
+// An entry's text split as the entry dialog joined it: the longest of the
+// known names (User.dat) that begins it, compared like SameText and ending at
+// a character's end, as the person, and the rest as the content. No name
+// begins it, or one is all of it: no person, the whole text as content.
+struct TPersonAndContent {
+    std::string Person;
+    std::string Content;
+};
+TPersonAndContent SplitPersonAndContent(const std::string& text, const std::vector<std::string>& names);
+
 // What the list commands and the import need of whoever holds the schedule:
 // its lines, and one way in for every edit.
 class TScheduleEditor {
@@ -73,7 +83,22 @@ public:
     // Applies the edit and saves (local work), or sends it. An error of the
     // save comes as an exception, the edit already made.
     virtual TOutcome Submit(const TScheduleEdit& edit) = 0;
-    // Into the store only, unsaved and unsent: the entry a local modify takes
-    // out while its dialog is open.
-    virtual void Withdraw(const std::string& line) = 0;
+
+    // ---- the user's own edits, taken back (undo) and made again (redo) ----
+    struct TUndoOutcome {
+        TOutcome Outcome = TOutcome::NotNow;
+        // Why the step cannot be taken (UTF-8): the schedule has changed
+        // since; empty when it was taken, or when the server cannot take
+        // changes now.
+        std::string Refusal;
+        // What the step did, for the status line (UTF-8; EditSummary).
+        std::string Summary;
+    };
+    virtual bool CanUndo() const = 0;
+    virtual bool CanRedo() const = 0;
+    // The step's summary (UTF-8), empty when there is none.
+    virtual std::string NextUndoSummary() const = 0;
+    virtual std::string NextRedoSummary() const = 0;
+    virtual TUndoOutcome Undo() = 0;
+    virtual TUndoOutcome Redo() = 0;
 };

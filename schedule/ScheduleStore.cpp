@@ -221,7 +221,8 @@ std::vector<std::string> TScheduleStore::Lines() const {
     return lines;
 }
 
-int TScheduleStore::IndexOf(std::string_view entryLine) const {
+template <class Visit>
+void TScheduleStore::ForEachEqual(std::string_view entryLine, Visit&& visit) const {
     // A line equal to entryLine splits into the same fields, letters aside, so
     // its list line compares equal to entryLine's: the equal lines are among
     // the list lines equal to that one, found by halving.
@@ -235,13 +236,9 @@ int TScheduleStore::IndexOf(std::string_view entryLine) const {
             return CompareText(a->ListLine, b->ListLine) < 0;
         };
         const auto [from, to] = std::equal_range(FSorted.begin(), FSorted.end(), &probe, lineLess);
-        const TEntry* first = nullptr;
         for (auto at = from; at != to; ++at)
-            if ((!first || (*at)->Id < first->Id) && SameText((*at)->Line, entryLine)) first = *at;
-        if (!first) return -1;
-        auto at = std::lower_bound(FEntries.begin(), FEntries.end(), first->Id,
-                                   [](const std::unique_ptr<TEntry>& e, uint64_t id) { return e->Id < id; });
-        return static_cast<int>(at - FEntries.begin());
+            if (SameText((*at)->Line, entryLine) && !visit(**at)) return;
+        return;
     }
     // An equal line has as many bytes (letters fold to letters of their own
     // width) and the same date fields byte for byte: those are compared first, and fast.
@@ -252,9 +249,31 @@ int TScheduleStore::IndexOf(std::string_view entryLine) const {
         if (i + 8 < n) __builtin_prefetch(FEntries[i + 8]->Line.data());
         const std::string& line = FEntries[i]->Line;
         if (line.size() != entryLine.size() || line.compare(0, prefix.size(), prefix) != 0) continue;
-        if (SameText(line, entryLine)) return static_cast<int>(i);
+        if (SameText(line, entryLine) && !visit(*FEntries[i])) return;
     }
-    return -1;
+}
+
+int TScheduleStore::IndexOf(std::string_view entryLine) const {
+    const TEntry* first = nullptr;
+    // Lines whose list lines compare equal lie in file order: the first one
+    // found is the first in the file.
+    ForEachEqual(entryLine, [&first](const TEntry& e) {
+        first = &e;
+        return false;
+    });
+    if (!first) return -1;
+    auto at = std::lower_bound(FEntries.begin(), FEntries.end(), first->Id,
+                               [](const std::unique_ptr<TEntry>& e, uint64_t id) { return e->Id < id; });
+    return static_cast<int>(at - FEntries.begin());
+}
+
+int TScheduleStore::CountOf(std::string_view entryLine) const {
+    int count = 0;
+    ForEachEqual(entryLine, [&count](const TEntry&) {
+        ++count;
+        return true;
+    });
+    return count;
 }
 
 std::optional<TUnreadableLine> TScheduleStore::FirstUnreadable() const {

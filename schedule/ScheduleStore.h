@@ -59,6 +59,8 @@ public:
     std::vector<std::string> Lines() const;
     // Index of the first line equal to entryLine compared like SameText, or -1.
     int IndexOf(std::string_view entryLine) const;
+    // How many lines are equal to entryLine, compared like SameText.
+    int CountOf(std::string_view entryLine) const;
     // The first line the calendars cannot read, or nothing.
     std::optional<TUnreadableLine> FirstUnreadable() const;
     // The index of the first line holding a NUL byte (damage), or -1.
@@ -119,6 +121,10 @@ private:
     int SortedInsert(TEntry& entry);
     int SortedErase(const TEntry& entry);
     void Notify(TScheduleChange change);
+    // Calls visit(entry) for the lines equal (SameText) to entryLine, in file
+    // order, while it answers true.
+    template <class Visit>
+    void ForEachEqual(std::string_view entryLine, Visit&& visit) const;
 
     std::vector<std::unique_ptr<TEntry>> FEntries;  // file order, ids ascending
     std::vector<TEntry*> FSorted;                    // the list order

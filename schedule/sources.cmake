@@ -3,6 +3,7 @@ list(APPEND KURALO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EntryLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScheduleStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScheduleEdit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UndoHistory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Export.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Import.cpp)
 

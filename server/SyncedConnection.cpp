@@ -66,7 +66,7 @@ void TSyncedConnection::Request(const std::string& line) {
             return;
         }
     const std::optional<TSyncChange> change = ParseRequest(line);
-    if (!change || (BatchLeft > 0 && change->Kind != TSyncChange::Add)) {
+    if (!change || (BatchLeft > 0 && change->Kind == TSyncChange::Replace)) {
         Close("it sent a record that does not read (" + std::to_string(line.size()) + " bytes)");
         return;
     }

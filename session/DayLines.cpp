@@ -23,6 +23,17 @@ int FirstListLineOfDay(const TScheduleStore& store, int32_t year, int month, int
     return store.ListLowerBound(ListDate(year, month, day));
 }
 
+int ListLineAfterDay(const TScheduleStore& store, int32_t year, int month, int day) {
+    const std::string date = ListDate(year, month, day);
+    int at = FirstListLineOfDay(store, year, month, day);
+    while (at < store.ListCount()) {
+        const std::string& line = store.ListLine(at);
+        if (line.size() < date.size() || !SameText(std::string_view(line).substr(0, date.size()), date)) break;
+        ++at;
+    }
+    return at;
+}
+
 std::string DayHintText(const TScheduleStore& store, int32_t year, int month, int day, int most) {
     const std::string date = ListDate(year, month, day);
     std::string hint = "くらろん！ 今日 " + SjisToUtf8(date) + " の予定";

@@ -12,6 +12,10 @@ class TScheduleStore;
 // when every line comes before it).
 int FirstListLineOfDay(const TScheduleStore& store, int32_t year, int month, int day);
 
+// The list position just after the day's last line (FirstListLineOfDay when
+// the day has none).
+int ListLineAfterDay(const TScheduleStore& store, int32_t year, int month, int day);
+
 // The tray icon's hint for a day (UTF-8, lines joined by LF): a head line
 // with the date, then the texts of the day's list lines in list order, at
 // most `most` of them and a count of the rest, or a word that there are none.

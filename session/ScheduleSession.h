@@ -14,7 +14,9 @@
 #include "net/ProtocolLink.h"
 #include "schedule/ScheduleEdit.h"
 #include "schedule/ScheduleStore.h"
+#include "schedule/UndoHistory.h"
 
+class QTimer;
 class TServerAccount;
 class TServerLink;
 class TTCPClient;
@@ -38,20 +40,36 @@ public:
     // Writes the store to the file, whole and atomically (EFCreateError).
     void Save();
 
-    // ---- the mode of work, chosen once at the start ----
+    // ---- the mode of work: chosen at the start, changed by new settings ----
     // Local work: edits are made and saved here.
     void WorkLocally();
-    // Network work with the server at host and port: connecting starts now.
+    // Network work with the server at host and port (code page 932):
+    // connecting starts now. A session that worked otherwise before leaves
+    // that connection and its steps to undo behind.
     void Connect(const std::string& host, const std::string& port);
     // The connection ends (the program closes); nothing in local work.
     void Disconnect();
     bool Local() const override { return FLocal; }
+    // A mode of work has been chosen.
+    bool Started() const { return FStarted; }
+    // Network work whose first connection could not be made: nothing is
+    // connected, and nothing tries again until the settings say where.
+    bool ConnectFailed() const { return FConnectFailed; }
+    // The server as the user wrote it, "host:port" (UTF-8).
+    QString ServerName() const;
 
     // ---- edits ----
     bool CanEdit() const override;
     std::size_t MostAddedAtOnce() const override;
+    // The user's edit: made, or sent, and the next step to undo.
     TOutcome Submit(const TScheduleEdit& edit) override;
-    void Withdraw(const std::string& line) override;
+    bool CanUndo() const override { return FHistory.NextUndo() != nullptr; }
+    bool CanRedo() const override { return FHistory.NextRedo() != nullptr; }
+    std::string NextUndoSummary() const override;
+    std::string NextRedoSummary() const override;
+    // Local work: made and saved. Network work: a new change to the server.
+    TUndoOutcome Undo() override;
+    TUndoOutcome Redo() override;
 
     // ---- the link and the status ----
     TServerLink& Link() { return *FLink; }
@@ -67,18 +85,25 @@ public:
     // follows); false when it cannot be asked now.
     bool AskHistory(std::size_t count);
 
-    // The status bar's text: what the link last said, or the mode's line.
+    // The status bar's text: a notice for a few seconds (kNoticeMs), else
+    // the mode's line: local work, or where the connection stands.
     const QString& Status() const { return FStatus; }
+    // A notice in the status bar; the mode's line comes back after kNoticeMs
+    // (the timer StatusReturn).
     void SetStatus(const QString& text);
+    static constexpr int kNoticeMs = 8000;
 
 signals:
     // Every change of the store, as it reports it: the views follow it.
     void storeChanged(const TScheduleChange& change);
     void statusChanged(const QString& text);
+    // What can be undone or redone has changed.
+    void historyChanged();
     // Received data could not be applied or saved, or the server refused a change.
     void receiveFailed(const QString& message);
-    // The first connection could not be made; no reconnect follows.
-    void connectFailed();
+    // The first connection could not be made (why, in words for the user);
+    // no reconnect follows.
+    void connectFailed(const QString& why);
     // A server of the older kind closed the connection: the link is over.
     void serverClosed();
 
@@ -92,10 +117,44 @@ private:
     void ReceiveFailed(const std::string& message) override;
     void KeepBackup() override;
 
+    // A mode of work begins: what the one before held goes.
+    void Begin(bool local);
+    // Applies (local work) or sends an edit; NotNow when the server cannot take it.
+    TOutcome Make(const TScheduleEdit& edit);
+    // The mode's line anew from where the connection stands; a new state
+    // takes the place of a notice at once.
+    void ShowModeLine();
+    QString NetworkLine() const;
+    void Publish();
+    TUndoOutcome TakeStep(bool undo);
+    // What the user's edit (of history step `step`) did, in the status line:
+    // at once in local work; in network work once the server's change for it
+    // is back, in place of the server's own words for it.
+    void Tell(const TScheduleEdit& edit, uint64_t step, const QString& text);
+    void StoreChanged(const TScheduleChange& change);
+
     std::string FFileName;
     TScheduleStore FStore;
+    TUndoHistory FHistory;
     bool FLocal = false;
+    bool FStarted = false;
+    bool FConnectFailed = false;
     QString FStatus;
+    QString FModeLine;
+    int FModeState = -1;  // what the mode's line says, without its figures
+    QString FNotice;
+    QTimer* FNoticeTimer;  // StatusReturn
+    QTimer* FTick;         // StatusTick: the seconds to a reconnect, counted down
+    // The user's last change in network work, until it is back from the
+    // server: the schedule it leaves (its lines' counts, the line count).
+    struct {
+        bool Active = false;
+        bool Back = false;
+        uint64_t Step = 0;
+        TLineCounts Counts;
+        int Total = 0;
+        QString Text;
+    } FAwaited;
     std::unique_ptr<TTCPClient> FClient;
     std::unique_ptr<TServerAccount> FAccount;
     std::unique_ptr<TServerLink> FLink;  // after the client and the account, which it uses

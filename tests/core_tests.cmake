@@ -19,6 +19,7 @@ set(KURALO_CORE_TEST_SOURCES
   schedule/test_EntryLine.cpp
   schedule/test_Import.cpp
   schedule/test_ScheduleEdit.cpp
+  schedule/test_UndoHistory.cpp
   schedule/test_ScheduleStore.cpp
   server/test_Accounts.cpp
   server/test_AdminCommands.cpp

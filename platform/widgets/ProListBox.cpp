@@ -191,6 +191,8 @@ void TProListBox::SetFilter(const QString& text) {
     if (ItemIndex() >= 0) scrollTo(currentIndex());
 }
 
+bool TProListBox::IsShown(int index) const { return FModel->RowOf(index) >= 0; }
+
 const std::string& TProListBox::Filter() const { return FModel->Filter(); }
 
 bool TProListBox::Filtered() const { return FModel->Filtered(); }

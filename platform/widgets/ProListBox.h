@@ -31,6 +31,8 @@ public:
     // compares; an empty text shows every line again. A text code page 932
     // cannot write shows none.
     void SetFilter(const QString& text);
+    // Whether line `index` is shown (the filter holds it, or there is none).
+    bool IsShown(int index) const;
     // The filter text as code page 932 bytes.
     const std::string& Filter() const;
     bool Filtered() const;

@@ -3,15 +3,18 @@
 #include <QSignalSpy>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolTip>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/NetTestUtil.h"
 
+#include "app/Form3.h"
 #include "platform/widgets/ProListBox.h"
 #include "platform/widgets/RgnBtn.h"
 #include "platform/widgets/Shell.h"
 #include "platform/widgets/Toolbar97.h"
+#include "schedule/Form2.h"
 #include "settings/Form5.h"
 #include "skins/Form4.h"
 #include "tests/app/MainWindowFixture.h"
@@ -205,4 +208,77 @@ TEST_F(MainWindow, AHelpLauncherStillRunningIsLeftBeAtTheEnd) {
     launcher->kill();
     launcher->waitForFinished(5000);
     delete launcher;
+}
+
+// Every button says in Japanese what it does; the shortcut buttons say the
+// word they put in.
+TEST_F(MainWindow, EveryButtonHasAJapaneseTooltip) {
+    const std::pair<QWidget*, const char*> buttons[] = {
+        {form->Button1, "前の月"},  {form->Button2, "前の日"},
+        {form->Button3, "今日"},    {form->Button4, "次の日"},
+        {form->Button5, "次の月"},  {form->Button6, "日付を指定して移動"},
+        {form->ToolbarButton971, "日めくりカレンダー表示"}, {form->ToolbarButton974, "予定入力"},
+        {form->ToolbarButton979, "終了"},  {form->ToolbarButton972, "設定"},
+        {form->ToolbarButton973, "スキン設定"}, {form->ToolbarButton977, "バージョン情報"},
+        {form->ToolbarButton978, "ヘルプ"},
+    };
+    for (const auto& [button, tip] : buttons)
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(tip)) << button->objectName().toStdString();
+    // Shown on the pointer's rest also while another window has the focus.
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::mouseMove(form->Button2, QPoint(5, 5));
+    QTest::mouseMove(form->Button2, QPoint(8, 8));
+    EXPECT_TRUE(WaitUntil([] { return QToolTip::isVisible() && QToolTip::text() == QStringLiteral("前の日"); }, 3000))
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
+    form->hide();
+    // 削除 and 修正 say what they wait for, or which entry they act on.
+    EXPECT_EQ(form->ToolbarButton975->toolTip(), QStringLiteral("削除（一覧で予定を選んでください）"));
+    EXPECT_EQ(form->ToolbarButton976->toolTip(), QStringLiteral("修正（一覧で予定を選んでください）"));
+    TForm2& entry = program->Form2();
+    QStringList words;
+    script.Act([&](QDialog&) {
+        for (TRgnBtn* b : {entry.RgnBtn1, entry.RgnBtn2, entry.RgnBtn3, entry.RgnBtn4, entry.RgnBtn5, entry.RgnBtn6})
+            words << b->toolTip();
+    });
+    form->MonthlyCalendar1DblClick();
+    EXPECT_EQ(words, QStringList({"年休", "午前半休", "午後半休", "出張", "午前出張", "午後出張"}));
+}
+
+// The window keeps the size its title picture and columns are laid out for;
+// the shade still rolls it up and down.
+TEST_F(MainWindow, TheWindowKeepsItsSize) {
+    form->resize(1000, 700);
+    EXPECT_EQ(form->size(), QSize(640, 423));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    QTest::mouseClick(form->RgnBtn2, Qt::LeftButton, {}, QPoint(9, 10));
+    EXPECT_EQ(form->size(), QSize(640, 23));
+    form->resize(640, 600);
+    EXPECT_EQ(form->height(), 23);
+    QTest::mouseClick(form->RgnBtn2, Qt::LeftButton, {}, QPoint(9, 10));
+    EXPECT_EQ(form->size(), QSize(640, 450));
+}
+
+// Each dialog opens over the main window, wherever the window is.
+TEST_F(MainWindow, DialogsOpenOverTheMainWindow) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    for (const QPoint at : {QPoint(10, 10), QPoint(150, 120)}) {
+        form->move(at);
+        const QPoint centre = form->frameGeometry().center();
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&program->Form2(), &program->Form3(), &program->Form5()}) {
+            QPoint shownAt;
+            script.Act([&](QDialog& d) { shownAt = d.frameGeometry().center(); });
+            ShowModal(*dialog);
+            EXPECT_LE((shownAt - centre).manhattanLength(), 4)
+                << dialog->objectName().toStdString() << " at " << shownAt.x() << "," << shownAt.y() << " for "
+                << centre.x() << "," << centre.y();
+        }
+    }
+    form->hide();
 }

@@ -101,7 +101,7 @@ TEST_F(Sequences, FirstStartShowsTheSettingsDialogAndGoesOnWithItsDefaults) {
     EXPECT_NE(state, TTCPClient::TState::Idle);
     EXPECT_EQ(link->Host, "127.0.0.1");
     EXPECT_EQ(link->Port, "901");
-    EXPECT_EQ(form->StatusBar1->PanelText(0), "");
+    EXPECT_EQ(form->StatusBar1->PanelText(0), "サーバー 127.0.0.1:901 に接続中…");
     EXPECT_EQ(ReadWholeFile(tmp.File("User.dat")), "");
     EXPECT_FALSE(FileExists(tmp.File("Kuralo.ini")));
     EXPECT_TRUE(form->RgnBtn1->isVisibleTo(form));

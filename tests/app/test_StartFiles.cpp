@@ -1,6 +1,8 @@
 // What the start finds in the program folder after bad luck: damaged files
 // and what interrupted saves left behind.
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <sys/stat.h>
 #include <utime.h>
@@ -85,18 +87,44 @@ TEST_F(StartFiles, ASkinNameLeadingOutOfTheSkinFolderIsRefused) {
     }
 }
 
-// A damaged or stale position never puts the window out of reach.
+// Whether enough of the window's title strip lies on a screen to take hold of it.
+bool TitleStripReachable(const TForm1& form) {
+    const QRect title(form.pos(), QSize(form.width(), form.Panel13->height()));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect on = title & screen->availableGeometry();
+        if (on.width() >= 100 && on.height() == title.height()) return true;
+    }
+    return false;
+}
+
+// A damaged or stale position never puts the window out of reach; nor does
+// a screen smaller than the window (a large scale factor) at the first start.
 TEST_F(StartFiles, ARestoredPositionKeepsTheTitleStripOnAScreen) {
+    Create();
+    EXPECT_TRUE(TitleStripReachable(*form)) << "centred: " << form->pos().x() << "," << form->pos().y();
+    program.reset();
     WriteFile("Kuralo.ini", "[NetWork]\r\nLocal=1\r\n[Window]\r\nPos.X=2000000000\r\nPos.Y=-2000000000\r\n");
     Create();
     form->FormActivate();
-    const QRect title(form->pos(), QSize(form->width(), 20));
-    bool reachable = false;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect on = title & screen->availableGeometry();
-        reachable = reachable || (on.width() >= 100 && on.height() == 20);
+    EXPECT_TRUE(TitleStripReachable(*form)) << form->pos().x() << "," << form->pos().y();
+}
+
+// The same under a display's scale factor, which the platform reads as the
+// program starts: positions and screens count device-independent pixels.
+TEST(StartFilesScaled, TheTitleStripStaysOnAScreenUnderAScaleFactor) {
+    for (const char* factor : {"2", "1.5"}) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(factor));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=StartFiles.ARestoredPositionKeepsTheTitleStripOnAScreen")});
+        ASSERT_TRUE(child.waitForFinished(60000)) << factor;
+        const QString out = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << factor << "\n" << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << factor << "\n" << out.toStdString();
     }
-    EXPECT_TRUE(reachable) << form->pos().x() << "," << form->pos().y();
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ struct ClientProgram {
         form->FormActivate();
     }
     bool WaitLoggedIn() {
-        return WaitUntil([&] { return Status().endsWith(QStringLiteral("にログインしました。")); });
+        return WaitUntil([&] { return Status().endsWith(QStringLiteral("に接続済み")); });
     }
     QString Status() const { return form->StatusBar1->PanelText(0); }
     TScheduleSession& Session() const { return program->Session(); }
@@ -173,8 +173,8 @@ QString Added(const std::string& entry) {
 
 TEST_F(LinkFixture, AnAddAppearsOnBothClientsByteExact) {
     StartBoth();
-    EXPECT_EQ(a->Status().toStdString(),
-              LoginStatusText("127.0.0.1", a->Client().LocalPort()));
+    // The server's name and port, not this program's own address.
+    EXPECT_EQ(a->Status(), QStringLiteral("サーバー 127.0.0.1:%1 に接続済み").arg(server.Port));
     // Trail bytes 0x5C (表, ソ, 能), an NEC row character and a half-width kana.
     const std::string entry = MakeEntryLine(2001, 4, 5, S(u8"表ソ能①ｱ年休"));
     a->Send(AddMessage(entry));
@@ -186,8 +186,10 @@ TEST_F(LinkFixture, AnAddAppearsOnBothClientsByteExact) {
         EXPECT_EQ(c->Store(), entry + "\r\n");
         EXPECT_EQ(c->form->ListBox1->Strings(0), S(u8"2001年04月05日[表ソ能①ｱ年休]"));
         EXPECT_TRUE(c->form->WeeklyCalendar1->GetDayKinds(2001, 4, 5) & dkSpecialDay);
-        EXPECT_EQ(c->Status(), Added(entry));
     }
+    // The sender hears what it did and how to take it back; the other, who changed the schedule.
+    EXPECT_EQ(a->Status(), QStringLiteral("2001年04月05日[表ソ能①ｱ年休] を追加しました。Ctrl+Z で元に戻せます。"));
+    EXPECT_EQ(b->Status(), Added(entry));
 }
 
 TEST_F(LinkFixture, ADeleteByPositionRemovesTheSameEntryEverywhere) {
@@ -369,8 +371,8 @@ TEST_F(LinkFixture, AKilledServerComesBackAndEveryCopyEqualsItsFile) {
     server.Process.kill();
     server.Process.waitForFinished(2000);
     ASSERT_TRUE(WaitUntil([&] {
-        return a->Status().startsWith(QStringLiteral("サーバーとの接続が切れました")) &&
-               b->Status().startsWith(QStringLiteral("サーバーとの接続が切れました"));
+        return a->Status().contains(QStringLiteral("との接続が切れました。再接続まで")) &&
+               b->Status().contains(QStringLiteral("との接続が切れました。再接続まで"));
     }));
     const std::vector<std::string> told[] = {a->program->Session().Store().Lines(), b->program->Session().Store().Lines()};
     // Meanwhile the programs run on, and a change is refused with the reason.
@@ -609,20 +611,61 @@ TEST_F(LinkFixture, AProgramOfTheOlderKindAndOneOfOursSeeOneSchedule) {
     EXPECT_EQ(a->File(), y2 + "\r\n");
 }
 
-TEST_F(LinkFixture, NoServerListeningShowsTheFailureSequenceAndEnds) {
+// A start that reaches no server says which server and what to do, and
+// opens the settings; what they then apply is tried at once, and the
+// program never ends for it.
+TEST_F(LinkFixture, NoServerListeningSaysWhatToDoAndAppliedSettingsConnectAtOnce) {
     quint16 port = 0;
     {
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
     }
-    bool settingsShown = false;
-    script.Press().Act([&](QDialog& d) { settingsShown = d.isVisible(); }).Press();
+    ASSERT_TRUE(server.Start({}));
+    // Closed without applying: the program stays, and its status line says what to do.
+    script.Press().Act([&](QDialog& d) { QTest::mouseClick(static_cast<TForm5&>(d).Label6, Qt::LeftButton); });
     ClientProgram c(port);
-    ASSERT_TRUE(WaitUntil([&] { return c.closed == 1; }));
-    EXPECT_TRUE(settingsShown);
-    EXPECT_EQ(script.Texts(), QStringList({"接続が確立されませんでした", "設定", "設定反映のために一度終了します。"}));
-    EXPECT_FALSE(FileExists(c.tmp.File("yotei.dat")));
+    ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0; }));
+    ASSERT_EQ(script.Texts().size(), 2);
+    const QString told = script.Texts()[0];
+    for (const QString& part : {QStringLiteral("サーバー 127.0.0.1:%1 に接続できませんでした（接続を拒否されました").arg(port),
+                                QStringLiteral("ローカルで使用する"), QStringLiteral("すぐに接続し直します")})
+        EXPECT_TRUE(told.contains(part)) << told.toStdString();
+    EXPECT_EQ(script.Texts()[1], "設定");
+    EXPECT_EQ(c.closed, 0);
+    EXPECT_EQ(c.Status(), QStringLiteral("サーバー 127.0.0.1:%1 に接続できません。"
+                                         "ツールバーの「設定」でサーバーの場所とポート番号を確かめてください。")
+                              .arg(port));
+    // Another port where nothing listens, applied: tried at once, and the
+    // same help once the dialog has closed.
+    quint16 other = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        other = probe.serverPort();
+    }
+    script.Act([&](QDialog& d) {
+        auto& settings = static_cast<TForm5&>(d);
+        settings.Edit2->setText(QString::number(other));
+        QTest::mouseClick(settings.Label5, Qt::LeftButton);
+    });
+    script.Press().Act([&](QDialog& d) { QTest::mouseClick(static_cast<TForm5&>(d).Label6, Qt::LeftButton); });
+    c.form->ToolbarButton972Click();
+    ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0; }));
+    EXPECT_TRUE(script.Texts()[3].contains(QStringLiteral("サーバー 127.0.0.1:%1 に接続できませんでした").arg(other)))
+        << script.Texts()[3].toStdString();
+    // The right port, applied: connected at once, and kept in the settings file.
+    script.Act([&](QDialog& d) {
+        auto& settings = static_cast<TForm5&>(d);
+        settings.Edit2->setText(QString::number(server.Port));
+        QTest::mouseClick(settings.Label5, Qt::LeftButton);
+    });
+    c.form->ToolbarButton972Click();
+    ASSERT_TRUE(c.WaitLoggedIn());
+    EXPECT_EQ(c.Status(), QStringLiteral("サーバー 127.0.0.1:%1 に接続済み").arg(server.Port));
+    EXPECT_NE(ReadWholeFile(c.tmp.File("Kuralo.ini")).find("Port=" + std::to_string(server.Port)), std::string::npos);
+    EXPECT_EQ(c.closed, 0);
+    ExpectNoUnscriptedTexts();
 }
 
 // Played: our server echoes a change before it has read the hello. The
@@ -705,7 +748,7 @@ TEST_F(LinkFixture, AnAnswerAfterTheWaitIsStillTheSyncedProtocol) {
     ASSERT_TRUE(wait->isActive());
     EXPECT_FALSE(c.Session().Link().CanChange());
     QMetaObject::invokeMethod(wait, "timeout");
-    EXPECT_TRUE(c.Status().endsWith(QStringLiteral("にログインしました。")));
+    EXPECT_TRUE(c.Status().endsWith(QStringLiteral("に接続済み")));
     EXPECT_TRUE(c.program->Session().Link().CanChange());
     EXPECT_FALSE(c.program->Session().Link().ServerKeepsSchedule());
     const std::string x = MakeEntryLine(2001, 4, 5, "x");
@@ -729,7 +772,7 @@ TEST_F(LinkFixture, AnAnswerThatNeverComesWholeDoesNotKeepTheProgramWaiting) {
     ASSERT_TRUE(wait->isActive());
     QMetaObject::invokeMethod(wait, "timeout");
     EXPECT_FALSE(wait->isActive());
-    EXPECT_TRUE(c.Status().endsWith(QStringLiteral("にログインしました。"))) << c.Status().toStdString();
+    EXPECT_TRUE(c.Status().endsWith(QStringLiteral("に接続済み"))) << c.Status().toStdString();
     EXPECT_TRUE(c.Session().Link().CanChange());
     EXPECT_FALSE(c.Session().Link().ServerKeepsSchedule());
     const std::string x = MakeEntryLine(2001, 4, 5, "x");
@@ -753,7 +796,7 @@ TEST_F(LinkFixture, AnAnswerThatNeverComesWholeDoesNotKeepTheProgramWaiting) {
     const std::string bytes(TServerLink::kMaxFirstBytes + 1, 'x');
     flood.Send(bytes);
     ASSERT_TRUE(WaitUntil([&] { return handed == bytes.size(); }));
-    EXPECT_TRUE(d.Status().endsWith(QStringLiteral("にログインしました。"))) << d.Status().toStdString();
+    EXPECT_TRUE(d.Status().endsWith(QStringLiteral("に接続済み"))) << d.Status().toStdString();
     EXPECT_TRUE(d.Session().Link().CanChange());
     EXPECT_EQ(d.Count(), 0);
 }
@@ -908,7 +951,7 @@ TEST_F(LinkFixture, AProgramStartingEmptyTakesAHundredThousandLinesAndEveryAdd) 
         yotei += MakeEntryLine(2016 + i % 10, 1 + i % 12, 1 + i % 28, "p" + IntToStr(i % 20) + "x" + IntToStr(i)) + "\r\n";
     ASSERT_TRUE(server.StartWith(yotei));  // the default pacing for the older kind
     ClientProgram big(server.Port);
-    ASSERT_TRUE(WaitUntil([&] { return big.Status().endsWith(QStringLiteral("にログインしました。")); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return big.Status().endsWith(QStringLiteral("に接続済み")); }, 30000));
     ASSERT_EQ(big.Count(), 100000);
     EXPECT_EQ(big.File(), yotei);
     Client sender(server.Port);

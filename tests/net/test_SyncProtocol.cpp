@@ -39,6 +39,8 @@ TEST(SyncProtocol, RecordsReadBackAsWritten) {
     EXPECT_EQ(ParseRecord("X rate")->Text, "rate");
     EXPECT_EQ(ParseRecord("HELLO 1 ab")->Text, "ab");
     EXPECT_EQ(BatchRecord({kEntry, "x"}), "B 2\nA " + kEntry + "\nA x\n");
+    EXPECT_EQ(BatchRecord(std::vector<TSyncChange>{{TSyncChange::Delete, kEntry, {}}, {TSyncChange::Add, "x", {}}}),
+              "B 2\nD " + kEntry + "\nA x\n");
     EXPECT_EQ(ParseBatchHead("B 2"), 2u);
 }
 

@@ -1,7 +1,9 @@
 // The entry dialog: opening, the person box and User.dat, the shortcut
-// buttons, apply with its checks, and the close rules of the two modes.
+// buttons, apply with its checks, and leaving it.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QToolTip>
 
 #include "tests/schedule/ScheduleFixture.h"
 
@@ -75,20 +77,63 @@ TEST_F(EntryDialog, NewEntryWithAPickedNameAndAShortcut) {
               S(kSuzukiTrip) + S(u8"2001,2001,04,05,,,[山田年休]\r\n2001,2001,04,20,,,[出張]\r\n"));
 }
 
-TEST_F(EntryDialog, ApplyRefusesWhatAnEntryLineCannotHold) {
+// Typed as a keyboard or an input method sends it: a key event for each character.
+void Type(QWidget* box, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+// What the import would write for them, the dialog writes as it is typed:
+// half-width commas and blanks become full-width, shown in the boxes, and
+// nothing typed is thrown away.
+TEST_F(EntryDialog, HalfWidthCommasAndBlanksBecomeFullWidthAsTheyAreTyped) {
+    Start(S(kSuzukiTrip), "");
+    script.Act([&](QDialog&) {
+        Activate();
+        Type(entry->ComboBox1, QStringLiteral("山 田"));
+        entry->Edit1->setFocus();
+        Type(entry->Edit1, QStringLiteral("meeting, room A"));
+        EXPECT_EQ(entry->ComboBox1->currentText(), QStringLiteral("山　田"));
+        EXPECT_EQ(entry->Edit1->text(), QStringLiteral("meeting，　room　A"));
+        EXPECT_EQ(entry->Edit1->cursorPosition(), entry->Edit1->text().size());
+        EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("全角"))) << QToolTip::text().toStdString();
+        // Text put in at once (pasted, a tab in it) too.
+        entry->Edit1->setText(QStringLiteral("a\tb,c"));
+        EXPECT_EQ(entry->Edit1->text(), QStringLiteral("a　b，c"));
+        entry->Edit1->setText(QStringLiteral("meeting, room A"));
+        Apply();
+        EXPECT_FALSE(entry->isVisible());
+    });
+    form->MonthlyCalendar1DblClick();
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(File("yotei.dat"), S(kSuzukiTrip) + S(u8"2001,2001,04,11,,,[山　田meeting，　room　A]\r\n"));
+}
+
+// What an entry still cannot hold is pointed at (selected, the box focused)
+// and the text stays as it was, to be put right.
+TEST_F(EntryDialog, WhatAnEntryCannotHoldIsPointedAtAndTheTextStays) {
     Start(S(kSuzukiTrip), "");
     const QString long250(250, QLatin1Char('x'));  // [山田 + 250 + ] is 256 bytes
+    const QString tooLong = QStringLiteral("内容が長すぎます。選ばれた部分を削ってください"
+                                           "（人と内容を合わせて、半角で 253 文字、全角で 126 文字まで）。");
     struct Case {
         const char* name;
-        QString person, content, message, contentAfter;
+        QString person, content, message;
+        bool inPerson;     // pointed at in the person box, else the content box
+        QString selected;  // what is pointed at
     };
     const Case cases[] = {
-        {"empty content", "山田", "", "内容が記述されてませんよ？", ""},
-        {"space in the person", "山 田", "年休", "半角空白は使えません。", ""},
-        {"comma before space", "山田", "a,b c", "\",\"記号は使えません。", ""},
-        {"space before comma", "山田", "a b,c", "半角空白は使えません。", ""},
-        {"tab", "山田", "a\tb", "半角空白は使えません。", ""},
-        {"too long", "山田", long250, "内容が長すぎます。", long250},
+        {"empty content", "山田", "", "内容が記述されてませんよ？", false, ""},
+        {"too long", "山田", long250, tooLong, false, "x"},
+        {"too long in full-width", "山田", QString(130, QChar(0x3042)), tooLong, false, QString(6, QChar(0x3042))},
+        {"a name too long alone", QString(130, QChar(0x3042)), "x", tooLong, true, QString(4, QChar(0x3042))},
+        {"a character code page 932 lacks", "山田", "年休😀と", "「😀」は予定に使えない文字です。ほかの文字に書き換えてください。",
+         false, "😀"},
+        {"in the person box", "한", "年休", "「한」は予定に使えない文字です。ほかの文字に書き換えてください。", true, "한"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,12 +142,11 @@ TEST_F(EntryDialog, ApplyRefusesWhatAnEntryLineCannotHold) {
             Fill(c.person, c.content);
             Apply();
             EXPECT_TRUE(entry->isVisible());
-            // The joined name goes with an emptied content box; the person box keeps it.
-            EXPECT_EQ(entry->Edit1->text(), c.contentAfter);
+            EXPECT_EQ(entry->Edit1->text(), c.content);
             EXPECT_EQ(entry->ComboBox1->currentText(), c.person);
-            if (c.content.isEmpty()) {
-                EXPECT_EQ(QApplication::focusWidget(), entry->Edit1);
-            }
+            QLineEdit* box = c.inPerson ? entry->ComboBox1->lineEdit() : entry->Edit1;
+            EXPECT_EQ(QApplication::focusWidget(), c.inPerson ? static_cast<QWidget*>(entry->ComboBox1) : entry->Edit1);
+            EXPECT_EQ(box->selectedText(), c.selected);
         });
         script.Press();
         form->MonthlyCalendar1DblClick();

@@ -1,6 +1,8 @@
 // The list commands of the main window: new entry from the calendars, modify,
 // delete, jump, the list-only view; locally and against the real server.
 #include <QAbstractItemView>
+#include <algorithm>
+#include <functional>
 
 #include "net/Messages.h"
 #include "schedule/EntryLine.h"
@@ -85,31 +87,20 @@ TEST_F(ListCommands, DeleteLocallyRewritesTheFile) {
     EXPECT_EQ(List().size(), 5u);
 }
 
-TEST_F(ListCommands, ModifyRemovesAtOnceAndApplyPutsTheNewVersionLast) {
+TEST_F(ListCommands, ModifyKeepsTheEntryUntilApplyPutsTheNewVersionLast) {
     Start(S(kYotei), S(u8"山田\r\n"));
     const std::string old = S(u8"2001,2001,04,05,,,[山田年休]\r\n");
     const auto listBefore = List();
     script.Act([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("予定修正"));
         Activate();
-        EXPECT_FALSE(entry->Button2->isEnabled());
-        EXPECT_FALSE(entry->Label4->isEnabled());
-        EXPECT_EQ(&entry->Button2->ShownGlyph(), &entry->Button2->Glyph3());
-        EXPECT_FALSE(entry->windowFlags() & Qt::WindowCloseButtonHint);
-        EXPECT_EQ(entry->ComboBox1->currentText(), QString());
-        EXPECT_EQ(entry->Edit1->text(), QStringLiteral("山田年休"));
+        // Split as it was entered: the name User.dat knows goes into 人.
+        EXPECT_EQ(entry->ComboBox1->currentText(), QStringLiteral("山田"));
+        EXPECT_EQ(entry->Edit1->text(), QStringLiteral("年休"));
         EXPECT_EQ(Picked(), "2001-04-05");
-        // Out of the store and the list already; the file keeps it until a save.
-        EXPECT_EQ(List().size(), 5u);
-        EXPECT_EQ(Store(), Without(S(kYotei), old));
-        EXPECT_EQ(File("yotei.dat"), S(kYotei));
-        // No way out but apply.
-        for (QWidget* box : {static_cast<QWidget*>(entry->ComboBox1), static_cast<QWidget*>(entry->Edit1),
-                             static_cast<QWidget*>(entry->DateTimePicker1)})
-            QTest::keyClick(box, Qt::Key_Escape);
-        entry->Button2Click();
-        entry->close();
-        EXPECT_TRUE(entry->isVisible());
+        // The entry stays in the schedule, the list and the file while the dialog is open.
+        EXPECT_EQ(List(), listBefore);
+        EXPECT_EQ(Store(), S(kYotei));
         Apply();
         EXPECT_FALSE(entry->isVisible());
     });
@@ -124,7 +115,7 @@ TEST_F(ListCommands, ModifyRemovesAtOnceAndApplyPutsTheNewVersionLast) {
     // With a changed text and date, through the menu.
     form->ListBox1->SetItemIndex(0);
     script.Act([&](QDialog&) {
-        entry->Edit1->setText(QStringLiteral("山田午後半休"));
+        entry->Edit1->setText(QStringLiteral("午後半休"));
         entry->DateTimePicker1->setDate(QDate(2001, 4, 6));
         Apply();
     });
@@ -133,24 +124,125 @@ TEST_F(ListCommands, ModifyRemovesAtOnceAndApplyPutsTheNewVersionLast) {
     EXPECT_EQ(List().front(), S(u8"2001年04月06日[山田午後半休]"));
 }
 
-TEST_F(ListCommands, ModifyWithNothingSelectedOpensNothing) {
+// Every way out of a modify leaves the schedule as it was, whatever was typed.
+TEST_F(ListCommands, AModifyCanBeLeftWithoutAChange) {
     Start(S(kYotei), S(u8"山田\r\n"));
+    const struct {
+        const char* Name;
+        std::function<void()> Leave;
+    } ways[] = {
+        {"終了", [&] { QTest::mouseClick(entry->Button2, Qt::LeftButton, {}, QPoint(30, 10)); }},
+        {"Escape in the person box", [&] { QTest::keyClick(entry->ComboBox1, Qt::Key_Escape); }},
+        {"Escape in the content box", [&] { QTest::keyClick(entry->Edit1, Qt::Key_Escape); }},
+        {"Escape in the date picker", [&] { QTest::keyClick(entry->DateTimePicker1, Qt::Key_Escape); }},
+        {"the close box", [&] { entry->close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        form->ListBox1->SetItemIndex(2);
+        script.Act([&](QDialog&) {
+            Activate();
+            EXPECT_TRUE(entry->windowFlags() & Qt::WindowCloseButtonHint);
+            entry->Edit1->setText(QStringLiteral("別の内容"));
+            way.Leave();
+            EXPECT_FALSE(entry->isVisible());
+        });
+        form->U1->trigger();
+        EXPECT_EQ(script.Pending(), 0);
+        EXPECT_EQ(Store(), S(kYotei));
+        EXPECT_EQ(File("yotei.dat"), S(kYotei));
+    }
+}
+
+TEST_F(ListCommands, DeleteAndModifyActOnlyOnASelectedLineAndNameIt) {
+    Start(S(kYotei), S(u8"山田\r\n"));
+    // Today (11 April) has no entries: nothing is selected, nothing can be deleted.
+    EXPECT_EQ(form->ListBox1->ItemIndex(), -1);
+    for (QWidget* w : {static_cast<QWidget*>(form->ToolbarButton975), static_cast<QWidget*>(form->ToolbarButton976)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(form->Delete1->isEnabled());
+    EXPECT_FALSE(form->U1->isEnabled());
     QTest::mouseClick(form->ToolbarButton976, Qt::LeftButton);
+    form->U1->trigger();
+    form->Delete1->trigger();
     EXPECT_TRUE(script.Log().empty());
-    EXPECT_TRUE(entry->ModifyMode());
-    EXPECT_EQ(Store(), S(kYotei));
-    // The next new entry opens in new-entry mode all the same.
+    EXPECT_EQ(File("yotei.dat"), S(kYotei));
+
+    form->ListBox1->SetItemIndex(1);
+    EXPECT_TRUE(form->ToolbarButton975->isEnabled());
+    EXPECT_TRUE(form->U1->isEnabled());
+    EXPECT_EQ(form->Delete1->text(), QStringLiteral("削除(&D): 2001年04月10日[鈴木出張]"));
+    EXPECT_EQ(form->U1->text(), QStringLiteral("修正(&U): 2001年04月10日[鈴木出張]"));
+    EXPECT_EQ(form->ToolbarButton975->toolTip(), QStringLiteral("削除: 2001年04月10日[鈴木出張]"));
+    // The next new entry opens for a new entry all the same.
     script.Act([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("予定入力"));
         EXPECT_TRUE(entry->Button2->isEnabled());
-        EXPECT_TRUE(entry->Label4->isEnabled());
-        EXPECT_TRUE(entry->windowFlags() & Qt::WindowCloseButtonHint);
         QTest::mouseClick(entry->Button2, Qt::LeftButton, {}, QPoint(30, 10));
-        EXPECT_FALSE(entry->isVisible());
     });
     form->MonthlyCalendar1DblClick();
     EXPECT_EQ(script.Pending(), 0);
-    EXPECT_EQ(File("yotei.dat"), S(kYotei));
+}
+
+// The list commands act on the day shown: a day without entries leaves no
+// line of another day selected for 削除.
+TEST_F(ListCommands, TheListFollowsTheShownDay) {
+    Start(S(kYotei) + S(u8"2001,2001,04,10,,,[山田午後出張]\r\n"), "");
+    QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, {}, LinePoint(form->ListBox1, 0));
+    EXPECT_EQ(Views(*form), "2001-4-5 2001-4-5 2001-4-5");
+    EXPECT_EQ(form->ListBox1->ItemIndex(), 0);
+    QTest::mouseClick(form->Button4, Qt::LeftButton);  // 6 April: nothing
+    EXPECT_EQ(form->ListBox1->ItemIndex(), -1);
+    EXPECT_FALSE(form->ToolbarButton975->isEnabled());
+    form->Delete1->trigger();
+    EXPECT_NE(File("yotei.dat").find(S(u8"[山田年休]")), std::string::npos);
+    // 10 April: its first line.
+    form->MonthlyCalendar1->SetDate(2001, 4, 10);
+    EXPECT_EQ(form->ListBox1->ItemIndex(), 1);
+    EXPECT_EQ(form->Delete1->text(), QStringLiteral("削除(&D): 2001年04月10日[山田午後出張]"));
+    // With a search, the first of the day's lines it shows, or none.
+    form->OpenSearch();
+    form->SearchEdit->setText(QStringLiteral("鈴木"));
+    form->MonthlyCalendar1->SetDate(2001, 4, 5);
+    form->MonthlyCalendar1->SetDate(2001, 4, 10);
+    EXPECT_EQ(form->ListBox1->ItemIndex(), 2);
+    form->MonthlyCalendar1->SetDate(2001, 4, 5);
+    EXPECT_EQ(form->ListBox1->ItemIndex(), -1);
+}
+
+// Ctrl+Z brings a deleted entry back, Ctrl+Y deletes it again; the status
+// line says each time what happened.
+TEST_F(ListCommands, UndoBringsADeletedEntryBackAndRedoTakesItAgain) {
+    Start(S(kYotei), "");
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_FALSE(form->Undo1->isEnabled());
+    form->ListBox1->setFocus();
+    form->ListBox1->SetItemIndex(2);
+    form->Delete1->trigger();
+    const std::string gone = S(u8"2001,2001,04,12,,,[佐藤年休]\r\n");
+    EXPECT_EQ(File("yotei.dat"), Without(S(kYotei), gone));
+    EXPECT_EQ(form->StatusBar1->PanelText(0),
+              QStringLiteral("2001年04月12日[佐藤年休] を削除しました。Ctrl+Z で元に戻せます。"));
+    EXPECT_TRUE(form->Undo1->isEnabled());
+    EXPECT_EQ(form->Undo1->text(), QStringLiteral("元に戻す(&Z): 2001年04月12日[佐藤年休] の削除"));
+
+    QTest::keyClick(form->ListBox1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(List().size(), 6u);
+    EXPECT_EQ(File("yotei.dat"), Without(S(kYotei), gone) + gone);
+    EXPECT_EQ(form->StatusBar1->PanelText(0),
+              QStringLiteral("元に戻しました（2001年04月12日[佐藤年休] の削除）。Ctrl+Y でやり直せます。"));
+    EXPECT_FALSE(form->Undo1->isEnabled());
+    EXPECT_EQ(form->Redo1->text(), QStringLiteral("やり直し(&Y): 2001年04月12日[佐藤年休] の削除"));
+    ExpectViewsEqual();
+
+    // The keys work wherever the focus is in the window.
+    QTest::keyClick(form->MonthlyCalendar1, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(File("yotei.dat"), Without(S(kYotei), gone));
+    EXPECT_FALSE(form->Redo1->isEnabled());
+    EXPECT_EQ(form->Redo1->text(), QStringLiteral("やり直し(&Y)"));
+    form->hide();
 }
 
 TEST_F(ListCommands, ClickOrKeyOnALineJumpsToItsDate) {
@@ -342,3 +434,60 @@ TEST_F(ListCommands, ExportFromTheListMenuWritesThePickedFile) {
     EXPECT_TRUE(script.Texts().last().contains("no/such/out.csv")) << script.Texts().last().toStdString();
     EXPECT_EQ(script.Pending(), 0);
 }
+
+// With a search, an export writes the lines the list shows, and says so
+// before the file is picked; each event keeps the id the whole export gives it.
+TEST_F(ListCommands, ExportWithASearchWritesTheLinesTheListShows) {
+    Start(S(kYotei) + S(u8"2001,2001,05,01,,,[山田出張]\r\n"), "");
+    script.PickSaveFile(QString::fromStdString(tmp.File("all.ics")));
+    form->Export2->trigger();
+    form->OpenSearch();
+    form->SearchEdit->setText(QStringLiteral("山田"));
+    script.PickSaveFile(QString::fromStdString(tmp.File("found.csv")));
+    form->Export1->trigger();
+    EXPECT_EQ(script.Log().back().Text, QStringLiteral("エクスポート (CSV) - 検索「山田」に合う 3 件の予定だけ"));
+    EXPECT_EQ(File("found.csv"), "\xEF\xBB\xBF日付,内容\r\n"
+                                 "2001/04/05,[山田年休]\r\n2001/05/01,[山田出張]\r\n2001/05/01,[山田出張]\r\n");
+    script.PickSaveFile(QString::fromStdString(tmp.File("found.ics")));
+    form->Export2->trigger();
+    auto uids = [](const std::string& ics) {
+        std::vector<std::string> ids;
+        for (std::size_t at = 0; (at = ics.find("\r\nUID:", at)) != std::string::npos; ++at)
+            ids.push_back(ics.substr(at + 6, ics.find("\r\n", at + 6) - at - 6));
+        return ids;
+    };
+    const std::vector<std::string> all = uids(File("all.ics")), found = uids(File("found.ics"));
+    ASSERT_EQ(all.size(), 6u);
+    ASSERT_EQ(found.size(), 3u);
+    for (const std::string& id : found) EXPECT_NE(std::find(all.begin(), all.end(), id), all.end()) << id;
+    EXPECT_NE(found[1], found[2]);  // the twin keeps an id of its own
+}
+
+namespace {
+
+// An entry a colleague has put back already: the undo is refused, with the
+// entry named, and nothing goes to the server.
+TEST_F(NetworkListCommands, AnUndoOfAnEntrySomeoneChangedSinceIsRefusedWithTheReason) {
+    StartNetwork(S(kYotei));
+    const std::string entry = S(u8"2001,2001,04,20,,,[田中午前半休]");
+    form->ListBox1->SetItemIndex(3);
+    form->Delete1->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return List().size() == 5u; }));
+    EXPECT_EQ(form->StatusBar1->PanelText(0),
+              QStringLiteral("2001年04月20日[田中午前半休] を削除しました。Ctrl+Z で元に戻せます。"));
+    // A colleague's program (of the older kind) puts it back meanwhile.
+    watcher->Send(AddMessage(entry));
+    ASSERT_TRUE(WaitUntil([&] { return List().size() == 6u; }));
+    ASSERT_TRUE(watcher->WaitForReads(2));
+    script.Press();
+    form->Undo1->trigger();
+    EXPECT_EQ(script.Texts(), QStringList{QStringLiteral(
+                                  "「2001年04月20日[田中午前半休]」は、すでに元に戻したときと同じになっています。")});
+    const std::string marker = MakeEntryLine(2001, 6, 1, "m");
+    ASSERT_EQ(program->Session().Submit(TScheduleEdit::Add(marker)), TScheduleEditor::TOutcome::Sent);
+    ASSERT_TRUE(watcher->WaitForReads(3));
+    EXPECT_EQ(watcher->Reads[2], DataMessage(AddMessage(marker)));
+    EXPECT_EQ(List().size(), 7u);
+}
+
+}  // namespace

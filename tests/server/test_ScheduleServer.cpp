@@ -537,7 +537,8 @@ TEST(ScheduleServer, SyncedClientsGetTheScheduleThenNumberedChanges) {
 
     // Wrong, unreadable or oversized records: that connection only is closed.
     const std::string bad[] = {"Z what\n", "A 2001,2001,xx,01,,,[x]\n", "A " + e4 + "\r\n", std::string(5000, 'x'),
-                               "R 999 " + e4 + "\n", "B 0\n", "B 501\n", "B 2\nA " + e4 + "\nD " + e4 + "\n"};
+                               "R 999 " + e4 + "\n", "B 0\n", "B 501\n",
+                               "B 2\nA " + e4 + "\n" + RequestRecord({TSyncChange::Replace, e4, e3})};
     for (const std::string& record : bad) {
         Client x(server.Port);
         x.Send(HelloMessage("", 0) + record);
@@ -561,6 +562,17 @@ TEST(ScheduleServer, ABatchIsOneChangeAndASenderOverItsLimitIsToldSo) {
               std::string::npos)
         << ReadText(a);
     EXPECT_EQ(ReadText(a).find("[d]"), std::string::npos);
+    // Adds and deletes in one batch (an import taken back): one change too,
+    // announced as each change it made; a delete of what is not there tells nobody.
+    Client d(server.Port);
+    d.Send(HelloMessage("", 0) + BatchRecord(std::vector<TSyncChange>{{TSyncChange::Delete, "2026,2026,12,24,,,[a]", {}},
+                                                                      {TSyncChange::Delete, "2026,2026,12,28,,,[e]", {}},
+                                                                      {TSyncChange::Add, "2026,2026,12,29,,,[f]", {}},
+                                                                      {TSyncChange::Delete, "2026,2026,12,25,,,[b]", {}}}));
+    ASSERT_TRUE(WaitForText(d, "D 6 2026,2026,12,25,,,[b]\n"));
+    EXPECT_NE(ReadText(d).find("Y 3\nD 4 2026,2026,12,24,,,[a]\nA 5 2026,2026,12,29,,,[f]\nD 6 2026,2026,12,25,,,[b]\n"),
+              std::string::npos)
+        << ReadText(d);
     // Kept, as one write of the journal.
     server.Process.kill();
     server.Process.waitForFinished(2000);

@@ -2,6 +2,8 @@
 // local work and against servers played in process (of our kind and of the
 // older kind, well-behaved and not).
 #include <QSignalSpy>
+#include <QTimer>
+#include <algorithm>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include "session/ScheduleSession.h"
 #include "tests/NetTestUtil.h"
 #include "tests/TestUtil.h"
+#include "tests/server/ServerProcess.h"
 
 namespace {
 
@@ -65,11 +68,52 @@ TEST_F(SessionFixture, LocalEditsAreMadeAndSavedAtOnceAndTheViewsAreTold) {
     EXPECT_EQ(s.Submit(TScheduleEdit::Remove(MakeEntryLine(1999, 1, 1, "none"))), TScheduleEditor::TOutcome::Applied);
     EXPECT_EQ(Saved(), s.Store().Text());
     EXPECT_EQ(told.count(), 4);
+}
 
-    // A local modify takes its entry out while its dialog is open: not saved.
-    s.Withdraw(kY);
-    EXPECT_EQ(s.Store().IndexOf(kY), -1);
-    EXPECT_NE(Saved().find(kY), std::string::npos);
+// Local work: every kind of edit is one step back and one step again, each
+// saved at once, and the status line says what happened.
+TEST_F(SessionFixture, LocalUndoAndRedoTakeEachEditBackAndSaySo) {
+    TScheduleSession& s = Start({kX, kY});
+    s.WorkLocally();
+    QSignalSpy history(&s, &TScheduleSession::historyChanged);
+    EXPECT_FALSE(s.CanUndo());
+    ASSERT_EQ(s.Submit(TScheduleEdit::Remove(kX)), TScheduleEditor::TOutcome::Applied);
+    EXPECT_EQ(s.Status(), QStringLiteral("2001年04月05日[山田年休] を削除しました。Ctrl+Z で元に戻せます。"));
+    ASSERT_EQ(s.Submit(TScheduleEdit::Replace(kY, kZ)), TScheduleEditor::TOutcome::Applied);
+    ASSERT_EQ(s.Submit(TScheduleEdit::AddAll({kX, kY, kX})), TScheduleEditor::TOutcome::Applied);
+    EXPECT_EQ(s.NextUndoSummary(), "3 件の取り込み");
+    EXPECT_EQ(Saved(), kZ + "\r\n" + kX + "\r\n" + kY + "\r\n" + kX + "\r\n");
+
+    // The import is one step, however many entries it brought.
+    TScheduleEditor::TUndoOutcome done = s.Undo();
+    EXPECT_EQ(done.Outcome, TScheduleEditor::TOutcome::Applied);
+    EXPECT_EQ(done.Refusal, "");
+    EXPECT_EQ(Saved(), kZ + "\r\n");
+    EXPECT_EQ(s.Status(), QStringLiteral("元に戻しました（3 件の取り込み）。Ctrl+Y でやり直せます。"));
+    ASSERT_EQ(s.Undo().Outcome, TScheduleEditor::TOutcome::Applied);  // the modify
+    EXPECT_EQ(Saved(), kY + "\r\n");
+    ASSERT_EQ(s.Undo().Outcome, TScheduleEditor::TOutcome::Applied);  // the delete
+    EXPECT_EQ(Saved(), kY + "\r\n" + kX + "\r\n");
+    EXPECT_FALSE(s.CanUndo());
+    EXPECT_EQ(s.Undo().Outcome, TScheduleEditor::TOutcome::NotNow);
+
+    ASSERT_EQ(s.Redo().Outcome, TScheduleEditor::TOutcome::Applied);
+    EXPECT_EQ(Saved(), kY + "\r\n");
+    EXPECT_EQ(s.Status(), QStringLiteral("やり直しました（2001年04月05日[山田年休] の削除）。Ctrl+Z で元に戻せます。"));
+    EXPECT_EQ(s.NextRedoSummary(), "2001年04月06日[佐藤出張] の修正");
+    EXPECT_GE(history.count(), 7);
+
+    // The file changed behind the session's back (a hand edit): the modify
+    // finds its entry changed, and nothing is made.
+    s.Store().RemoveEntryLine(kY);
+    done = s.Redo();
+    EXPECT_EQ(done.Outcome, TScheduleEditor::TOutcome::NotNow);
+    EXPECT_EQ(done.Refusal, "「2001年04月06日[佐藤出張]」は元に戻した後で変更されているため、やり直せません。");
+    EXPECT_EQ(s.Store().Text(), "");
+    EXPECT_TRUE(s.CanRedo());
+    // A new edit is the next step back; what was undone is gone for good.
+    s.Submit(TScheduleEdit::Add(kZ));
+    EXPECT_FALSE(s.CanRedo());
 }
 
 // A full disk or a read-only file: the edit stays made, and the error says which file.
@@ -222,7 +266,9 @@ TEST_F(SessionFixture, AHostileServersRecordsAreNotAppliedAndTheWholeScheduleIsA
         ASSERT_TRUE(server.Accept());
         server.Send(HelloRecord("e1") + c.Bytes);
         ASSERT_TRUE(WaitUntil([&] { return s.Link().State() == TServerLink::TState::Down; }));
-        EXPECT_TRUE(s.Status().contains(QStringLiteral("1 秒後に再接続します"))) << s.Status().toStdString();
+        // The status names the wait (the mode line follows the link's state).
+        EXPECT_TRUE(WaitUntil([&] { return s.Status().contains(QStringLiteral("再接続まで 1 秒")); }))
+            << s.Status().toStdString();
         auto* reconnect = s.Client().findChild<QTimer*>(QStringLiteral("Reconnect"));
         ASSERT_NE(reconnect, nullptr);
         ASSERT_TRUE(reconnect->isActive());
@@ -368,6 +414,173 @@ TEST_F(SessionFixture, AFirstConnectionThatFailsAndAnOlderServerThatClosesAreRep
     server.Peer->disconnectFromHost();
     ASSERT_TRUE(closed.wait(5000));
     EXPECT_FALSE(s.CanEdit());
+}
+
+// The status line: where the connection stands, in words the user can act
+// on, and a notice that gives way to it again after a few seconds.
+TEST_F(SessionFixture, TheStatusSaysWhereTheConnectionStandsAndNoticesPass) {
+    TScheduleSession& s = Start({kX});
+    PlayedServer server;
+    s.Connect("127.0.0.1", server.Port());
+    const QString name = QString::fromStdString("127.0.0.1:" + server.Port());
+    EXPECT_EQ(s.ServerName(), name);
+    EXPECT_EQ(s.Status(), QStringLiteral("サーバー %1 に接続中…").arg(name));
+    ASSERT_TRUE(server.Accept());
+    server.Send(HelloRecord("e1") + WholeRecord(3, 1) + LineRecord(kX) + InStepRecord(3));
+    ASSERT_TRUE(WaitUntil([&] { return s.CanEdit(); }));
+    const QString connected = QStringLiteral("サーバー %1 に接続済み").arg(name);
+    EXPECT_EQ(s.Status(), connected);
+
+    server.Send(ChangeRecord(4, {TSyncChange::Add, kY, {}}));
+    ASSERT_TRUE(WaitUntil([&] { return s.Store().Count() == 2; }));
+    EXPECT_EQ(s.Status(), QStringLiteral("予定データが更新されました（追加: 2001年04月06日[佐藤出張]）"));
+    auto* back = s.findChild<QTimer*>(QStringLiteral("StatusReturn"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isActive());
+    EXPECT_EQ(back->interval(), TScheduleSession::kNoticeMs);
+    QMetaObject::invokeMethod(back, "timeout");
+    EXPECT_EQ(s.Status(), connected);
+
+    // Gone: when it is tried again, counted down.
+    s.SetStatus(QStringLiteral("何か"));
+    QSignalSpy told(&s, &TScheduleSession::statusChanged);
+    auto toldAt = [&](const QString& text) {
+        for (int i = 0; i < told.count(); ++i)
+            if (told.at(i).at(0).toString() == text) return i;
+        return -1;
+    };
+    server.Peer->abort();
+    const QString down = QStringLiteral("サーバー %1 との接続が切れました。再接続まで 1 秒"
+                                        "（それまで予定の入力・修正・削除はできません）")
+                             .arg(name);
+    ASSERT_TRUE(WaitUntil([&] { return toldAt(down) >= 0; })) << [&] {
+        std::string all;
+        for (int i = 0; i < told.count(); ++i) all += told.at(i).at(0).toString().toStdString() + "|";
+        return all;
+    }();
+    auto* tick = s.findChild<QTimer*>(QStringLiteral("StatusTick"));
+    ASSERT_NE(tick, nullptr);
+    EXPECT_TRUE(tick->isActive() || s.Client().State() != TTCPClient::TState::Idle);
+    ASSERT_TRUE(server.Accept());  // the reconnect
+    const int connecting = toldAt(QStringLiteral("サーバー %1 に接続中…").arg(name));
+    EXPECT_GT(connecting, toldAt(down));
+    EXPECT_FALSE(tick->isActive());
+}
+
+// Network work against the real server: an undo is a new change to the
+// server that every program follows, refused when someone else has changed
+// the entry since.
+struct RealServerSessions : SessionFixture {
+    // A second program on the same server, in a folder of its own.
+    void StartBoth(const std::vector<std::string>& lines, const QStringList& options = {}) {
+        std::string seed;
+        for (const std::string& line : lines) seed += line + "\r\n";
+        ASSERT_TRUE(server.StartWith(seed, options));
+        Start();
+        other = std::make_unique<TScheduleSession>(otherFolder.File("yotei.dat"));
+        for (TScheduleSession* s : {session.get(), other.get()}) {
+            s->Connect("127.0.0.1", std::to_string(server.Port));
+            ASSERT_TRUE(WaitUntil([s] { return s->CanEdit(); }));
+        }
+        ASSERT_EQ(session->Store().Text(), seed);
+    }
+    // Both programs hold these lines (in any order).
+    bool BothHold(std::vector<std::string> lines) {
+        std::sort(lines.begin(), lines.end());
+        return WaitUntil([&] {
+            for (TScheduleSession* s : {session.get(), other.get()}) {
+                std::vector<std::string> held = s->Store().Lines();
+                std::sort(held.begin(), held.end());
+                if (held != lines) return false;
+            }
+            return true;
+        });
+    }
+    ~RealServerSessions() override {
+        other.reset();
+        session.reset();
+    }
+
+    ServerProcess server;
+    TempFolder otherFolder;
+    std::unique_ptr<TScheduleSession> other;
+};
+
+TEST_F(RealServerSessions, UndoAndRedoAreNewChangesEveryProgramFollows) {
+    StartBoth({kX, kY});
+    TScheduleSession& a = *session;
+    ASSERT_EQ(a.Submit(TScheduleEdit::Remove(kX)), TScheduleEditor::TOutcome::Sent);
+    ASSERT_TRUE(BothHold({kY}));
+    // Once back, the status line says what was removed and how to bring it back.
+    EXPECT_EQ(a.Status(), QStringLiteral("2001年04月05日[山田年休] を削除しました。Ctrl+Z で元に戻せます。"));
+    EXPECT_EQ(a.Undo().Outcome, TScheduleEditor::TOutcome::Sent);
+    ASSERT_TRUE(BothHold({kY, kX}));
+    EXPECT_EQ(a.Status(), QStringLiteral("元に戻しました（2001年04月05日[山田年休] の削除）。Ctrl+Y でやり直せます。"));
+    EXPECT_EQ(Saved().find(kX) != std::string::npos, true);
+
+    ASSERT_EQ(a.Submit(TScheduleEdit::Replace(kY, kZ)), TScheduleEditor::TOutcome::Sent);
+    ASSERT_TRUE(BothHold({kX, kZ}));
+    EXPECT_EQ(a.Undo().Outcome, TScheduleEditor::TOutcome::Sent);
+    ASSERT_TRUE(BothHold({kX, kY}));
+    EXPECT_EQ(a.Redo().Outcome, TScheduleEditor::TOutcome::Sent);
+    ASSERT_TRUE(BothHold({kX, kZ}));
+    EXPECT_EQ(ReadWholeFile(otherFolder.File("yotei.dat")).find(kY), std::string::npos);
+}
+
+TEST_F(RealServerSessions, AnUndoOfWhatAnotherProgramChangedSinceIsRefusedAndSendsNothing) {
+    StartBoth({kX});
+    TScheduleSession& a = *session;
+    ASSERT_EQ(a.Submit(TScheduleEdit::Replace(kX, kY)), TScheduleEditor::TOutcome::Sent);
+    ASSERT_TRUE(BothHold({kY}));
+    // A colleague changes the entry again.
+    ASSERT_EQ(other->Submit(TScheduleEdit::Replace(kY, kZ)), TScheduleEditor::TOutcome::Sent);
+    ASSERT_TRUE(BothHold({kZ}));
+    const TScheduleEditor::TUndoOutcome refused = a.Undo();
+    EXPECT_EQ(refused.Outcome, TScheduleEditor::TOutcome::NotNow);
+    EXPECT_EQ(refused.Refusal, "「2001年04月06日[佐藤出張]」はその後変更されているため、元に戻せません。");
+    EXPECT_TRUE(a.CanUndo());
+    // Nothing went to the server: what a program sends next is the next change.
+    ASSERT_EQ(other->Submit(TScheduleEdit::Add(kX)), TScheduleEditor::TOutcome::Sent);
+    ASSERT_TRUE(BothHold({kZ, kX}));
+    EXPECT_EQ(ReadWholeFile(server.DataFile() + ".journal").find(RequestRecord({TSyncChange::Replace, kX, kY})),
+              std::string::npos);
+}
+
+// An import and its undo are one change each for the server's limits: with
+// room for two messages, both go through, and every entry of the import goes.
+TEST_F(RealServerSessions, AnImportIsTakenBackAsOneChange) {
+    StartBoth({kX}, {"--sender-burst", "2", "--sender-rate", "1"});
+    std::vector<std::string> imported;
+    for (int day = 1; day <= 30; ++day) imported.push_back(MakeEntryLine(2001, 6, day, "import"));
+    TScheduleSession& a = *session;
+    ASSERT_EQ(a.Submit(TScheduleEdit::AddAll(imported)), TScheduleEditor::TOutcome::Sent);
+    std::vector<std::string> all = imported;
+    all.push_back(kX);
+    ASSERT_TRUE(BothHold(all));
+    EXPECT_EQ(a.Status(), QStringLiteral("30 件の予定を取り込みました。Ctrl+Z で元に戻せます。"));
+    EXPECT_EQ(a.Undo().Outcome, TScheduleEditor::TOutcome::Sent);
+    ASSERT_TRUE(BothHold({kX}));
+    EXPECT_FALSE(server.Log.contains("refused")) << server.Log.toStdString();
+}
+
+// New settings: another server is taken up at once, without what was done
+// on the first one to undo.
+TEST_F(RealServerSessions, ConnectingElsewhereLeavesTheOldServerAndItsSteps) {
+    StartBoth({kX});
+    TScheduleSession& a = *session;
+    ASSERT_EQ(a.Submit(TScheduleEdit::Remove(kX)), TScheduleEditor::TOutcome::Sent);
+    ASSERT_TRUE(BothHold({}));
+    ServerProcess second;
+    ASSERT_TRUE(second.StartWith(kZ + "\r\n"));
+    a.Connect("127.0.0.1", std::to_string(second.Port));
+    EXPECT_FALSE(a.CanUndo());
+    ASSERT_TRUE(WaitUntil([&] { return a.CanEdit() && a.Store().Text() == kZ + "\r\n"; }));
+    EXPECT_EQ(a.Status(), QStringLiteral("サーバー 127.0.0.1:%1 に接続済み").arg(second.Port));
+    a.WorkLocally();
+    EXPECT_EQ(a.Client().State(), TTCPClient::TState::Idle);
+    EXPECT_EQ(a.Status(), QStringLiteral("ローカルで利用します。"));
+    EXPECT_EQ(a.Submit(TScheduleEdit::Add(kX)), TScheduleEditor::TOutcome::Applied);
+    EXPECT_EQ(Saved(), kZ + "\r\n" + kX + "\r\n");
 }
 
 }  // namespace

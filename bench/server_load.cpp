@@ -193,6 +193,7 @@ TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeou
                 at = next;
             }
             if (echoes > 1) ++run.Merged;
+            bool ownCame = false;
             for (const auto& [from, n] : changes) {
                 if (from < 0 || from >= clients || n < 0 || n >= adds) {
                     ++run.Wrong;
@@ -205,8 +206,12 @@ TRun RunLoad(const QString& server, int clients, int adds, int gapMs, int timeou
                     run.DelaysMs.push_back(double(clock.elapsed() - sentAt[from][n]));
                     run.MaxDelayMs = std::max(run.MaxDelayMs, run.DelaysMs.back());
                 }
-                if (from == i && sent[i] < adds) send(i);
+                ownCame = ownCame || from == i;
             }
+            // The next add once this read is counted: a TLS socket's flush may
+            // read on and call this handler again, which must not count newer
+            // records before the older ones of this read.
+            if (ownCame && sent[i] < adds) send(i);
         });
         socket->connectToHost(QHostAddress::LocalHost, port);
         if (synced) {

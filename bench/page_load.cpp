@@ -55,18 +55,25 @@ std::unique_ptr<TPage> OpenPage(quint16 port, const QString& from) {
     return page;
 }
 
-// One change as the page sends it; true once the server answered 200.
-bool Post(quint16 port, int n) {
-    QTcpSocket socket;
+// One change as the page sends it, on a connection of its own.
+void Post(quint16 port, int n) {
+    auto* connection = new QTcpSocket;
+    QTcpSocket& socket = *connection;
+    // The answer (a few hundred bytes, once journalled) ends it: the
+    // listener keeps a connection open for more, and limits them per address.
+    QObject::connect(connection, &QTcpSocket::readyRead, connection, [connection] {
+        if (connection->readAll().contains("\r\n\r\n")) {
+            connection->close();
+            connection->deleteLater();
+        }
+    });
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000)) return false;
     const QByteArray body = "{\"action\":\"add\",\"person\":\"load\",\"text\":\"" + QByteArray::number(n) +
                             "\",\"from\":\"2031-01-" + (n % 28 < 9 ? "0" : "") + QByteArray::number(1 + n % 28) + "\"}";
     const QByteArray origin = "http://127.0.0.1:" + QByteArray::number(port);
     socket.write("POST /api/entries HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nOrigin: " + origin +
                  "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
                  "\r\nConnection: close\r\n\r\n" + body);
-    return true;
 }
 
 void Run(const QString& server, int entries, int pages, int changes) {

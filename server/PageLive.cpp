@@ -193,25 +193,6 @@ void TPageLive::Handle(const QHttpServerRequest& request, const TPageRequest& pa
 
 namespace {
 
-// The body of a write as a JSON object, or its refusal.
-std::optional<QJsonObject> JsonBody(const QHttpServerRequest& request, TFeedAnswer& refusal) {
-    if (!QByteArray::fromStdString(Header(request, "Content-Type")).toLower().startsWith("application/json")) {
-        refusal = PageJsonError(415, "JSON（application/json）で送ってください。");
-        return std::nullopt;
-    }
-    if (request.body().size() > kMostBody) {
-        refusal = PageJsonError(413, "送られた内容が大きすぎます。");
-        return std::nullopt;
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        refusal = PageJsonError(400, "送られた内容が JSON のオブジェクトとして読めません。");
-        return std::nullopt;
-    }
-    return document.object();
-}
-
 // A field that must be text when it is given; Wrong names one that is not.
 std::string Text(const QJsonObject& object, const char* key, bool& wrong) {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -224,6 +205,24 @@ std::string Text(const QJsonObject& object, const char* key, bool& wrong) {
 }
 
 }  // namespace
+
+std::optional<QJsonObject> TPageLive::JsonBody(const QHttpServerRequest& request, QTcpSocket* socket) {
+    if (!QByteArray::fromStdString(Header(request, "Content-Type")).toLower().startsWith("application/json")) {
+        FSend(socket, PageJsonError(415, "JSON（application/json）で送ってください。"));
+        return std::nullopt;
+    }
+    if (request.body().size() > kMostBody) {
+        FSend(socket, PageJsonError(413, "送られた内容が大きすぎます。"));
+        return std::nullopt;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(request.body(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        FSend(socket, PageJsonError(400, "送られた内容が JSON のオブジェクトとして読めません。"));
+        return std::nullopt;
+    }
+    return document.object();
+}
 
 void TPageLive::LogIn(const QHttpServerRequest& request, const TPageRequest&, QTcpSocket* socket,
                       uint32_t address) {
@@ -240,12 +239,8 @@ void TPageLive::LogIn(const QHttpServerRequest& request, const TPageRequest&, QT
                                          "https で使えるように（--tls-cert と --tls-key）頼んでください。"));
         return;
     }
-    TFeedAnswer refusal;
-    const std::optional<QJsonObject> body = JsonBody(request, refusal);
-    if (!body) {
-        FSend(socket, refusal);
-        return;
-    }
+    const std::optional<QJsonObject> body = JsonBody(request, socket);
+    if (!body) return;
     bool wrong = false;
     const std::string name = Text(*body, "name", wrong);
     std::string password = Text(*body, "password", wrong);
@@ -340,12 +335,8 @@ void TPageLive::Entries(const QHttpServerRequest& request, const TWhoAsks& who, 
         FSend(socket, PageJsonError(503, "このサーバーでは予定を変更できません。"));
         return;
     }
-    TFeedAnswer refusal;
-    const std::optional<QJsonObject> body = JsonBody(request, refusal);
-    if (!body) {
-        FSend(socket, refusal);
-        return;
-    }
+    const std::optional<QJsonObject> body = JsonBody(request, socket);
+    if (!body) return;
     bool wrong = false;
     const std::string action = Text(*body, "action", wrong);
     TPageEditRequest edit;

@@ -16,6 +16,7 @@
 // as a program's (TScheduleServer::FromPage) and are answered once
 // journalled. An event stream holds at most a little unsent: a page that
 // does not read is dropped and catches up when it comes back.
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
@@ -80,6 +81,8 @@ private:
         std::string Token;
     };
     TWhoAsks WhoAsks(const QHttpServerRequest& request, uint32_t address);
+    // The body of a write as a JSON object; nothing once its refusal is sent.
+    std::optional<QJsonObject> JsonBody(const QHttpServerRequest& request, QTcpSocket* socket);
     bool HasAccounts() const;
     void LogIn(const QHttpServerRequest& request, const TPageRequest& page, QTcpSocket* socket, uint32_t address);
     void Session(const TWhoAsks& who, bool head, QTcpSocket* socket);

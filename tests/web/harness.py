@@ -13,8 +13,10 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+import unittest
 import urllib.request
 
 from selenium import webdriver
@@ -178,3 +180,20 @@ class Browser:
 def schedule_bytes(lines):
     """Schedule lines (str) as the file holds them: code page 932, CR LF."""
     return "".join(line + "\r\n" for line in lines).encode("cp932")
+
+
+def run_tests(rest, seconds):
+    """Runs the test module's tests (unittest's arguments in rest) under an
+    alarm of seconds; a signal or the alarm ends the run through the exit
+    handlers, which end the servers and the browsers. Exits with its result."""
+    def stop(signum, frame):
+        print(f"browser tests: stopped ({'out of time' if signum == signal.SIGALRM else 'signal'})",
+              file=sys.stderr)
+        sys.exit(1)
+    signal.signal(signal.SIGALRM, stop)
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    signal.alarm(seconds)
+    program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
+    signal.alarm(0)
+    sys.exit(0 if program.result.wasSuccessful() else 1)

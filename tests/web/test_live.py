@@ -338,18 +338,7 @@ def main():
     parser.add_argument("--server", required=True)
     parser.add_argument("--program", required=True)
     ARGS, rest = parser.parse_known_args()
-
-    def stop(signum, frame):
-        print(f"browser tests: stopped ({'out of time' if signum == signal.SIGALRM else 'signal'})",
-              file=sys.stderr)
-        sys.exit(1)  # the exit handlers end the servers, the program and the browsers
-    signal.signal(signal.SIGALRM, stop)
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
-    signal.alarm(RUN_SECONDS)
-    program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
-    signal.alarm(0)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
+    harness.run_tests(rest, RUN_SECONDS)
 
 
 if __name__ == "__main__":

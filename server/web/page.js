@@ -107,7 +107,6 @@
       const add = element('button', 'cell-add', '＋');
       add.type = 'button';
       add.setAttribute('aria-label', `${data.month}月${day.day}日に予定入力`);
-      add.addEventListener('click', () => openAdd(isoDate(data.year, data.month, day.day)));
       head.append(add);
     }
     cell.append(head);
@@ -161,7 +160,7 @@
   function drawList(data) {
     const list = $('list');
     const lines = [];
-    for (const line of data.list) {
+    for (const [index, line] of data.list.entries()) {
       const item = element('li', 'line');
       if (line.day) {
         const weekday = weekdayOf(data.year, data.month, line.day);
@@ -179,7 +178,7 @@
         const change = element('button', 'line-edit');
         change.type = 'button';
         change.setAttribute('aria-label', `${entryText(line.text)} を修正・削除`);
-        change.addEventListener('click', () => openModify(data, line));
+        change.dataset.index = String(index);
         item.append(change);
       }
       item.title = line.line;
@@ -492,6 +491,16 @@
     }
     if (editing) send({ action: 'modify', line: editing, person, text, date: $('edit-from').value });
     else send({ action: 'add', person, text, from: $('edit-from').value, to: $('edit-to').value });
+  });
+  // One listener each for the days' ＋ and the lines' buttons: a busy month draws quickly.
+  $('month').addEventListener('click', (event) => {
+    const add = event.target.closest('.cell-add');
+    if (add && drawn) openAdd(isoDate(drawn.year, drawn.month, Number(add.closest('.cell').dataset.day)));
+  });
+  $('list').addEventListener('click', (event) => {
+    const change = event.target.closest('.line-edit');
+    const line = change && drawn ? drawn.list[Number(change.dataset.index)] : null;
+    if (line) openModify(drawn, line);
   });
   $('edit-cancel').addEventListener('click', () => $('editor').close());
   $('edit-delete').addEventListener('click', () => {

@@ -45,3 +45,17 @@ list(APPEND KURALO_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_page.cpp)
 # --- what a log-in and a session check cost the server ---
 list(APPEND KURALO_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_login.cpp)
 # --- end of log-in ---
+
+# --- the page's live updates: a change reaching open pages, their memory ---
+function(kuralo_page_load_target)
+  if(TARGET kuralo-server)
+    add_executable(kuralo_page_load ${CMAKE_SOURCE_DIR}/bench/page_load.cpp)
+    target_link_libraries(kuralo_page_load PRIVATE kuralo_core Qt6::Core Qt6::Network)
+    target_include_directories(kuralo_page_load PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(kuralo_page_load PRIVATE KURALO_PROGRAM_DIR="${KURALO_PROGRAM_DIR}")
+    add_dependencies(kuralo_page_load kuralo-server)
+    kuralo_warnings(kuralo_page_load)
+  endif()
+endfunction()
+cmake_language(DEFER CALL kuralo_page_load_target)
+# --- end of the page's live updates ---

@@ -17,6 +17,8 @@
 #include "calendar/HolidayFile.h"
 #include "platform/base/Files.h"
 #include "server/OfficeAccess.h"
+#include "server/PageApi.h"
+#include "server/PageLive.h"
 #include "server/Tls.h"
 
 namespace {
@@ -31,6 +33,10 @@ constexpr std::size_t kRefusedLogLimit = 1024;
 // without traffic, and only so many are open at once. A calendar keeps one
 // at most.
 constexpr qint64 kReadBufferSize = 16 * 1024;
+// A body the page's API takes: a change or a log-in is a few hundred bytes.
+// One announced larger is refused with its status at once (it could never
+// be read whole).
+constexpr qint64 kMostBody = 8 * 1024;
 constexpr int kIdleMs = 60000;
 // A request must be whole within this long of its first byte, however
 // slowly it comes: a head sent a few bytes at a time holds no place for long.
@@ -50,6 +56,28 @@ QTimer* Closer(QTcpSocket* socket, const char* name) {
         socket->deleteLater();
     });
     return timer;
+}
+
+// A request to the page's API whose head announces a body larger than the
+// API takes: its answer now, and the connection closed (the rest is never
+// read). Elsewhere a body is simply not read on.
+void RefuseOversized(QTcpSocket* socket) {
+    const QByteArray head = socket->peek(kReadBufferSize);
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    if (end < 0 || !head.startsWith("POST /api/")) return;
+    for (const QByteArray& line : head.left(end).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed().toLower() != "content-length") continue;
+        bool ok = false;
+        const qlonglong length = line.mid(colon + 1).trimmed().toLongLong(&ok);
+        if (ok && length <= kMostBody) return;
+        const TFeedAnswer answer = PageJsonError(413, "送られた内容が大きすぎます。");
+        std::string bytes = answer.Head();
+        for (const auto& part : answer.Body) bytes += *part;
+        socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+        socket->disconnectFromHost();
+        return;
+    }
 }
 
 // The feed's listening socket: sets those bounds on each connection before
@@ -81,6 +109,7 @@ protected:
             if (!deadline->isActive()) deadline->start(kRequestMs);
         });
         connect(socket, &QTcpSocket::readyRead, idle, [idle] { idle->start(kIdleMs); });
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] { RefuseOversized(socket); });
         connect(socket, &QTcpSocket::bytesWritten, idle, [idle] { idle->start(kIdleMs); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         return true;
@@ -176,6 +205,11 @@ void TIcsFeed::Use(TOfficeAccess* access, const TServerTls* tls) {
     Tls = tls;
 }
 
+void TIcsFeed::UseServer(TScheduleServer* server) {
+    Server = server;
+    if (PageLive) PageLive->UseServer(server);
+}
+
 bool TIcsFeed::Start(const std::string& program) {
     TFeedService::TOptions feed;
     feed.Holidays = Options.IcsHolidays;
@@ -196,6 +230,9 @@ bool TIcsFeed::Start(const std::string& program) {
     if (Options.IcsHolidays) feed.HolidayLines = holidayLines;
     Service = std::make_unique<TFeedService>(std::move(feed));
     Page = std::make_unique<TWebPage>(Options.PageRokuyo, std::move(holidayLines));
+    PageLive = new TPageLive(Office, Access, Tls != nullptr, Log,
+                             [this](QTcpSocket* socket, const TFeedAnswer& answer) { Send(socket, answer); }, this);
+    PageLive->UseServer(Server);
     Listener = new TFeedListener(Tls, this);
     if (!Listener->listen(QHostAddress(Options.IcsAddress), Options.IcsPort)) {
         TBindFailure failure = TBindFailure::Other;
@@ -285,7 +322,16 @@ bool TIcsFeed::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
         Send(socket, PlainAnswer(403, head));
         return true;
     }
+    if (TPageLive::Serves(request.url().path().toStdString())) {
+        PageLive->Handle(request, PageRequestOf(request), socket);
+        return true;
+    }
     if (Page->Serves(request)) {
+        // With accounts the schedule is for those logged in (the page's files are not: they ask for a log-in).
+        if (std::optional<TFeedAnswer> refusal = PageLive->MayRead(request, PageRequestOf(request))) {
+            Send(socket, *refusal);
+            return true;
+        }
         Send(socket, Page->Answer(request, Office.Store()));
         return true;
     }

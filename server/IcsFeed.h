@@ -36,6 +36,8 @@
 
 class QTcpServer;
 class TOfficeAccess;
+class TPageLive;
+class TScheduleServer;
 class TServerTls;
 
 class TIcsFeed : public QAbstractHttpServer {
@@ -47,6 +49,10 @@ public:
     // Before Start: the accounts (once there is one, the schedule is served
     // at each account's secret address alone) and TLS (https); not owned.
     void Use(TOfficeAccess* access, const TServerTls* tls);
+    // Where the page's changes go (before the event loop runs; not owned):
+    // without it the page only reads.
+    void UseServer(TScheduleServer* server);
+    TPageLive* Live() const { return PageLive; }
 
     // Reads the holiday list (when the holidays are served) and starts
     // listening; on failure answers false and sets Error to the message for
@@ -76,6 +82,8 @@ private:
     QTcpServer* Listener = nullptr;
     std::unique_ptr<TFeedService> Service;
     std::unique_ptr<TWebPage> Page;  // the page and its API: "/", its files, /api/
+    TPageLive* PageLive = nullptr;    // log-in, changes and live updates of the page
+    TScheduleServer* Server = nullptr;
     std::set<uint32_t> RefusedLogged;  // addresses whose refusal is in the log already
     TOfficeAccess* Access = nullptr;
     const TServerTls* Tls = nullptr;

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <memory>
 #include <optional>
 
 #include "calendar/DayRules.h"
 #include "calendar/Julius.h"
+#include "net/Messages.h"
 #include "platform/base/Sjis.h"
+#include "schedule/EntryLine.h"
 #include "schedule/ScheduleStore.h"
+#include "server/ServerRules.h"
 
 namespace {
 
@@ -124,16 +128,143 @@ TFeedAnswer JsonError(int status, std::string_view message, bool head) {
     return JsonAnswer(status, "{\"error\":" + JsonString(message) + "}", head);
 }
 
-// A request that a page of another site made the browser send: the browser
-// says so (Sec-Fetch-Site), or its Origin is not this address.
-bool FromAnotherSite(const TPageRequest& request) {
-    if (!request.SecFetchSite.empty() && request.SecFetchSite != "same-origin" && request.SecFetchSite != "none")
-        return true;
-    return !request.Origin.empty() && request.Origin != "http://" + request.Host &&
-           request.Origin != "https://" + request.Host;
+// A date as the page sends it: 2026-12-24, in the months the page shows.
+std::optional<TCivilDate> ParseIsoDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    const std::optional<int> y = Digits(text.substr(0, 4), 4), m = Digits(text.substr(5, 2), 2),
+                             d = Digits(text.substr(8, 2), 2);
+    if (!y || !m || !d || *y < kPageFirstYear || *y > kPageLastYear ||
+        !IsValidDate(*y, static_cast<uint8_t>(*m), static_cast<uint8_t>(*d)))
+        return std::nullopt;
+    return TCivilDate{*y, *m, *d};
+}
+
+std::string DateError(std::string_view what) {
+    return std::string(what) + "の日付が正しくありません（" + std::to_string(kPageFirstYear) + "年から" +
+           std::to_string(kPageLastYear) + "年までの日付を選んでください）。";
+}
+
+// The entry line for a person and a content on a day, as the entry dialog
+// makes it, or its refusal in the dialog's words.
+std::string EntryLineFor(const std::string& person, const std::string& content, TCivilDate day,
+                         std::string& error) {
+    if (content.empty()) {
+        error = "内容が記述されてませんよ？";
+        return {};
+    }
+    const std::optional<std::string> sjis = SjisExact(person + content);
+    if (!sjis) {
+        error = "名前か内容に、予定表で使えない文字（シフトJISにない文字）があります。";
+        return {};
+    }
+    switch (CheckEntryText(*sjis)) {
+    case TEntryTextFault::Comma: error = "\",\"記号は使えません。"; return {};
+    case TEntryTextFault::Blank: error = "半角空白は使えません。"; return {};
+    case TEntryTextFault::TooLong: error = "内容が長すぎます。"; return {};
+    case TEntryTextFault::None: break;
+    }
+    std::string line = MakeEntryLine(day.Year, day.Month, day.Day, *sjis);
+    // The server's own check of what goes to every program.
+    if (!RefusalReason(AddMessage(line)).empty()) {
+        error = "この予定は登録できません。";
+        return {};
+    }
+    return line;
+}
+
+// The entry line a list line from the page stands for.
+std::optional<std::string> EntryOfListLine(const std::string& utf8, std::string& error) {
+    const std::optional<std::string> sjis = SjisExact(utf8);
+    if (!sjis || sjis->size() < 15 || sjis->size() > 14 + ListTextMaxBytes) {
+        error = "変更する予定の指定（line）が正しくありません。";
+        return std::nullopt;
+    }
+    return EntryLineOfListLine(*sjis);
 }
 
 }  // namespace
+
+TFeedAnswer PageJsonAnswer(int status, std::string json, bool head) { return JsonAnswer(status, std::move(json), head); }
+TFeedAnswer PageJsonError(int status, std::string_view message, bool head) { return JsonError(status, message, head); }
+
+bool FromAnotherSite(const TPageRequest& request, bool requireOrigin) {
+    if (!request.SecFetchSite.empty() && request.SecFetchSite != "same-origin" && request.SecFetchSite != "none")
+        return true;
+    if (request.Origin.empty()) return requireOrigin;
+    return request.Origin != "http://" + request.Host && request.Origin != "https://" + request.Host;
+}
+
+TPageEdit MakePageEdit(const TPageEditRequest& request) {
+    TPageEdit edit;
+    if (request.Action == TPageEditRequest::Delete) {
+        if (const std::optional<std::string> old = EntryOfListLine(request.Line, edit.Error))
+            edit.Changes.push_back({TSyncChange::Delete, *old, {}});
+        return edit;
+    }
+    if (request.Action == TPageEditRequest::Modify) {
+        const std::optional<std::string> old = EntryOfListLine(request.Line, edit.Error);
+        if (!old) return edit;
+        const std::optional<TCivilDate> day = ParseIsoDate(request.Date);
+        if (!day) {
+            edit.Error = DateError("予定");
+            return edit;
+        }
+        std::string line = EntryLineFor(request.Person, request.Text, *day, edit.Error);
+        if (!line.empty()) edit.Changes.push_back({TSyncChange::Replace, std::move(line), *old});
+        return edit;
+    }
+    const std::optional<TCivilDate> from = ParseIsoDate(request.From);
+    const std::optional<TCivilDate> to = request.To.empty() ? from : ParseIsoDate(request.To);
+    if (!from || !to) {
+        edit.Error = DateError(!from ? "開始" : "終了");
+        return edit;
+    }
+    const int32_t first = DateToJulius(from->Year, static_cast<uint8_t>(from->Month), static_cast<uint8_t>(from->Day));
+    const int32_t last = DateToJulius(to->Year, static_cast<uint8_t>(to->Month), static_cast<uint8_t>(to->Day));
+    if (last < first) {
+        edit.Error = "終了日が開始日より前です。";
+        return edit;
+    }
+    if (last - first >= kMostPageSpanDays) {
+        edit.Error = "一度に登録できるのは" + std::to_string(kMostPageSpanDays) + "日までです。";
+        return edit;
+    }
+    for (int32_t j = first; j <= last; ++j) {
+        int32_t y = 0;
+        uint8_t m = 0, d = 0;
+        JuliusToDate(j, y, m, d);
+        std::string line = EntryLineFor(request.Person, request.Text, {y, m, d}, edit.Error);
+        if (line.empty()) {
+            edit.Changes.clear();
+            return edit;
+        }
+        edit.Changes.push_back({TSyncChange::Add, std::move(line), {}});
+    }
+    return edit;
+}
+
+std::vector<std::string> PeopleOf(const TScheduleStore& store, const std::vector<std::string>& shortcuts,
+                                  std::size_t most) {
+    std::map<std::string, int> counts;
+    for (int p = 0; p < store.ListCount(); ++p) {
+        const std::string content = ListLineContent(store.ListLine(p));
+        for (const std::string& word : shortcuts) {
+            if (word.empty() || content.size() <= word.size() || !content.ends_with(word)) continue;
+            std::string person = content.substr(0, content.size() - word.size());
+            // A cut through a double-byte character is no name.
+            std::size_t at = 0;
+            while (at < person.size()) at += CharLength(person, at);
+            if (at == person.size()) ++counts[std::move(person)];
+            break;
+        }
+    }
+    std::vector<std::pair<int, std::string>> ranked;
+    for (auto& [name, count] : counts) ranked.emplace_back(-count, name);
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < ranked.size() && names.size() < most; ++i) names.push_back(SjisToUtf8(ranked[i].second));
+    return names;
+}
 
 TMonthQuery ParseMonthQuery(std::string_view query) {
     TMonthQuery result;

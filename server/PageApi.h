@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "calendar/HolidayCalendar.h"
+#include "net/SyncProtocol.h"
 #include "server/FeedService.h"
 
 class TScheduleStore;
@@ -64,6 +65,42 @@ struct TPageFile {
     std::string ContentType;
     std::string Body;
 };
+
+// An answer of the API: JSON (UTF-8), never stored by a browser, with the
+// page's security headers; a refusal is {"error": message}.
+TFeedAnswer PageJsonAnswer(int status, std::string json, bool head = false);
+TFeedAnswer PageJsonError(int status, std::string_view message, bool head = false);
+
+// A request that a page of another site made the browser send: the browser
+// says so (Sec-Fetch-Site), or its Origin is not this address. A write must
+// also name its origin (RequireOrigin): every browser sends one with a POST.
+bool FromAnotherSite(const TPageRequest& request, bool requireOrigin = false);
+
+// The most days one add from the page covers (one entry a day).
+inline constexpr int kMostPageSpanDays = 31;
+
+// A change asked for from the page, its fields as the page sent them (UTF-8).
+// Add: Person, Text, From and To (dates as 2026-12-24; To empty: From alone).
+// Modify: Line (the list line, as list[].line names it), Person, Text, Date.
+// Delete: Line.
+struct TPageEditRequest {
+    enum TAction { Add, Modify, Delete };
+    TAction Action = Add;
+    std::string Person, Text, From, To, Date, Line;
+};
+// The changes for the schedule, or why the entry dialog would refuse them
+// (Error, Japanese, its own words where it has them).
+struct TPageEdit {
+    std::vector<TSyncChange> Changes;
+    std::string Error;
+};
+TPageEdit MakePageEdit(const TPageEditRequest& request);
+
+// The names the office writes entries under, for the page's person field:
+// the text before a shortcut word of an entry ("[山田年休]": 山田), the most
+// used first, at most `most` of them (UTF-8). Shortcuts: code page 932.
+std::vector<std::string> PeopleOf(const TScheduleStore& store, const std::vector<std::string>& shortcuts,
+                                  std::size_t most);
 
 class TPageService {
 public:

@@ -210,20 +210,68 @@ void TScheduleServer::LogRefusalCounts(bool all) {
 // ---- requests ----
 
 bool TScheduleServer::Allowed(TConnection& from) {
+    if (!Allowed(from.Address(), from.Bucket, from.Refused, from.Name())) return false;
+    ReportRefused(from);
+    return true;
+}
+
+bool TScheduleServer::Allowed(uint32_t sender, TTokenBucket& own, int& refused, const std::string& name) {
     const qint64 now = Clock.elapsed();
     TTokenBucket& address =
-        AddressBuckets.try_emplace(from.Address(), Options.AddressBurst, Options.AddressPerMinute, now).first->second;
-    if (!from.Bucket.Ready(now) || !address.Ready(now)) {
-        if (from.Refused++ == 0)
-            Log("refused a message from " + from.Name() +
+        AddressBuckets.try_emplace(sender, Options.AddressBurst, Options.AddressPerMinute, now).first->second;
+    if (!own.Ready(now) || !address.Ready(now)) {
+        if (refused++ == 0)
+            Log("refused a message from " + name +
                 ": it sends faster than a person (--sender-burst, --sender-rate, --address-burst, "
                 "--address-rate); further ones are counted");
         return false;
     }
-    from.Bucket.Take();
+    own.Take();
     address.Take();
-    ReportRefused(from);
     return true;
+}
+
+void TScheduleServer::FromPage(TPageChange change, QObject* context, std::function<void(const TPageOutcome&)> done) {
+    TRequest request{nullptr, change.Sender, {}, {}, true, {}, change.Who, context, std::move(done)};
+    if (ShuttingDown) {
+        AnswerPage(request, {TPageOutcome::Stopping, 0});
+        return;
+    }
+    const qint64 now = Clock.elapsed();
+    // Senders that are full again remember nothing: forgotten, so that many
+    // addresses cannot make the server hold much.
+    if (PageSenders.size() > 1024)
+        for (auto it = PageSenders.begin(); it != PageSenders.end();)
+            it = it->second.Bucket.Full(now) ? PageSenders.erase(it) : std::next(it);
+    TPageSender& sender =
+        PageSenders.try_emplace(change.LimitKey, TPageSender{{Options.SenderBurst, Options.SenderPerMinute, now}, 0})
+            .first->second;
+    // An add over a span is one change of the sender's, as a program's batch.
+    if (!Allowed(change.Address, sender.Bucket, sender.Refused, change.Sender)) {
+        request.Refusal = "rate";
+        Take(std::move(request));
+        return;
+    }
+    sender.Refused = 0;
+    // A program's modify of an entry gone meanwhile adds its new line all
+    // the same; the page's says the entry is gone, as its user expects.
+    for (const TSyncChange& c : change.Changes)
+        if (c.Kind == TSyncChange::Replace && Office.Store().IndexOf(c.Old) < 0) {
+            AnswerPage(request, {TPageOutcome::Gone, 0});
+            return;
+        }
+    request.Changes = std::move(change.Changes);
+    Take(std::move(request));
+}
+
+void TScheduleServer::AnswerPage(const TRequest& request, TPageOutcome outcome) {
+    if (!request.Answer) return;
+    // Never within the caller's own call: the page's side may be in the middle of a request.
+    QMetaObject::invokeMethod(
+        this, [context = request.Context, answer = request.Answer, outcome] {
+            if (context) answer(outcome);
+        },
+        Qt::QueuedConnection);
 }
 
 void TScheduleServer::ReportRefused(TConnection& from) {
@@ -489,17 +537,24 @@ void TScheduleServer::Commit() {
             Announce(out);
             if (auto* synced = qobject_cast<TSyncedConnection*>(request.From.data()); synced && request.Synced)
                 synced->Refuse(request.Changes.empty() ? request.Refusal : "disk");
+            AnswerPage(request, {request.Changes.empty() ? TPageOutcome::Rate : TPageOutcome::Disk, 0});
             continue;
         }
         if (request.Synced) {
             // A delete of a line that is gone already tells nobody.
+            bool any = false;
             for (std::size_t i = 0; i < request.Changes.size(); ++i)
-                if (const auto& applied = (*made)[at + i]) AddMade(*applied, request.Sender, out);
+                if (const auto& applied = (*made)[at + i]) {
+                    AddMade(*applied, request.Sender, out);
+                    any = true;
+                }
+            AnswerPage(request, {any ? TPageOutcome::Made : TPageOutcome::Gone, Seq});
         } else {
             if (const auto& applied = (*made)[at]) {
                 const std::string record = ChangeRecord(++Seq, applied->Change);
                 out.Records.append(record.data(), static_cast<qsizetype>(record.size()));
                 Recent.emplace_back(Seq, QByteArray::fromStdString(record));
+                if (ChangeListener) ChangeListener(Seq, applied->Change);
             }
             out.Echoes.push_back(QByteArray::fromStdString(request.Echo));
         }
@@ -566,6 +621,7 @@ void TScheduleServer::AddMade(const TOfficeSchedule::TApplied& applied, const st
     const std::string record = ChangeRecord(++Seq, made);
     out.Records.append(record.data(), static_cast<qsizetype>(record.size()));
     Recent.emplace_back(Seq, QByteArray::fromStdString(record));
+    if (ChangeListener) ChangeListener(Seq, made);
 }
 
 void TScheduleServer::Announce(TAnnouncement& announcement) {

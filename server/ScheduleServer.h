@@ -60,6 +60,21 @@ struct TServerServices {
     const TServerTls* Tls = nullptr;
 };
 
+// A change from the office's page: the same journal, limits, history and
+// announcement as a program's change.
+struct TPageChange {
+    std::vector<TSyncChange> Changes;  // one request: an add over a span, a modify, a delete
+    TWho Who;                          // who it is recorded as made by
+    uint32_t Address = 0;              // the browser's, for the address's rate limit
+    std::string Sender;                // for the log
+    std::string LimitKey;              // whose sender limit it counts against (an account, an address)
+};
+struct TPageOutcome {
+    enum TResult { Made, Gone, Rate, Disk, Stopping };
+    TResult Result = Made;
+    uint64_t Seq = 0;  // Made: the number of its last change within this run
+};
+
 class TScheduleServer : public QObject {
     Q_OBJECT
 public:
@@ -86,6 +101,15 @@ public:
     // wait.
     void Shutdown(std::function<void()> done);
 
+    // A change from the page; done is called once it is journalled (or
+    // refused), not within the call, and not at all once context is gone.
+    void FromPage(TPageChange change, QObject* context, std::function<void(const TPageOutcome&)> done);
+    // Each change made, with its number, once it is journalled: the page's
+    // live updates. Numbers belong to this run (RunEpoch).
+    void OnChange(std::function<void(uint64_t, const TSyncChange&)> listener) { ChangeListener = std::move(listener); }
+    const std::string& RunEpoch() const { return Epoch; }
+    uint64_t LastSeq() const { return Seq; }
+
     // Changes the journal holds before the data file is written whole again.
     static constexpr int kFoldEvery = 1000;
     // The latest records of the history kept for the programs that ask.
@@ -101,6 +125,9 @@ private:
         bool Synced = false;
         std::string Refusal;               // synced: why it was not taken
         TWho Who;                          // who made it, for the history
+        // From the page: told the outcome once the group is kept.
+        QPointer<QObject> Context = nullptr;
+        std::function<void(const TPageOutcome&)> Answer = nullptr;
     };
     using TKept = std::vector<std::optional<TOfficeSchedule::TApplied>>;
 
@@ -130,6 +157,8 @@ private:
     void Record(const std::vector<TRequest>& requests, const TKept& made);
     // The sender's and its address's rate limits; false: refused (and counted).
     bool Allowed(TConnection& from);
+    bool Allowed(uint32_t address, TTokenBucket& own, int& refused, const std::string& name);
+    void AnswerPage(const TRequest& request, TPageOutcome outcome);
     void ReportRefused(TConnection& from);
     void Take(TRequest request);
     // Makes the group of requests taken so far durable, then announces it.
@@ -177,4 +206,11 @@ private:
     std::deque<std::pair<uint64_t, QByteArray>> Recent;
     TServerServices Services;
     std::deque<THistoryRecord> RecentHistory;
+    // The page's senders' limits, by account or address.
+    struct TPageSender {
+        TTokenBucket Bucket;
+        int Refused = 0;
+    };
+    std::map<std::string, TPageSender> PageSenders;
+    std::function<void(uint64_t, const TSyncChange&)> ChangeListener;
 };

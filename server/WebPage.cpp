@@ -57,7 +57,7 @@ bool TWebPage::Serves(const QHttpServerRequest& request) const {
     return Service.Serves(request.url().path().toStdString());
 }
 
-TFeedAnswer TWebPage::Answer(const QHttpServerRequest& request, const TScheduleStore& store) const {
+TPageRequest PageRequestOf(const QHttpServerRequest& request) {
     TPageRequest r;
     r.Method = MethodOf(request);
     r.Path = request.url().path().toStdString();
@@ -65,6 +65,11 @@ TFeedAnswer TWebPage::Answer(const QHttpServerRequest& request, const TScheduleS
     r.Host = HeaderValue(request, "Host");
     r.Origin = HeaderValue(request, "Origin");
     r.SecFetchSite = HeaderValue(request, "Sec-Fetch-Site");
+    return r;
+}
+
+TFeedAnswer TWebPage::Answer(const QHttpServerRequest& request, const TScheduleStore& store) const {
+    const TPageRequest r = PageRequestOf(request);
     const QDate today = QDate::currentDate();
     return Service.Answer(r, store, {today.year(), today.month(), today.day()});
 }

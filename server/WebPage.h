@@ -10,6 +10,9 @@
 
 class QHttpServerRequest;
 
+// A request as the page's services read it.
+TPageRequest PageRequestOf(const QHttpServerRequest& request);
+
 class TWebPage {
 public:
     TWebPage(bool rokuyo, std::vector<std::string> holidayLines);

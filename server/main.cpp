@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
         Log(server.Error);
         return 1;
     }
+    if (feed) feed->UseServer(&server);
     const char* const older[] = {"read-write", "read-only", "off"};
     if (!access.HasAccounts()) {
         Log("NOTE: there is no account: anyone on the allowed networks may change the schedule. "

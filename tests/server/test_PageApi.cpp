@@ -306,3 +306,114 @@ TEST(PageApi, AnswersSayWhatABrowserMayDoWithThem) {
         }
     }
 }
+
+// Changes from the page: the entry dialog's conversions and refusals, in its
+// words; one entry a day over a span; a modify and a delete name the entry
+// by its list line, as the page shows it.
+struct EditCase {
+    const char* name;
+    TPageEditRequest request;
+    const char* error;              // nullptr: made
+    std::vector<std::string> lines;  // made: each change's line (UTF-8)
+    friend void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PageEdit : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(PageEdit, FollowsTheEntryDialogsRules) {
+    const EditCase& c = GetParam();
+    const TPageEdit edit = MakePageEdit(c.request);
+    if (c.error) {
+        EXPECT_NE(edit.Error.find(c.error), std::string::npos) << edit.Error;
+        EXPECT_TRUE(edit.Changes.empty());
+        return;
+    }
+    ASSERT_EQ(edit.Error, "");
+    ASSERT_EQ(edit.Changes.size(), c.lines.size());
+    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(edit.Changes[i].Line, Sjis(c.lines[i]));
+    const TSyncChange::TKind kind = c.request.Action == TPageEditRequest::Add      ? TSyncChange::Add
+                                    : c.request.Action == TPageEditRequest::Delete ? TSyncChange::Delete
+                                                                                   : TSyncChange::Replace;
+    for (const TSyncChange& change : edit.Changes) EXPECT_EQ(change.Kind, kind);
+    if (kind == TSyncChange::Replace) {
+        EXPECT_EQ(edit.Changes[0].Old, S(u8"2026,2026,12,24,,,[山田年休]"));
+    }
+}
+
+namespace {
+TPageEditRequest Add(std::string person, std::string text, std::string from, std::string to = {}) {
+    TPageEditRequest r;
+    r.Person = std::move(person);
+    r.Text = std::move(text);
+    r.From = std::move(from);
+    r.To = std::move(to);
+    return r;
+}
+TPageEditRequest Modify(std::string line, std::string person, std::string text, std::string date) {
+    TPageEditRequest r = Add(std::move(person), std::move(text), {});
+    r.Action = TPageEditRequest::Modify;
+    r.Line = std::move(line);
+    r.Date = std::move(date);
+    return r;
+}
+TPageEditRequest Delete(std::string line) {
+    TPageEditRequest r;
+    r.Action = TPageEditRequest::Delete;
+    r.Line = std::move(line);
+    return r;
+}
+const std::string kListLine = reinterpret_cast<const char*>(u8"2026年12月24日[山田年休]");
+std::string U(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageEdit,
+    ::testing::Values(
+        EditCase{"OneDay", Add(U(u8"山田"), U(u8"年休"), "2026-12-24"), nullptr, {U(u8"2026,2026,12,24,,,[山田年休]")}},
+        EditCase{"ASpanAcrossTheYear", Add(U(u8"鈴木"), U(u8"出張"), "2026-12-31", "2027-01-02"), nullptr,
+                 {U(u8"2026,2026,12,31,,,[鈴木出張]"), U(u8"2027,2027,01,01,,,[鈴木出張]"),
+                  U(u8"2027,2027,01,02,,,[鈴木出張]")}},
+        EditCase{"NoPerson", Add("", U(u8"全体会議"), "2026-12-01"), nullptr, {U(u8"2026,2026,12,01,,,[全体会議]")}},
+        EditCase{"FullWidthBlankIsText", Add(U(u8"山田"), U(u8"午後　来客"), "2026-12-01"), nullptr,
+                 {U(u8"2026,2026,12,01,,,[山田午後　来客]")}},
+        EditCase{"ThirtyOneDays", Add("a", "b", "2026-12-01", "2026-12-31"), nullptr,
+                 [] {
+                     std::vector<std::string> lines;
+                     for (int d = 1; d <= 31; ++d)
+                         lines.push_back("2026,2026,12," + std::string(d < 10 ? "0" : "") + std::to_string(d) + ",,,[ab]");
+                     return lines;
+                 }()},
+        EditCase{"NoContent", Add(U(u8"山田"), "", "2026-12-24"), "内容が記述されてませんよ？", {}},
+        EditCase{"Comma", Add(U(u8"山田"), "a,b", "2026-12-24"), "\",\"記号は使えません。", {}},
+        EditCase{"CommaInThePerson", Add("a,", "b", "2026-12-24"), "\",\"記号は使えません。", {}},
+        EditCase{"HalfWidthBlank", Add(U(u8"山田"), "a b", "2026-12-24"), "半角空白は使えません。", {}},
+        EditCase{"LineBreak", Add(U(u8"山田"), "a\nb", "2026-12-24"), "半角空白は使えません。", {}},
+        EditCase{"NulByte", Add(U(u8"山田"), std::string("a\0b", 3), "2026-12-24"), "半角空白は使えません。", {}},
+        EditCase{"TooLong", Add("", std::string(254, 'x'), "2026-12-24"), "内容が長すぎます。", {}},
+        EditCase{"NotInShiftJis", Add(U(u8"山田"), U(u8"出張😀"), "2026-12-24"), "シフトJISにない文字", {}},
+        EditCase{"NotUtf8", Add(U(u8"山田"), "\xff\xfe", "2026-12-24"), "シフトJISにない文字", {}},
+        EditCase{"SpanTooLong", Add("a", "b", "2026-12-01", "2027-01-01"), "31日まで", {}},
+        EditCase{"SpanBackwards", Add("a", "b", "2026-12-02", "2026-12-01"), "終了日が開始日より前", {}},
+        EditCase{"NoSuchDay", Add("a", "b", "2026-02-30"), "開始の日付が正しくありません", {}},
+        EditCase{"DateOfAnotherShape", Add("a", "b", "2026/12/24"), "開始の日付が正しくありません", {}},
+        EditCase{"YearBeyondTheLast", Add("a", "b", "2026-12-01", "10000-01-01"), "終了の日付が正しくありません", {}},
+        EditCase{"Modify", Modify(kListLine, U(u8"佐藤"), U(u8"年休"), "2026-12-25"), nullptr,
+                 {U(u8"2026,2026,12,25,,,[佐藤年休]")}},
+        EditCase{"ModifyWithoutADate", Modify(kListLine, "", "x", ""), "予定の日付が正しくありません", {}},
+        EditCase{"ModifyToAComma", Modify(kListLine, "", "x,y", "2026-12-24"), "\",\"記号は使えません。", {}},
+        EditCase{"ModifyNoLine", Modify("", "", "x", "2026-12-24"), "変更する予定の指定", {}},
+        EditCase{"Delete", Delete(kListLine), nullptr, {U(u8"2026,2026,12,24,,,[山田年休]")}},
+        EditCase{"DeleteAShortLine", Delete("2026"), "変更する予定の指定", {}}),
+    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+// The names offered in the page's person field: what comes before a
+// shortcut word, the most used first; an entry without one names nobody.
+TEST(PageApi, PeopleAreTheNamesBeforeTheShortcutWords) {
+    TScheduleStore store;
+    store.Assign({S(u8"2026,2026,12,01,,,[山田年休]"), S(u8"2026,2026,12,02,,,[鈴木出張]"),
+                  S(u8"2026,2026,12,03,,,[鈴木午後半休]"), S(u8"2026,2026,12,04,,,[全体会議]"),
+                  S(u8"2026,2026,12,05,,,[年休]"), S(u8"0,0,00,00,,,[毎日の朝礼]")});
+    const std::vector<std::string> shortcuts{S(u8"年休"), S(u8"午後半休"), S(u8"出張")};
+    EXPECT_EQ(PeopleOf(store, shortcuts, 10), (std::vector<std::string>{U(u8"鈴木"), U(u8"山田")}));
+    EXPECT_EQ(PeopleOf(store, shortcuts, 1), (std::vector<std::string>{U(u8"鈴木")}));
+}

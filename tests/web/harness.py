@@ -13,8 +13,10 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+import unittest
 import urllib.request
 
 from selenium import webdriver
@@ -45,25 +47,45 @@ class Server:
     """kuralo-server on 127.0.0.1, its schedule seeded from a file of lines
     (code page 932), the page and the feed on a free port."""
 
-    def __init__(self, program, schedule_text, extra=(), timeout=20):
+    def __init__(self, program, schedule_text, extra=(), timeout=20, accounts=()):
+        """accounts: (name, password, extra admin options) made before the
+        start with the real admin command."""
+        self.program = program
+        self.extra = list(extra)
         self.folder = tempfile.mkdtemp(prefix="kuralo-web-")
+        self.data = os.path.join(self.folder, "schedule.dat")
+        for name, password, options in accounts:
+            subprocess.run([program, "--data", self.data, "--add-user", name, *options],
+                           input=(password + "\n").encode(), check=True, capture_output=True, timeout=30)
         seed = os.path.join(self.folder, "seed.dat")
         with open(seed, "wb") as f:
             f.write(schedule_text)
         self.log_path = os.path.join(self.folder, "server.log")
-        self._log = open(self.log_path, "wb")
+        self._log = None
+        self._start(["--listen", "127.0.0.1:0", "--http-listen", "127.0.0.1:0", "--import", seed], timeout)
+
+    def _start(self, listen, timeout):
+        self._log = open(self.log_path, "ab")
+        self._mark = len(self.log())
         self.process = subprocess.Popen(
-            [program, "--listen", "127.0.0.1:0", "--http-listen", "127.0.0.1:0",
-             "--data", os.path.join(self.folder, "schedule.dat"), "--import", seed, *extra],
+            [self.program, *listen, "--data", self.data, *self.extra],
             stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log)
         self.url = self._wait_for_page(timeout)
+
+    def restart(self, timeout=20):
+        """Stops the server and starts it again on the same ports, with
+        the schedule it kept (a new run: its changes are numbered anew)."""
+        self.halt()
+        self._start(["--listen", f"127.0.0.1:{self.port}", "--http-listen", self.url[len("http://"):-1]], timeout)
 
     def _wait_for_page(self, timeout):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            log = self.log()
+            log = self.log()[self._mark:]
             found = re.search(r"web page on (http://127\.0\.0\.1:\d+/)", log)
-            if found:
+            listening = re.search(r"listening on 127\.0\.0\.1:(\d+)", log)
+            if found and listening:
+                self.port = int(listening.group(1))
                 return found.group(1)
             if self.process.poll() is not None:
                 break
@@ -79,7 +101,7 @@ class Server:
         with urllib.request.urlopen(self.url.rstrip("/") + path, timeout=timeout) as answer:
             return answer.read()
 
-    def stop(self):
+    def halt(self):
         if self.process.poll() is None:
             self.process.terminate()
             try:
@@ -87,7 +109,12 @@ class Server:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait(5)
-        self._log.close()
+        if self._log:
+            self._log.close()
+            self._log = None
+
+    def stop(self):
+        self.halt()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -153,3 +180,20 @@ class Browser:
 def schedule_bytes(lines):
     """Schedule lines (str) as the file holds them: code page 932, CR LF."""
     return "".join(line + "\r\n" for line in lines).encode("cp932")
+
+
+def run_tests(rest, seconds):
+    """Runs the test module's tests (unittest's arguments in rest) under an
+    alarm of seconds; a signal or the alarm ends the run through the exit
+    handlers, which end the servers and the browsers. Exits with its result."""
+    def stop(signum, frame):
+        print(f"browser tests: stopped ({'out of time' if signum == signal.SIGALRM else 'signal'})",
+              file=sys.stderr)
+        sys.exit(1)
+    signal.signal(signal.SIGALRM, stop)
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    signal.alarm(seconds)
+    program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
+    signal.alarm(0)
+    sys.exit(0 if program.result.wasSuccessful() else 1)

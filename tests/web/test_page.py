@@ -13,7 +13,6 @@ import atexit
 import datetime
 import json
 import os
-import signal
 import sys
 import unittest
 
@@ -269,18 +268,7 @@ def main():
     parser.add_argument("--server", required=True)
     parser.add_argument("--schedule", required=True)
     ARGS, rest = parser.parse_known_args()
-
-    def stop(signum, frame):
-        print(f"browser tests: stopped ({'out of time' if signum == signal.SIGALRM else 'signal'})",
-              file=sys.stderr)
-        sys.exit(1)  # the exit handlers end the server and the browser
-    signal.signal(signal.SIGALRM, stop)
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
-    signal.alarm(RUN_SECONDS)
-    program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
-    signal.alarm(0)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
+    harness.run_tests(rest, RUN_SECONDS)
 
 
 if __name__ == "__main__":

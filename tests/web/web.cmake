@@ -9,3 +9,14 @@ add_test(NAME WebPage.Browser
 set_tests_properties(WebPage.Browser PROPERTIES
   TIMEOUT 240
   ENVIRONMENT "LANG=C.UTF-8;TZ=Asia/Tokyo;PYTHONDONTWRITEBYTECODE=1")
+
+# The page as a client: log-in, changes from the page and live updates
+# between two pages, a real kuralo program (headless, in network mode) and
+# a program of the older kind.
+add_test(NAME WebPage.Live
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web/test_live.py
+          --server ${KURALO_PROGRAM_DIR}/kuralo-server
+          --program ${KURALO_PROGRAM_DIR}/kuralo)
+set_tests_properties(WebPage.Live PROPERTIES
+  TIMEOUT 240
+  ENVIRONMENT "LANG=C.UTF-8;TZ=Asia/Tokyo;PYTHONDONTWRITEBYTECODE=1")

@@ -9,6 +9,7 @@
 #include "calendar/HolidayFile.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FirstPaint.h"
 #include "platform/base/Files.h"
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
@@ -121,6 +122,8 @@ int TProgram::Run() {
     // window: it may be hidden in the tray while a dialog closes.
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(FForm1.get(), &TForm1::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The start benchmark's end: the window painted as the user first sees it.
+    if (StartBenchRequested()) ExitAtFirstPaint(*FForm1, [form = FForm1.get()] { return form->Activated(); });
     FForm1->show();
     return QApplication::exec();
 }

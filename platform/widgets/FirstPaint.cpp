@@ -1,0 +1,52 @@
+#include "platform/widgets/FirstPaint.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+// Watches every widget: the window itself may lie under its panels and get
+// no paint of its own.
+class TFirstPaintWatch : public QObject {
+public:
+    TFirstPaintWatch(QWidget& window, std::function<bool()> ready)
+        : QObject(&window), FWindow(window), FReady(std::move(ready)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (FDone) return false;
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &FWindow)
+            FPainted = true;
+        // A paint before the window was ready counts once it is: the ready
+        // step may change nothing that needs another paint.
+        if (FPainted && (!FReady || FReady())) {
+            FDone = true;
+            // Queued: the paint under way is finished and flushed to the
+            // screen before the program ends.
+            QTimer::singleShot(0, qApp, [] {
+                std::fputs("painted\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget& FWindow;
+    std::function<bool()> FReady;
+    bool FPainted = false;
+    bool FDone = false;
+};
+
+}  // namespace
+
+bool StartBenchRequested() { return qEnvironmentVariableIsSet("KURALO_START_BENCH"); }
+
+void ExitAtFirstPaint(QWidget& window, std::function<bool()> ready) { new TFirstPaintWatch(window, std::move(ready)); }

@@ -10,12 +10,14 @@ all three alike. Reports median and 90th percentile, and each one's peak
 memory (max RSS).
 
     cmake --build build --target kuralo kuralo_bare_window
-    python3 bench/start_time.py [--build build] [--runs 40] [--lines 100000]
+    python3 bench/start_time.py [--build build] [--runs 40] [--lines 100000] [--before OTHER]
 
 Without a display it runs itself again under `xvfb-run -a`. Each program
 runs from its own copy of build/Kuralo/ in a temporary folder, in local mode
 (Kuralo.ini with Local=1), so no server is needed and nothing of the user's
-is read or written.
+is read or written. --before names the build folder of another version
+(say, an older commit built elsewhere): its program runs in the same
+rotation, with both schedules, for figures before and after a change.
 """
 
 import argparse
@@ -76,6 +78,7 @@ def main():
     parser.add_argument("--build", default="build", help="the build folder (default: build)")
     parser.add_argument("--runs", type=int, default=40, help="runs of each (default: 40)")
     parser.add_argument("--lines", type=int, default=100000, help="lines of the large schedule (default: 100000)")
+    parser.add_argument("--before", help="another version's build folder, run in the same rotation")
     parser.add_argument("--timeout", type=float, default=60, help="seconds a start may take (default: 60)")
     args = parser.parse_args()
 
@@ -85,7 +88,8 @@ def main():
 
     build = os.path.abspath(args.build)
     bare = os.path.join(build, "kuralo_bare_window")
-    for needed in (bare, os.path.join(build, "Kuralo", "kuralo")):
+    programs = [build] + ([os.path.abspath(args.before)] if args.before else [])
+    for needed in [bare] + [os.path.join(folder, "Kuralo", "kuralo") for folder in programs]:
         if not os.access(needed, os.X_OK):
             raise SystemExit(f"{needed} is missing: cmake --build {args.build} --target kuralo kuralo_bare_window")
 
@@ -97,6 +101,12 @@ def main():
             ("kuralo, empty yotei.dat", [program_folder(root, "empty", build, 0)]),
             (f"kuralo, {args.lines:,} lines", [program_folder(root, "full", build, args.lines)]),
         ]
+        if args.before:
+            before = os.path.abspath(args.before)
+            kinds += [
+                ("before, empty yotei.dat", [program_folder(root, "before-empty", before, 0)]),
+                (f"before, {args.lines:,} lines", [program_folder(root, "before-full", before, args.lines)]),
+            ]
         # One unmeasured start of each: the files in the page cache, User.dat written.
         for _, command in kinds:
             run_once(command, env, args.timeout)
@@ -109,10 +119,10 @@ def main():
                 rss[name].append(peak)
 
     print(f"start to the first paint, {args.runs} alternating runs of each (ms; max RSS in MiB)")
-    print(f"{'':28}{'median':>9}{'p90':>9}{'min':>9}{'max RSS':>10}")
+    print(f"{'':30}{'median':>9}{'p90':>9}{'min':>9}{'max RSS':>10}")
     for name, _ in kinds:
         t = times[name]
-        print(f"{name:28}{statistics.median(t):9.1f}{percentile(t, 90):9.1f}{min(t):9.1f}"
+        print(f"{name:30}{statistics.median(t):9.1f}{percentile(t, 90):9.1f}{min(t):9.1f}"
               f"{statistics.median(rss[name]):10.1f}")
     names = [name for name, _ in kinds]
 
@@ -123,6 +133,9 @@ def main():
           f"p90 {ratio(names[1], names[0], lambda t: percentile(t, 90)):.2f}x")
     print(f"{args.lines:,} lines / empty start: median {ratio(names[2], names[1], statistics.median):.2f}x, "
           f"p90 {ratio(names[2], names[1], lambda t: percentile(t, 90)):.2f}x")
+    if args.before:
+        print(f"before: empty / bare {ratio(names[3], names[0], statistics.median):.2f}x, "
+              f"{args.lines:,} lines / empty {ratio(names[4], names[3], statistics.median):.2f}x (medians)")
 
 
 if __name__ == "__main__":

@@ -95,6 +95,10 @@ QRect TCustomCalendarEx::ClientRect() const {
 }
 
 void TCustomCalendarEx::Redraw() {
+    if (!isVisible()) {
+        FStale = true;
+        return;
+    }
     UpdateBuffer();
     repaint();
 }
@@ -234,6 +238,10 @@ void TCustomCalendarEx::SetClientEdge(bool Value) {
     if (Value == FClientEdge)
         return;
     FClientEdge = Value;
+    if (!isVisible()) {
+        FStale = true;
+        return;
+    }
     UpdateBuffer();
     update();
 }
@@ -273,6 +281,7 @@ void TCustomCalendarEx::PrevMonth() {
 }
 
 void TCustomCalendarEx::UpdateBuffer() {
+    FStale = false;
     const QSize size = ClientRect().size();
     if (FBuffer.size() != size)
         FBuffer = size.isEmpty() ? QImage() : QImage(size, QImage::Format_RGB32);
@@ -354,6 +363,7 @@ void TCustomCalendarEx::DblClick() {
 }
 
 void TCustomCalendarEx::paintEvent(QPaintEvent*) {
+    Freshen();
     QPainter painter(this);
     if (FClientEdge)
         qDrawWinPanel(&painter, rect(), palette(), true);
@@ -363,7 +373,15 @@ void TCustomCalendarEx::paintEvent(QPaintEvent*) {
 
 void TCustomCalendarEx::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    UpdateBuffer();
+    if (isVisible())
+        UpdateBuffer();
+    else
+        FStale = true;
+}
+
+void TCustomCalendarEx::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Freshen();
 }
 
 void TCustomCalendarEx::mousePressEvent(QMouseEvent* event) {

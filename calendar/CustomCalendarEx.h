@@ -145,8 +145,12 @@ public:
     int ClientWidth() const { return ClientRect().width(); }
     int ClientHeight() const { return ClientRect().height(); }
 
-    // The drawn face; null while the client area is empty.
-    const QImage& Buffer() const { return FBuffer; }
+    // The drawn face; null while the client area is empty. A calendar off
+    // the screen draws it when asked (see Redraw).
+    const QImage& Buffer() const {
+        Freshen();
+        return FBuffer;
+    }
 
     // Navigation. SetDate does no validity test: months and days roll over.
     void SetDate(int32_t Y, uint8_t M, uint8_t D);
@@ -196,8 +200,14 @@ protected:
     // One line of text, centred both ways.
     static constexpr int TextCentred = Qt::AlignCenter | Qt::TextSingleLine;
 
-    bool HasBuffer() const { return !FBuffer.isNull(); }
-    // UpdateBuffer and repaint.
+    bool HasBuffer() const {
+        Freshen();
+        return !FBuffer.isNull();
+    }
+    // UpdateBuffer and repaint. A calendar that is not visible (its window
+    // still being made, the day page behind the list) only notes it: it is
+    // drawn once when it is shown, painted or asked for Buffer, not at every
+    // setting on the way.
     void Redraw();
     // A display property's setter: nothing for the value it has, else a redraw.
     template <class T>
@@ -218,6 +228,7 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -230,6 +241,12 @@ protected:
     TColor FColor = clWindow;
 
 private:
+    // Draws Buffer when a redraw waits for it.
+    void Freshen() const {
+        if (FStale) const_cast<TCustomCalendarEx*>(this)->UpdateBuffer();
+    }
+    bool FStale = false;  // Buffer is behind: a redraw came while not visible
+
     friend class TCalExFonts;
     void ListChanged();
 

@@ -12,41 +12,50 @@ namespace {
 // no paint of its own.
 class TFirstPaintWatch : public QObject {
 public:
-    TFirstPaintWatch(QWidget& window, std::function<bool()> ready)
-        : QObject(&window), FWindow(window), FReady(std::move(ready)) {
+    TFirstPaintWatch(QWidget& window, std::function<void()> job, std::function<bool()> ready)
+        : QObject(&window), FWindow(window), FJob(std::move(job)), FReady(std::move(ready)) {
         qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (FDone) return false;
         if (event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window() == &FWindow)
             FPainted = true;
         // A paint before the window was ready counts once it is: the ready
         // step may change nothing that needs another paint.
         if (FPainted && (!FReady || FReady())) {
-            FDone = true;
+            qApp->removeEventFilter(this);
             // Queued: the paint under way is finished and flushed to the
-            // screen before the program ends.
-            QTimer::singleShot(0, qApp, [] {
-                std::fputs("painted\n", stdout);
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
+            // screen first.
+            QTimer::singleShot(0, &FWindow, std::move(FJob));
+            deleteLater();
         }
         return false;
     }
 
 private:
     QWidget& FWindow;
+    std::function<void()> FJob;
     std::function<bool()> FReady;
     bool FPainted = false;
-    bool FDone = false;
 };
 
 }  // namespace
 
+void AfterFirstPaint(QWidget& window, std::function<void()> job, std::function<bool()> ready) {
+    new TFirstPaintWatch(window, std::move(job), std::move(ready));
+}
+
 bool StartBenchRequested() { return qEnvironmentVariableIsSet("KURALO_START_BENCH"); }
 
-void ExitAtFirstPaint(QWidget& window, std::function<bool()> ready) { new TFirstPaintWatch(window, std::move(ready)); }
+void ExitAtFirstPaint(QWidget& window, std::function<bool()> ready) {
+    AfterFirstPaint(
+        window,
+        [] {
+            std::fputs("painted\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        },
+        std::move(ready));
+}

@@ -1,6 +1,7 @@
 // The program object and the main window's layout.
 #include <QApplication>
 #include <QDialog>
+#include <QTest>
 
 #include "app/Form3.h"
 #include "platform/widgets/Controls.h"
@@ -32,6 +33,26 @@ TEST_F(MainProgram, CreatesTheFiveWindowsWithTheirCaptionsAndSizes) {
         EXPECT_EQ(d.Dialog->size(), d.Size) << d.Caption;
         EXPECT_FALSE(d.Dialog->isVisible());
     }
+}
+
+// The main window comes up without waiting for the dialogs: they are made
+// right after its first paint (each sooner when asked for), once, over it.
+TEST_F(MainProgram, TheDialogsAreMadeRightAfterTheFirstPaint) {
+    // (The activation has made the entry dialog: it wrote the person list.)
+    EXPECT_EQ(form->findChild<TForm4*>(), nullptr);
+    EXPECT_EQ(form->findChild<TForm5*>(), nullptr);
+    TForm3& jump = program->Form3();
+    EXPECT_EQ(jump.parentWidget(), form);
+    form->show();
+    QTRY_VERIFY(form->findChild<TForm5*>() != nullptr);
+    EXPECT_TRUE(form->Activated());
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&program->Form2(), &program->Form3(), &program->Form4(),
+                                                            &program->Form5()}) {
+        EXPECT_EQ(dialog->parentWidget(), form);
+        EXPECT_FALSE(dialog->isVisible());
+    }
+    EXPECT_EQ(&program->Form3(), &jump);
+    EXPECT_EQ(form->findChildren<TForm3*>().size(), 1);
 }
 
 TEST_F(MainProgram, TwoProgramsInOneProcessKeepTheirOwnFoldersAndWindows) {

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calendar/DayRules.h"
@@ -179,6 +181,53 @@ TEST(ScheduleStore, AnUnreadableLineIsLeftOutOfTheCalendarsAlone) {
     EXPECT_TRUE(store.RemoveEntryLine(lines[3]));
     EXPECT_FALSE(store.FirstUnreadable());
     EXPECT_EQ(names(8), "[d]");
+}
+
+// A large file is read in two halves side by side, on a thread of its own
+// as a program's start reads it, and taken in whole: the store reads as the
+// lines do, a bad line in either half is reported in file order, and lines
+// added afterwards come after the taken ones.
+TEST(ScheduleStore, ALargeLoadTakenInFromAnotherThreadReadsAsTheLines) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 30000; ++i)
+        lines.push_back(MakeEntryLine(2000 + i % 2, 1 + i % 12, 1 + i % 28, "p" + std::to_string(i % 40)));
+    lines[7] = "2001,y,04,06,,,[bad1]";
+    lines[20000] = "2001,x,04,06,,,[bad2]";
+    Folder folder;
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    WriteFileAtomic(folder.File("yotei.dat"), text);
+
+    auto loaded = std::make_unique<TScheduleStore>();
+    std::optional<TUnreadableLine> bad;
+    std::thread([&] { bad = loaded->LoadFromFile(folder.File("yotei.dat")); }).join();
+    TScheduleStore store;
+    int resets = 0;
+    store.OnChange = [&](const TScheduleChange& c) { resets += c.Kind == TScheduleChange::Reset; };
+    ASSERT_TRUE(store.TakeLoaded(std::move(*loaded)));
+    EXPECT_EQ(resets, 1) << "the views hear of it once";
+    EXPECT_EQ(loaded->Count(), 0);
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->Index, 7);
+    EXPECT_EQ(bad->Message, FirstUnreadableLine(lines)->Message);
+    ExpectStoreReads(store, lines);
+    EXPECT_TRUE(store.Delete(7));
+    ASSERT_TRUE(store.FirstUnreadable());
+    EXPECT_EQ(store.FirstUnreadable()->Index, 19999);
+    lines.erase(lines.begin() + 7);
+
+    // An added line equal to a taken one lists after it: the ids go on.
+    store.Add(lines[0]);
+    lines.push_back(lines[0]);
+    EXPECT_EQ(store.Lines(), lines);
+    EXPECT_EQ(store.ListLines(), ListOfLines(lines));
+
+    // A store that has held lines takes nothing: ids would repeat.
+    TScheduleStore more;
+    more.Assign({"2001,2001,04,05,,,[a]"});
+    EXPECT_FALSE(store.TakeLoaded(std::move(more)));
+    EXPECT_EQ(store.Lines(), lines);
+    EXPECT_EQ(more.Count(), 1);
 }
 
 TEST(ScheduleStore, AddAndRemovalsMoveOneListLineAndNotifyIt) {

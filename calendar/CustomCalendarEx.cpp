@@ -103,6 +103,17 @@ void TCustomCalendarEx::Redraw() {
     repaint();
 }
 
+bool TCustomCalendarEx::ShowsADayOf(const TBinaryDayListItem& Rule) const {
+    const auto [first, last] = ShownDays();
+    for (int32_t j = first; j <= last; ++j) {
+        int32_t y;
+        uint8_t m, d;
+        JuliusToDate(j, y, m, d);
+        if (Rule.Match(y, m, d)) return true;
+    }
+    return false;
+}
+
 void TCustomCalendarEx::SetMarkToday(bool Value) { SetAndRedraw(FMarkToday, Value); }
 
 void TCustomCalendarEx::SetMarkHolidays(bool Value) { SetAndRedraw(FMarkHolidays, Value); }

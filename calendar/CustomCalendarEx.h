@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "calendar/DayRules.h"
 #include "calendar/HolidayCalendar.h"
@@ -175,6 +176,11 @@ public:
     // The owner of the rules calls SpecialDaysChanged after each change.
     void SetSharedSpecialDays(const TDayRuleIndex* Index);
     void SpecialDaysChanged() { Redraw(); }
+    // Whether the view shows a day the rule matches (true when it cannot
+    // tell): a rule added or removed elsewhere leaves its picture as it is.
+    bool ShowsADayOf(const TBinaryDayListItem& Rule) const;
+    // The first and last day the view draws (Julian day numbers).
+    virtual std::pair<int32_t, int32_t> ShownDays() const { return {JuliusDay(), JuliusDay()}; }
     // The special-day rules in use: the shared ones or the own list's.
     const TDayRuleIndex* SpecialDayIndex() const { return FSpecialDays; }
 

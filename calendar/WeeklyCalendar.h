@@ -22,6 +22,7 @@ public:
 
     // Julian day of the top row.
     virtual int32_t FirstStripDay() const;
+    std::pair<int32_t, int32_t> ShownDays() const override { return {FirstStripDay(), FirstStripDay() + 6}; }
     // Draws row Index (0..6) into Buffer.
     virtual void DrawCell(int Index, const QRect& Rect);
     void UpdateBuffer() override;

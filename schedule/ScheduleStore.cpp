@@ -186,7 +186,7 @@ std::optional<TUnreadableLine> TScheduleStore::Assign(std::vector<std::string> l
     }
     FSorted.reserve(keyed.size());
     for (const auto& k : keyed) FSorted.push_back(k.second);
-    Notify({TScheduleChange::Reset, -1});
+    Notify(TScheduleChange{});
     return FirstUnreadable();
 }
 
@@ -218,7 +218,7 @@ bool TScheduleStore::TakeLoaded(TScheduleStore&& loaded) {
     FTextSize = std::exchange(loaded.FTextSize, 0);
     FUnreadable = std::move(loaded.FUnreadable);
     loaded.Assign({});
-    Notify({TScheduleChange::Reset, -1});
+    Notify(TScheduleChange{});
     return true;
 }
 
@@ -359,7 +359,8 @@ int TScheduleStore::Add(std::string line) {
     TEntry& entry = *FEntries.back();
     Enter(entry);
     const int position = entry.HasListLine ? SortedInsert(entry) : -1;
-    Notify({position >= 0 ? TScheduleChange::ListInserted : TScheduleChange::RulesOnly, position});
+    Notify({position >= 0 ? TScheduleChange::ListInserted : TScheduleChange::RulesOnly, position, true,
+            entry.IsRule ? std::optional(entry.Rule) : std::nullopt});
     return position;
 }
 
@@ -369,7 +370,8 @@ bool TScheduleStore::Delete(int index) {
     FEntries.erase(FEntries.begin() + index);
     const int position = entry->HasListLine ? SortedErase(*entry) : -1;
     Leave(*entry);
-    Notify({position >= 0 ? TScheduleChange::ListRemoved : TScheduleChange::RulesOnly, position});
+    Notify({position >= 0 ? TScheduleChange::ListRemoved : TScheduleChange::RulesOnly, position, true,
+            entry->IsRule ? std::optional(entry->Rule) : std::nullopt});
     return true;
 }
 
@@ -394,6 +396,6 @@ bool TScheduleStore::Replace(int index, std::string line) {
     slot = MakeEntry(std::move(line), slot->Id, FUnreadable);
     Enter(*slot);
     if (slot->HasListLine) SortedInsert(*slot);
-    Notify({TScheduleChange::Reset, -1});
+    Notify(TScheduleChange{});
     return true;
 }

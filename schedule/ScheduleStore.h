@@ -33,6 +33,10 @@ struct TScheduleChange {
     };
     TKind Kind = Reset;
     int ListPosition = -1;
+    // One line added or removed (not a reset): the calendars change only on
+    // the days of its rule, and not at all when it is none.
+    bool OneLine = false;
+    std::optional<TBinaryDayListItem> Rule;
 };
 
 class TScheduleStore : public TSortedLines {

@@ -349,7 +349,7 @@ void TScheduleSession::ApplyReceivedBatch(const std::vector<TScheduleEdit>& edit
         explicit Quiet(TScheduleStore& store) : Store(store), Notify(std::exchange(store.OnChange, nullptr)) {}
         ~Quiet() {
             Store.OnChange = std::move(Notify);
-            if (Store.OnChange) Store.OnChange({TScheduleChange::Reset, -1});
+            if (Store.OnChange) Store.OnChange(TScheduleChange{});
         }
     } quiet(FStore);
     for (const TScheduleEdit& edit : edits) ApplyEdit(FStore, edit);

@@ -279,6 +279,34 @@ TEST(ScheduleStore, AddAndRemovalsMoveOneListLineAndNotifyIt) {
     }
 }
 
+// One line added or removed says which rule it was, so that a calendar that
+// shows none of its days can stay as it is; a line that is no rule (or does
+// not read) says it has none; a reset says neither.
+TEST(ScheduleStore, OneLineChangesNameTheirRule) {
+    TScheduleStore store;
+    std::vector<TScheduleChange> told;
+    store.OnChange = [&](const TScheduleChange& c) { told.push_back(c); };
+    store.Add("2001,2001,04,05,,,[a]");
+    store.Add("2001,x,04,06,,,[bad]");
+    store.Add("just words");
+    store.RemoveEntryLine("2001,2001,04,05,,,[a]");
+    store.Assign({"5,3,x"});
+    ASSERT_EQ(told.size(), 5u);
+    for (std::size_t i : {0u, 3u}) {
+        EXPECT_TRUE(told[i].OneLine);
+        ASSERT_TRUE(told[i].Rule);
+        EXPECT_TRUE(told[i].Rule->Match(2001, 4, 5));
+        EXPECT_FALSE(told[i].Rule->Match(2001, 4, 6));
+        EXPECT_EQ(told[i].Rule->Name, "[a]");
+    }
+    EXPECT_TRUE(told[1].OneLine);
+    EXPECT_FALSE(told[1].Rule) << "a line the calendars do not read";
+    EXPECT_TRUE(told[2].OneLine);
+    EXPECT_FALSE(told[2].Rule);
+    EXPECT_FALSE(told[4].OneLine);
+    EXPECT_EQ(told[4].Kind, TScheduleChange::Reset);
+}
+
 TEST(ScheduleStore, ReplaceKeepsTheFilePlaceAndResortsTheList) {
     TScheduleStore store;
     store.Assign({"2001,2001,04,10,,,[a]", "2001,2001,04,05,,,[b]", "2001,2001,04,07,,,[c]"});

@@ -173,7 +173,6 @@ void TForm1::CreateControls() {
     SearchEdit = new QLineEdit(Panel3);
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
     SearchEdit->setPlaceholderText(QStringLiteral("検索（Esc で閉じる）"));
-    SearchEdit->setClearButtonEnabled(true);
     SearchEdit->hide();
     ListBox1 = new TProListBox(Panel3, QStringLiteral("ListBox1"));
     DailyCalendar1 = new TDailyCalendar(Panel3);
@@ -447,6 +446,9 @@ void TForm1::ListBox1KeyPress(char& key) {
 void TForm1::OpenSearch() {
     // The list takes the day calendar's place first: the box filters the list.
     if (ListBox1->isHidden()) ToolbarButton971Click();
+    // Given at the first opening: its icon comes from the icon theme, a
+    // search the start need not wait for.
+    SearchEdit->setClearButtonEnabled(true);
     SearchEdit->show();
     SearchEdit->setFocus();
     SearchEdit->selectAll();

@@ -31,7 +31,11 @@ void TForm1::ConnectSession() {
                                  static_cast<TCustomCalendarEx*>(WeeklyCalendar1),
                                  static_cast<TCustomCalendarEx*>(DailyCalendar1)}) {
         c->SetSharedSpecialDays(&store.Rules());
-        connect(&FSession, &TScheduleSession::storeChanged, c, [c] { c->SpecialDaysChanged(); });
+        connect(&FSession, &TScheduleSession::storeChanged, c, [c](const TScheduleChange& change) {
+            // One line on days the view does not show leaves its picture as it is.
+            if (change.OneLine && !(change.Rule && c->ShowsADayOf(*change.Rule))) return;
+            c->SpecialDaysChanged();
+        });
     }
     ListBox1->SetLines(&store);
     connect(&FSession, &TScheduleSession::storeChanged, ListBox1, [list = ListBox1](const TScheduleChange& change) {

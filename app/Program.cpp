@@ -7,8 +7,11 @@
 #include "app/Form3.h"
 #include "app/Form6.h"
 #include "calendar/HolidayFile.h"
+#include "calendar/Julius.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FirstPaint.h"
+#include "platform/base/DateTime.h"
 #include "platform/base/Files.h"
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
@@ -26,6 +29,9 @@ TProgram::TProgram(std::string programFolder, std::string dataFolder)
     : FProgramFolder(std::move(programFolder)),
       FDataFolder(dataFolder.empty() ? FProgramFolder : std::move(dataFolder)),
       FIni(IniFileNameForProgram(PathJoin(FDataFolder, "kuralo"))) {
+    // The month view's rokuyo around today, worked out beside the making of
+    // the windows.
+    FOldDatesAhead = std::async(std::launch::async, [today = DateTimeToJulius(Date())] { PrepareOldDatesAround(today); });
     if (FDataFolder != FProgramFolder) CopyMissingSkins(FProgramFolder, FDataFolder);
     // What a save cut off by a crash or a power cut may have left behind.
     RemoveStaleTemporaries(FDataFolder, {"yotei.dat", "User.dat", ExtractFileName(IniFileName())});
@@ -35,25 +41,21 @@ TProgram::TProgram(std::string programFolder, std::string dataFolder)
     FHolidays = THolidayCalendar(std::move(holidays.Lines));
     FHolidayError = std::move(holidays.Error);
     FSession = std::make_unique<TScheduleSession>(FileName("yotei.dat"));
+    // Read while the windows are made; the main window's creation takes it in.
+    FSession->BeginLoad();
     FSkins = std::make_unique<TSkinManager>(*this);
     FForm1 = std::make_unique<TForm1>(*this);
-    FForm2 = std::make_unique<TForm2>(*this);
-    FForm3 = std::make_unique<TForm3>(*this);
-    FForm4 = std::make_unique<TForm4>(*this);
-    FForm5 = std::make_unique<TForm5>(*this);
-    // Each dialog opens over the main window, wherever that is.
-    for (QDialog* dialog : std::initializer_list<QDialog*>{FForm2.get(), FForm3.get(), FForm4.get(), FForm5.get()})
-        dialog->setParent(FForm1.get(), dialog->windowFlags());
-    // The pickers' drop-down months mark the holidays the calendars mark.
-    auto isHoliday = [&holidays = FHolidays](const QDate& d) {
-        // No holidays before the calendar of today's law; nor the days the
-        // switch to the Gregorian calendar skipped, which QDate still counts.
-        if (d.year() < 1873) return false;
-        return (holidays.GetDayKinds(d.year(), static_cast<uint8_t>(d.month()), static_cast<uint8_t>(d.day())) &
-                (dkHoliday | dkFurikae)) != 0;
-    };
-    SetDatePickerHolidays(*FForm2->DateTimePicker1, isHoliday);
-    SetDatePickerHolidays(*FForm3->DateTimePicker1, isHoliday);
+    // The dialogs are not needed to show the main window: made once it is
+    // painted (or sooner, when something asks for one).
+    AfterFirstPaint(
+        *FForm1,
+        [this] {
+            Form2();
+            Form3();
+            Form4();
+            Form5();
+        },
+        [form = FForm1.get()] { return form->Activated(); });
     ConnectAccount();
 }
 
@@ -66,6 +68,31 @@ TProgram::~TProgram() {
     FForm2.reset();
     FForm1.reset();
 }
+
+template <class Form>
+Form& TProgram::Dialog(std::unique_ptr<Form>& slot) const {
+    if (slot) return *slot;
+    TProgram& program = const_cast<TProgram&>(*this);
+    slot = std::make_unique<Form>(program);
+    // It opens over the main window, wherever that is.
+    slot->setParent(FForm1.get(), slot->windowFlags());
+    // A picker's drop-down month marks the holidays the calendars mark.
+    if constexpr (requires { slot->DateTimePicker1; })
+        SetDatePickerHolidays(*slot->DateTimePicker1, [&holidays = FHolidays](const QDate& d) {
+            // No holidays before the calendar of today's law; nor the days the
+            // switch to the Gregorian calendar skipped, which QDate still counts.
+            if (d.year() < 1873) return false;
+            return (holidays.GetDayKinds(d.year(), static_cast<uint8_t>(d.month()), static_cast<uint8_t>(d.day())) &
+                    (dkHoliday | dkFurikae)) != 0;
+        });
+    FSkins->Dress(*slot);
+    return *slot;
+}
+
+TForm2& TProgram::Form2() const { return Dialog(FForm2); }
+TForm3& TProgram::Form3() const { return Dialog(FForm3); }
+TForm4& TProgram::Form4() const { return Dialog(FForm4); }
+TForm5& TProgram::Form5() const { return Dialog(FForm5); }
 
 std::string TProgram::FileName(std::string_view name) const { return PathJoin(FDataFolder, name); }
 
@@ -80,9 +107,10 @@ std::string TProgram::ShortcutText(int n) const { return FSettings.Tansyuku.at(s
 
 bool TProgram::EditSettings() {
     const TServerAccount& account = FSession->Account();
-    FForm5->ShowServer(account.StateText(), account.Pinned(), account.Refused());
-    FForm5->Edit(FSettings);
-    return ShowModal(*FForm5) == QDialog::Accepted;
+    TForm5& dialog = Form5();
+    dialog.ShowServer(account.StateText(), account.Pinned(), account.Refused());
+    dialog.Edit(FSettings);
+    return ShowModal(dialog) == QDialog::Accepted;
 }
 
 void TProgram::ApplySettings(const TSettingsValues& values) {
@@ -106,14 +134,19 @@ void TProgram::EditSkin() {
     skin.Button2Left = FForm1->RgnBtn2->x();
     skin.Button3Top = FForm1->RgnBtn3->y();
     skin.Button3Left = FForm1->RgnBtn3->x();
-    FForm4->Edit(skin);
-    ShowModal(*FForm4);
+    Form4().Edit(skin);
+    ShowModal(Form4());
 }
 
 QColor TProgram::TitleTextColour() const { return FForm1->Label1->FontColor(); }
 
 std::vector<TSkinnedWindow*> TProgram::SkinnedWindows() {
-    return {FForm1.get(), FForm2.get(), FForm3.get(), FForm5.get(), FForm4.get()};
+    // The dialogs made so far; one made later is dressed at its making.
+    std::vector<TSkinnedWindow*> windows;
+    for (TSkinnedWindow* w : std::initializer_list<TSkinnedWindow*>{FForm1.get(), FForm2.get(), FForm3.get(),
+                                                                   FForm5.get(), FForm4.get()})
+        if (w) windows.push_back(w);
+    return windows;
 }
 
 int TProgram::Run() {
@@ -121,6 +154,8 @@ int TProgram::Run() {
     // window: it may be hidden in the tray while a dialog closes.
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(FForm1.get(), &TForm1::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The start benchmark's end: the window painted as the user first sees it.
+    if (StartBenchRequested()) ExitAtFirstPaint(*FForm1, [form = FForm1.get()] { return form->Activated(); });
     FForm1->show();
     return QApplication::exec();
 }

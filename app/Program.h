@@ -1,8 +1,11 @@
 #pragma once
 // The program object: owns the schedule session, the settings values, the
-// skin and the five windows, which it creates in their fixed order and
-// keeps for the whole run; each window reaches the others through it. There
-// are no global windows, so two programs can live in one process.
+// skin and the five windows, and keeps them for the whole run; each window
+// reaches the others through it. The main window is made first; each dialog
+// at its first use or, at the latest, right after the main window's first
+// paint, so that the window comes up without waiting for them. There are no
+// global windows, so two programs can live in one process.
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,13 +59,14 @@ public:
     // The skin the windows wear.
     TSkinManager& Skins() override { return *FSkins; }
 
-    // The windows. Each exists from its place in the creation order on:
-    // TForm1's creation step runs before the dialogs exist.
+    // The windows. The main window exists once the program does (its
+    // creation step runs before any dialog exists); a dialog is made, over
+    // the main window and in the current skin, when first asked for.
     TForm1& Form1() const { return *FForm1; }
-    TForm2& Form2() const { return *FForm2; }
-    TForm3& Form3() const { return *FForm3; }
-    TForm4& Form4() const { return *FForm4; }
-    TForm5& Form5() const { return *FForm5; }
+    TForm2& Form2() const;
+    TForm3& Form3() const;
+    TForm4& Form4() const;
+    TForm5& Form5() const;
 
     // The holidays every calendar, picker and printout shows: Holiday.dat
     // (see ReadOnlyFileName) or the built-in list, read once at the start.
@@ -94,7 +98,13 @@ private:
     void ConnectAccount();
     void ApplyAccount(const TSettingsValues& values);
     void TellAccountProblem(const QString& message, bool askPassword);
+    // A dialog made now (over the main window, in the current skin) unless
+    // it exists.
+    template <class Form>
+    Form& Dialog(std::unique_ptr<Form>& slot) const;
 
+    // The rokuyo around today, prepared on a thread of its own at the start.
+    std::future<void> FOldDatesAhead;
     std::string FProgramFolder;
     std::string FDataFolder;
     THolidayCalendar FHolidays;
@@ -105,10 +115,12 @@ private:
     std::unique_ptr<TScheduleSession> FSession;
     std::unique_ptr<TSkinManager> FSkins;
     std::unique_ptr<TForm1> FForm1;
-    std::unique_ptr<TForm2> FForm2;
-    std::unique_ptr<TForm3> FForm3;
-    std::unique_ptr<TForm4> FForm4;
-    std::unique_ptr<TForm5> FForm5;
+    // The dialogs, made at their first use (hence mutable: asking for one is
+    // no change to the program).
+    mutable std::unique_ptr<TForm2> FForm2;
+    mutable std::unique_ptr<TForm3> FForm3;
+    mutable std::unique_ptr<TForm4> FForm4;
+    mutable std::unique_ptr<TForm5> FForm5;
     std::unique_ptr<TForm6> FForm6;
     bool FAccountBoxOpen = false;  // one box of the account at a time
 };

@@ -30,9 +30,9 @@ void TProgram::TellAccountProblem(const QString& message, bool askPassword) {
     if (FAccountBoxOpen) return;
     FAccountBoxOpen = true;
     MessageDlg(message, TMsgDlgType::mtWarning, mbOK);
-    if (askPassword && !FForm5->isVisible()) {
+    if (askPassword && !Form5().isVisible()) {
         // The password field, once the dialog is up.
-        QTimer::singleShot(0, FForm5->Edit11, [edit = FForm5->Edit11] { edit->setFocus(); });
+        QTimer::singleShot(0, Form5().Edit11, [edit = Form5().Edit11] { edit->setFocus(); });
         EditSettings();
     }
     FAccountBoxOpen = false;

@@ -59,3 +59,13 @@ function(kuralo_page_load_target)
 endfunction()
 cmake_language(DEFER CALL kuralo_page_load_target)
 # --- end of the page's live updates ---
+# --- start to a visible window (bench/start_time.py): the bare window beside the program ---
+function(kuralo_bare_window_target)
+  add_executable(kuralo_bare_window ${CMAKE_SOURCE_DIR}/bench/bare_window.cpp
+                                    ${CMAKE_SOURCE_DIR}/platform/widgets/FirstPaint.cpp)
+  target_include_directories(kuralo_bare_window PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(kuralo_bare_window PRIVATE Qt6::Widgets)
+  kuralo_warnings(kuralo_bare_window)
+endfunction()
+cmake_language(DEFER CALL kuralo_bare_window_target)
+# --- end of start to a visible window ---

@@ -95,8 +95,23 @@ QRect TCustomCalendarEx::ClientRect() const {
 }
 
 void TCustomCalendarEx::Redraw() {
+    if (!isVisible()) {
+        FStale = true;
+        return;
+    }
     UpdateBuffer();
     repaint();
+}
+
+bool TCustomCalendarEx::ShowsADayOf(const TBinaryDayListItem& Rule) const {
+    const auto [first, last] = ShownDays();
+    for (int32_t j = first; j <= last; ++j) {
+        int32_t y;
+        uint8_t m, d;
+        JuliusToDate(j, y, m, d);
+        if (Rule.Match(y, m, d)) return true;
+    }
+    return false;
 }
 
 void TCustomCalendarEx::SetMarkToday(bool Value) { SetAndRedraw(FMarkToday, Value); }
@@ -234,6 +249,10 @@ void TCustomCalendarEx::SetClientEdge(bool Value) {
     if (Value == FClientEdge)
         return;
     FClientEdge = Value;
+    if (!isVisible()) {
+        FStale = true;
+        return;
+    }
     UpdateBuffer();
     update();
 }
@@ -273,6 +292,7 @@ void TCustomCalendarEx::PrevMonth() {
 }
 
 void TCustomCalendarEx::UpdateBuffer() {
+    FStale = false;
     const QSize size = ClientRect().size();
     if (FBuffer.size() != size)
         FBuffer = size.isEmpty() ? QImage() : QImage(size, QImage::Format_RGB32);
@@ -354,6 +374,7 @@ void TCustomCalendarEx::DblClick() {
 }
 
 void TCustomCalendarEx::paintEvent(QPaintEvent*) {
+    Freshen();
     QPainter painter(this);
     if (FClientEdge)
         qDrawWinPanel(&painter, rect(), palette(), true);
@@ -363,7 +384,15 @@ void TCustomCalendarEx::paintEvent(QPaintEvent*) {
 
 void TCustomCalendarEx::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    UpdateBuffer();
+    if (isVisible())
+        UpdateBuffer();
+    else
+        FStale = true;
+}
+
+void TCustomCalendarEx::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Freshen();
 }
 
 void TCustomCalendarEx::mousePressEvent(QMouseEvent* event) {

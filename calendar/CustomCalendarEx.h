@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "calendar/DayRules.h"
 #include "calendar/HolidayCalendar.h"
@@ -145,8 +146,12 @@ public:
     int ClientWidth() const { return ClientRect().width(); }
     int ClientHeight() const { return ClientRect().height(); }
 
-    // The drawn face; null while the client area is empty.
-    const QImage& Buffer() const { return FBuffer; }
+    // The drawn face; null while the client area is empty. A calendar off
+    // the screen draws it when asked (see Redraw).
+    const QImage& Buffer() const {
+        Freshen();
+        return FBuffer;
+    }
 
     // Navigation. SetDate does no validity test: months and days roll over.
     void SetDate(int32_t Y, uint8_t M, uint8_t D);
@@ -171,6 +176,11 @@ public:
     // The owner of the rules calls SpecialDaysChanged after each change.
     void SetSharedSpecialDays(const TDayRuleIndex* Index);
     void SpecialDaysChanged() { Redraw(); }
+    // Whether the view shows a day the rule matches (true when it cannot
+    // tell): a rule added or removed elsewhere leaves its picture as it is.
+    bool ShowsADayOf(const TBinaryDayListItem& Rule) const;
+    // The first and last day the view draws (Julian day numbers).
+    virtual std::pair<int32_t, int32_t> ShownDays() const { return {JuliusDay(), JuliusDay()}; }
     // The special-day rules in use: the shared ones or the own list's.
     const TDayRuleIndex* SpecialDayIndex() const { return FSpecialDays; }
 
@@ -196,8 +206,14 @@ protected:
     // One line of text, centred both ways.
     static constexpr int TextCentred = Qt::AlignCenter | Qt::TextSingleLine;
 
-    bool HasBuffer() const { return !FBuffer.isNull(); }
-    // UpdateBuffer and repaint.
+    bool HasBuffer() const {
+        Freshen();
+        return !FBuffer.isNull();
+    }
+    // UpdateBuffer and repaint. A calendar that is not visible (its window
+    // still being made, the day page behind the list) only notes it: it is
+    // drawn once when it is shown, painted or asked for Buffer, not at every
+    // setting on the way.
     void Redraw();
     // A display property's setter: nothing for the value it has, else a redraw.
     template <class T>
@@ -218,6 +234,7 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -230,6 +247,12 @@ protected:
     TColor FColor = clWindow;
 
 private:
+    // Draws Buffer when a redraw waits for it.
+    void Freshen() const {
+        if (FStale) const_cast<TCustomCalendarEx*>(this)->UpdateBuffer();
+    }
+    bool FStale = false;  // Buffer is behind: a redraw came while not visible
+
     friend class TCalExFonts;
     void ListChanged();
 

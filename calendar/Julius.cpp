@@ -179,6 +179,15 @@ void JuliusToOldDate(int32_t J, uint8_t& OldMonth, uint8_t& OldDay) {
     }
 }
 
+void PrepareOldDatesAround(int32_t J) {
+    // A month view with its neighbour days spans six weeks; a step to the
+    // month before or after stays inside these.
+    for (int32_t day = J - 75; day <= J + 75; ++day) {
+        uint8_t m, d;
+        JuliusToOldDate(day, m, d);
+    }
+}
+
 uint8_t JuliusToRokuyo(int32_t J) {
     uint8_t m, d;
     JuliusToOldDate(J, m, d);

@@ -45,5 +45,10 @@ std::string_view OldMonthTableText();
 void JuliusToOldDate(int32_t J, uint8_t& OldMonth, uint8_t& OldDay);
 // 0 (unknown) .. 6, an index into RokuyoNames.
 uint8_t JuliusToRokuyo(int32_t J);
+// Makes the lunisolar months of the weeks around day J ready (computed
+// where the carried table ends, which costs milliseconds), so that a month
+// view drawn there later finds them: a program starts it on a thread of its
+// own while its windows are made.
+void PrepareOldDatesAround(int32_t J);
 // UTF-8 names; index 0 "不明" answers only where no month is known.
 extern const std::array<const char*, 7> RokuyoNames;

@@ -192,13 +192,15 @@ std::vector<TJDOldMonth> ComputeSpan(int32_t Year) {
     }
     const std::size_t months = starts.size() - 1;  // the last start opens the next span
 
-    // Principal terms from the first solstice on, each by its JST day.
-    std::vector<int32_t> terms;
-    for (int k = 0; k < 12; ++k)
-        terms.push_back(JstDayOfInstant(SolarLongitudeInstant(std::fmod(270.0 + 30.0 * k, 360.0),
-                                                              ws1 + k * 30.436875)));
     std::size_t leap = months;  // none
+    // Only a year of 13 months has a leap month to find: the principal terms,
+    // most of a span's cost, are computed for those alone.
     if (months == 13) {
+        // Principal terms from the first solstice on, each by its JST day.
+        std::vector<int32_t> terms;
+        for (int k = 0; k < 12; ++k)
+            terms.push_back(JstDayOfInstant(SolarLongitudeInstant(std::fmod(270.0 + 30.0 * k, 360.0),
+                                                                  ws1 + k * 30.436875)));
         for (std::size_t i = 0; i < months && leap == months; ++i) {
             const bool hasTerm = std::any_of(terms.begin(), terms.end(), [&](int32_t d) {
                 return d >= starts[i] && d < starts[i + 1];

@@ -43,6 +43,10 @@ public:
     virtual int RowCount() const;
     // Julian day of row 1, column 0.
     virtual int32_t FirstCellDay() const;
+    // Every day of the grid, the neighbour months' too.
+    std::pair<int32_t, int32_t> ShownDays() const override {
+        return {FirstCellDay(), FirstCellDay() + (RowCount() - 1) * 7 - 1};
+    }
     // The cell under client point X, Y (clamped into the grid).
     virtual TGridCell CellAt(int X, int Y) const;
     // Draws one cell into Buffer.

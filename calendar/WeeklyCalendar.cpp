@@ -66,9 +66,15 @@ void TWeeklyCalendar::DrawCell(int Index, const QRect& Rect) {
     } else {
         painter.setPen(ColorToQColor(font.Color()));
     }
-    painter.setFont(font.ToQFont());
-    painter.drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                     RowText(Index, painter.fontMetrics()));
+    const QFont rowFont = font.ToQFont();
+    painter.setFont(rowFont);
+    std::string names = GetDayNames(y, m, d);
+    TRow& row = FRows[static_cast<std::size_t>(Index)];
+    if (row.Day != J || row.Width != ClientWidth() || row.Font != rowFont || row.Names != names) {
+        QString text = FitRow(Index, m, d, names, painter.fontMetrics());
+        row = TRow{J, std::move(names), ClientWidth(), rowFont, std::move(text)};
+    }
+    painter.drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, row.Text);
     DrawMarks(painter, J, Rect);
     // The separator lies on the first pixel row of the next row, which is
     // drawn afterwards and covers it when selected.
@@ -88,9 +94,14 @@ QString TWeeklyCalendar::RowText(int Index, const QFontMetrics& Metrics) const {
     int32_t y;
     uint8_t m, d;
     JuliusToDate(FirstStripDay() + Index, y, m, d);
-    const QString head = QStringLiteral("%1/%2(%3) ").arg(int(m)).arg(int(d)).arg(ShortDayName(FFirstDayOfWeek + Index));
+    return FitRow(Index, m, d, GetDayNames(y, m, d), Metrics);
+}
+
+QString TWeeklyCalendar::FitRow(int Index, uint8_t M, uint8_t D, const std::string& Names,
+                                const QFontMetrics& Metrics) const {
+    const QString head = QStringLiteral("%1/%2(%3) ").arg(int(M)).arg(int(D)).arg(ShortDayName(FFirstDayOfWeek + Index));
     QStringList names;
-    for (const std::string& name : CommaTextSplit(GetDayNames(y, m, d))) names << SjisToQString(name);
+    for (const std::string& name : CommaTextSplit(Names)) names << SjisToQString(name);
     return FitNames(head, names, Metrics, ClientWidth());
 }
 

@@ -1,6 +1,9 @@
 #pragma once
+#include <QFont>
 #include <QFontMetrics>
 #include <QStringList>
+#include <array>
+#include <string>
 
 #include "calendar/CustomCalendarEx.h"
 
@@ -19,6 +22,7 @@ public:
 
     // Julian day of the top row.
     virtual int32_t FirstStripDay() const;
+    std::pair<int32_t, int32_t> ShownDays() const override { return {FirstStripDay(), FirstStripDay() + 6}; }
     // Draws row Index (0..6) into Buffer.
     virtual void DrawCell(int Index, const QRect& Rect);
     void UpdateBuffer() override;
@@ -43,6 +47,20 @@ protected:
     void KeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
 
 private:
+    // Row Index's text for the day m/d with the day's names (GetDayNames).
+    QString FitRow(int Index, uint8_t M, uint8_t D, const std::string& Names, const QFontMetrics& Metrics) const;
+
     TDayOfWeek FFirstDayOfWeek = dowSun;
     TColor FBorderColor = clInfoText;
+    // Each row's text as last fitted, kept while its day, names, width and
+    // font stay: a redraw for a change elsewhere in the schedule, or of
+    // another view, does not measure a busy day's names again.
+    struct TRow {
+        int32_t Day = 0;
+        std::string Names;
+        int Width = -1;
+        QFont Font;
+        QString Text;
+    };
+    std::array<TRow, 7> FRows;
 };

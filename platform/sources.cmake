@@ -18,6 +18,7 @@ list(APPEND KURALO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/widgets/Controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/DatePicker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/Dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/FirstPaint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/Font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/IconTray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/Image.cpp

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <thread>
+#include <utility>
 
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
@@ -43,7 +46,8 @@ std::string_view DatePrefix(std::string_view line) {
 TScheduleStore::TScheduleStore() = default;
 TScheduleStore::~TScheduleStore() = default;
 
-std::unique_ptr<TScheduleStore::TEntry> TScheduleStore::MakeEntry(std::string line, uint64_t id) {
+std::unique_ptr<TScheduleStore::TEntry> TScheduleStore::MakeEntry(std::string line, uint64_t id,
+                                                                   TUnreadableList& unreadable) {
     auto entry = std::make_unique<TEntry>();
     entry->Id = id;
     const auto fields = CommaTextSplit(line);
@@ -59,9 +63,9 @@ std::unique_ptr<TScheduleStore::TEntry> TScheduleStore::MakeEntry(std::string li
         // Each line is read on its own: one that does not read is left out of
         // the calendars (and reported), the lines after it all count.
         entry->IsRule = false;
-        auto at = std::lower_bound(FUnreadable.begin(), FUnreadable.end(), id,
+        auto at = std::lower_bound(unreadable.begin(), unreadable.end(), id,
                                    [](const auto& item, uint64_t key) { return item.first < key; });
-        FUnreadable.emplace(at, id, e.Message());
+        unreadable.emplace(at, id, e.Message());
     }
     entry->LineHash = LineHash(line);
     entry->Line = std::move(line);
@@ -140,11 +144,27 @@ std::optional<TUnreadableLine> TScheduleStore::Assign(std::vector<std::string> l
     FSorted.clear();
     FUnreadable.clear();
     FEntries.clear();
-    FEntries.reserve(lines.size());
-    for (auto& line : lines) {
-        FEntries.push_back(MakeEntry(std::move(line), FNextId++));
-        Enter(*FEntries.back());
+    // Each line is read on its own: a large file in two halves side by side
+    // (a program's start waits for its schedule), then indexed in file order.
+    const std::size_t count = lines.size();
+    FEntries.resize(count);
+    const uint64_t firstId = FNextId;
+    auto read = [&](std::size_t from, std::size_t to, TUnreadableList& unreadable) {
+        for (std::size_t i = from; i < to; ++i) FEntries[i] = MakeEntry(std::move(lines[i]), firstId + i, unreadable);
+    };
+    constexpr std::size_t kHalvesFrom = 20000;
+    if (count >= kHalvesFrom && std::thread::hardware_concurrency() > 1) {
+        TUnreadableList later;
+        auto second = std::async(std::launch::async, read, count / 2, count, std::ref(later));
+        read(0, count / 2, FUnreadable);
+        second.get();
+        FUnreadable.insert(FUnreadable.end(), std::make_move_iterator(later.begin()),
+                           std::make_move_iterator(later.end()));
+    } else {
+        read(0, count, FUnreadable);
     }
+    FNextId = firstId + count;
+    for (auto& entry : FEntries) Enter(*entry);
     // Sorted by the keys alone, side by side, so that no line is read; the
     // sorts are stable, so equal lines keep the file order. Then each run of
     // equal keys by its whole lines, unless they are all the same.
@@ -166,7 +186,7 @@ std::optional<TUnreadableLine> TScheduleStore::Assign(std::vector<std::string> l
     }
     FSorted.reserve(keyed.size());
     for (const auto& k : keyed) FSorted.push_back(k.second);
-    Notify({TScheduleChange::Reset, -1});
+    Notify(TScheduleChange{});
     return FirstUnreadable();
 }
 
@@ -186,6 +206,20 @@ std::optional<TUnreadableLine> TScheduleStore::LoadFromFile(const std::string& p
         throw;
     }
     return Assign(std::move(lines));
+}
+
+bool TScheduleStore::TakeLoaded(TScheduleStore&& loaded) {
+    if (FNextId != 0) return false;
+    // The entries move as they are: the rule index keeps their addresses.
+    FEntries = std::move(loaded.FEntries);
+    FSorted = std::move(loaded.FSorted);
+    FRules = std::move(loaded.FRules);
+    FNextId = std::exchange(loaded.FNextId, 0);
+    FTextSize = std::exchange(loaded.FTextSize, 0);
+    FUnreadable = std::move(loaded.FUnreadable);
+    loaded.Assign({});
+    Notify(TScheduleChange{});
+    return true;
 }
 
 void TScheduleStore::SaveToFile(const std::string& path) const { WriteFileAtomic(path, Text()); }
@@ -321,11 +355,12 @@ std::vector<std::string> TScheduleStore::ListLines() const {
 }
 
 int TScheduleStore::Add(std::string line) {
-    FEntries.push_back(MakeEntry(std::move(line), FNextId++));
+    FEntries.push_back(MakeEntry(std::move(line), FNextId++, FUnreadable));
     TEntry& entry = *FEntries.back();
     Enter(entry);
     const int position = entry.HasListLine ? SortedInsert(entry) : -1;
-    Notify({position >= 0 ? TScheduleChange::ListInserted : TScheduleChange::RulesOnly, position});
+    Notify({position >= 0 ? TScheduleChange::ListInserted : TScheduleChange::RulesOnly, position, true,
+            entry.IsRule ? std::optional(entry.Rule) : std::nullopt});
     return position;
 }
 
@@ -335,7 +370,8 @@ bool TScheduleStore::Delete(int index) {
     FEntries.erase(FEntries.begin() + index);
     const int position = entry->HasListLine ? SortedErase(*entry) : -1;
     Leave(*entry);
-    Notify({position >= 0 ? TScheduleChange::ListRemoved : TScheduleChange::RulesOnly, position});
+    Notify({position >= 0 ? TScheduleChange::ListRemoved : TScheduleChange::RulesOnly, position, true,
+            entry->IsRule ? std::optional(entry->Rule) : std::nullopt});
     return true;
 }
 
@@ -357,9 +393,9 @@ bool TScheduleStore::Replace(int index, std::string line) {
     if (slot->HasListLine) SortedErase(*slot);
     Leave(*slot);
     // The place in the file, and so the id, stay.
-    slot = MakeEntry(std::move(line), slot->Id);
+    slot = MakeEntry(std::move(line), slot->Id, FUnreadable);
     Enter(*slot);
     if (slot->HasListLine) SortedInsert(*slot);
-    Notify({TScheduleChange::Reset, -1});
+    Notify(TScheduleChange{});
     return true;
 }

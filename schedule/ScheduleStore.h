@@ -33,6 +33,10 @@ struct TScheduleChange {
     };
     TKind Kind = Reset;
     int ListPosition = -1;
+    // One line added or removed (not a reset): the calendars change only on
+    // the days of its rule, and not at all when it is none.
+    bool OneLine = false;
+    std::optional<TBinaryDayListItem> Rule;
 };
 
 class TScheduleStore : public TSortedLines {
@@ -49,6 +53,11 @@ public:
     // empty schedule; a file that exists but cannot be read, or a folder of
     // that name, raises EFOpenError and leaves the store empty.
     std::optional<TUnreadableLine> LoadFromFile(const std::string& path);
+    // Takes in whole what another store has read (LoadFromFile on another
+    // thread, beside the making of the windows), as Assign would: the views
+    // hear of one reset. Only into a store that has never held a line, so
+    // that ids stay unique; false, and nothing taken, otherwise.
+    bool TakeLoaded(TScheduleStore&& loaded);
     // Every line followed by CR LF, written atomically (EFCreateError).
     void SaveToFile(const std::string& path) const;
     std::string Text() const;
@@ -115,7 +124,12 @@ public:
 
 private:
     struct TEntry;
-    std::unique_ptr<TEntry> MakeEntry(std::string line, uint64_t id);
+    // Lines the calendars cannot read, by id, with the conversion error.
+    using TUnreadableList = std::vector<std::pair<uint64_t, std::string>>;
+    // Reads one line; a line the calendars cannot read goes into `unreadable`
+    // (ids ascending). Touches nothing else, so that lines can be read side
+    // by side.
+    static std::unique_ptr<TEntry> MakeEntry(std::string line, uint64_t id, TUnreadableList& unreadable);
     void Enter(TEntry& entry);   // into the indexes (not the file order)
     void Leave(TEntry& entry);   // out of them
     int SortedInsert(TEntry& entry);
@@ -131,6 +145,5 @@ private:
     TDayRuleIndex FRules;
     uint64_t FNextId = 0;
     std::size_t FTextSize = 0;  // bytes of Text(): every line and its CR LF
-    // Lines the calendars cannot read, by id, with the conversion error.
-    std::vector<std::pair<uint64_t, std::string>> FUnreadable;  // ids ascending
+    TUnreadableList FUnreadable;  // ids ascending
 };

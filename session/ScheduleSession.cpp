@@ -104,12 +104,36 @@ std::string TScheduleSession::Load() {
         problems += text;
     };
     try {
-        if (auto bad = FStore.LoadFromFile(FFileName)) tell(UnreadableLineText(*bad));
+        std::optional<TUnreadableLine> bad;
+        if (!TakeEarlyLoad(bad)) bad = FStore.LoadFromFile(FFileName);
+        if (bad) tell(UnreadableLineText(*bad));
         tell(NulLineText(ExtractFileName(FFileName), FStore.FirstLineWithNul()));
     } catch (const Exception& e) {
         tell(e.Message());
     }
     return problems;
+}
+
+void TScheduleSession::BeginLoad() {
+    FEarlyLoad = std::async(std::launch::async, [file = FFileName] {
+        TEarlyLoad read{std::make_unique<TScheduleStore>(), std::nullopt};
+        read.Unreadable = read.Store->LoadFromFile(file);
+        return read;
+    });
+}
+
+bool TScheduleSession::TakeEarlyLoad(std::optional<TUnreadableLine>& unreadable) {
+    if (!FEarlyLoad.valid()) return false;
+    TEarlyLoad read;
+    try {
+        read = FEarlyLoad.get();
+    } catch (...) {
+        // Read again here, where the error is reported as at any load.
+        return false;
+    }
+    if (!FStore.TakeLoaded(std::move(*read.Store))) return false;
+    unreadable = std::move(read.Unreadable);
+    return true;
 }
 
 void TScheduleSession::Save() { FStore.SaveToFile(FFileName); }
@@ -325,7 +349,7 @@ void TScheduleSession::ApplyReceivedBatch(const std::vector<TScheduleEdit>& edit
         explicit Quiet(TScheduleStore& store) : Store(store), Notify(std::exchange(store.OnChange, nullptr)) {}
         ~Quiet() {
             Store.OnChange = std::move(Notify);
-            if (Store.OnChange) Store.OnChange({TScheduleChange::Reset, -1});
+            if (Store.OnChange) Store.OnChange(TScheduleChange{});
         }
     } quiet(FStore);
     for (const TScheduleEdit& edit : edits) ApplyEdit(FStore, edit);

@@ -7,7 +7,9 @@
 // whole run, so it outlives every window that shows its lines.
 #include <QObject>
 #include <QString>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,10 @@ public:
     // Answers what the user should be told (UTF-8, empty when nothing): a
     // line the calendars cannot read, a NUL byte, a file that cannot be read.
     std::string Load();
+    // Starts reading the file on a thread of its own, for the next Load to
+    // take in: a program starting reads its schedule while its windows are
+    // made. The file must not change in between.
+    void BeginLoad();
     // Writes the store to the file, whole and atomically (EFCreateError).
     void Save();
 
@@ -132,9 +138,18 @@ private:
     // is back, in place of the server's own words for it.
     void Tell(const TScheduleEdit& edit, uint64_t step, const QString& text);
     void StoreChanged(const TScheduleChange& change);
+    // Takes in what BeginLoad read; false when there is nothing to take
+    // (never begun, or the read failed: Load reads again and reports it).
+    bool TakeEarlyLoad(std::optional<TUnreadableLine>& unreadable);
 
     std::string FFileName;
     TScheduleStore FStore;
+    // The file as BeginLoad read it, until Load takes it.
+    struct TEarlyLoad {
+        std::unique_ptr<TScheduleStore> Store;
+        std::optional<TUnreadableLine> Unreadable;
+    };
+    std::future<TEarlyLoad> FEarlyLoad;
     TUndoHistory FHistory;
     bool FLocal = false;
     bool FStarted = false;

@@ -83,6 +83,7 @@ TSkin TSkinManager::Load(const std::string& folder) const {
 
 void TSkinManager::PutPushButtons(const TSkin& skin) {
     for (TSkinnedWindow* window : FHost.SkinnedWindows()) window->PutSkinPushButtons(skin);
+    FPushButtonsWorn = skin;
 }
 
 void TSkinManager::Apply(const std::string& folder, const TSkinDat& values) {
@@ -93,6 +94,8 @@ void TSkinManager::Apply(const std::string& folder, const TSkinDat& values) {
     skin.TitlePlaces = {QPoint(applied.Button1Left, applied.Button1Top), QPoint(applied.Button2Left, applied.Button2Top),
                         QPoint(applied.Button3Left, applied.Button3Top)};
     for (TSkinnedWindow* window : FHost.SkinnedWindows()) window->PutSkin(skin);
+    FWorn = skin;
+    FPushButtonsWorn.reset();
     FCurrent = applied;
     ApplyColours();
     if (!FStartKeepsSkinDat) StartPart([&] { WriteSkinDat(folder + "skin.dat", applied); });
@@ -101,12 +104,19 @@ void TSkinManager::Apply(const std::string& folder, const TSkinDat& values) {
 void TSkinManager::ApplyColours() {
     for (TSkinnedWindow* window : FHost.SkinnedWindows())
         window->PutSkinColours(Rgb(FCurrent.TitleColor), Rgb(FCurrent.CaptionColor));
+    FColoursWorn = true;
 }
 
 void TSkinManager::SetColours(TColor title, TColor caption) {
     FCurrent.TitleColor = static_cast<int32_t>(ColorToRGB(title));
     FCurrent.CaptionColor = static_cast<int32_t>(ColorToRGB(caption));
     ApplyColours();
+}
+
+void TSkinManager::Dress(TSkinnedWindow& window) const {
+    if (FWorn) window.PutSkin(*FWorn);
+    if (FPushButtonsWorn) window.PutSkinPushButtons(*FPushButtonsWorn);
+    if (FColoursWorn) window.PutSkinColours(Rgb(FCurrent.TitleColor), Rgb(FCurrent.CaptionColor));
 }
 
 template <class Part>

@@ -5,6 +5,7 @@
 // skin dialog edits a copy of the current skin and hands it back to apply.
 #include <QColor>
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ public:
     // picture that fails is the built-in one); what could not be is raised
     // together at the end.
     void ApplySavedAtStart();
+    // A window made after the windows took a skin (a dialog made at its first
+    // use) dressed as they are: the skin, the push buttons and the colours
+    // they were last given.
+    void Dress(TSkinnedWindow& window) const;
 
 private:
     // A part of the start-up: as it is, except at start-up, where its error
@@ -77,6 +82,10 @@ private:
     template <class Part>
     void StartPart(Part&& part);
 
+    // What the windows were last given, for a window made later.
+    std::optional<TSkin> FWorn;
+    std::optional<TSkin> FPushButtonsWorn;
+    bool FColoursWorn = false;
     TSkinHost& FHost;
     TSkinDat FCurrent;
     // The start-up's problems while it runs; null otherwise.

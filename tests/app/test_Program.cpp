@@ -1,12 +1,14 @@
 // The program object and the main window's layout.
 #include <QApplication>
 #include <QDialog>
+#include <QTest>
 
 #include "app/Form3.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/ProListBox.h"
 #include "platform/widgets/RgnBtn.h"
 #include "platform/widgets/Toolbar97.h"
+#include "schedule/EntryLine.h"
 #include "schedule/Form2.h"
 #include "settings/Form5.h"
 #include "skins/Form4.h"
@@ -31,6 +33,67 @@ TEST_F(MainProgram, CreatesTheFiveWindowsWithTheirCaptionsAndSizes) {
         EXPECT_EQ(d.Dialog->windowTitle(), QString::fromUtf8(d.Caption));
         EXPECT_EQ(d.Dialog->size(), d.Size) << d.Caption;
         EXPECT_FALSE(d.Dialog->isVisible());
+    }
+}
+
+// The main window comes up without waiting for the dialogs: they are made
+// right after its first paint (each sooner when asked for), once, over it.
+TEST_F(MainProgram, TheDialogsAreMadeRightAfterTheFirstPaint) {
+    // (The activation has made the entry dialog: it wrote the person list.)
+    EXPECT_EQ(form->findChild<TForm4*>(), nullptr);
+    EXPECT_EQ(form->findChild<TForm5*>(), nullptr);
+    TForm3& jump = program->Form3();
+    EXPECT_EQ(jump.parentWidget(), form);
+    form->show();
+    QTRY_VERIFY(form->findChild<TForm5*>() != nullptr);
+    EXPECT_TRUE(form->Activated());
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&program->Form2(), &program->Form3(), &program->Form4(),
+                                                            &program->Form5()}) {
+        EXPECT_EQ(dialog->parentWidget(), form);
+        EXPECT_FALSE(dialog->isVisible());
+    }
+    EXPECT_EQ(&program->Form3(), &jump);
+    EXPECT_EQ(form->findChildren<TForm3*>().size(), 1);
+}
+
+// An entry added or removed redraws the views that show one of its days
+// (a neighbour day of the month grid, a yearly or weekday rule as well);
+// the others keep their pictures. Either way each view draws what a view
+// drawn afresh draws.
+TEST_F(MainProgram, AnEntryRedrawsTheViewsThatShowOneOfItsDays) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    TScheduleSession& session = program->Session();
+    const auto pictures = [&] {
+        return std::vector<QImage>{form->MonthlyCalendar1->Buffer().copy(), form->WeeklyCalendar1->Buffer().copy()};
+    };
+    const auto drawnAfresh = [&] {
+        for (TCustomCalendarEx* c : std::initializer_list<TCustomCalendarEx*>{form->MonthlyCalendar1, form->WeeklyCalendar1})
+            c->UpdateBuffer();
+        return pictures();
+    };
+    const std::vector<QImage> before = pictures();
+    struct Case {
+        const char* name;
+        std::string line;
+        bool month, week;  // whether it shows in each
+    };
+    const Case cases[] = {
+        {"another year", MakeEntryLine(1996, 4, 12, S(u8"山田年休")), false, false},
+        {"a neighbour day of the grid", MakeEntryLine(2001, 5, 1, S(u8"山田年休")), true, false},
+        {"this week", MakeEntryLine(2001, 4, 12, S(u8"山田年休")), true, true},
+        {"every year on a day of this week", ",,04,13,,," + S(u8"[記念日]"), true, true},
+        {"every Monday", ",,,,2,," + S(u8"[定例会]"), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.Store().Add(c.line);
+        const std::vector<QImage> added = pictures();
+        EXPECT_EQ(added[0] != before[0], c.month);
+        EXPECT_EQ(added[1] != before[1], c.week);
+        EXPECT_EQ(added, drawnAfresh());
+        ASSERT_TRUE(session.Store().RemoveEntryLine(c.line));
+        EXPECT_EQ(pictures(), before);
     }
 }
 

@@ -285,6 +285,41 @@ TEST_F(Monthly, SettersRedrawOnlyOnChange) {
     EXPECT_EQ(grid->draws, 8);
 }
 
+// Off the screen (a window still being made) the setters only note that a
+// redraw is due: the picture is drawn once, when asked for or when shown,
+// and is what a calendar on the screen draws.
+TEST_F(Monthly, OffTheScreenItDrawsOnceWhenAskedOrShown) {
+    auto set = [](TMonthlyCalendar& c, uint8_t day) {
+        c.SetClientEdge(false);
+        c.resize(213, 200);
+        c.SetHolidays(LawHolidays());
+        c.SetShowRokuyo(true);
+        c.SetMarkToday(true);
+        c.SetDate(2001, 4, day);
+    };
+    CountingGrid hidden;
+    set(hidden, 20);
+    EXPECT_EQ(hidden.draws, 0);
+    auto shown = MakeCalendar<TMonthlyCalendar>(213, 200);
+    set(*shown, 20);
+    EXPECT_EQ(hidden.Buffer(), shown->Buffer());
+    EXPECT_EQ(hidden.draws, 1);
+    EXPECT_EQ(hidden.Buffer(), shown->Buffer());
+    EXPECT_EQ(hidden.draws, 1) << "drawn already";
+
+    hidden.SetDate(2001, 5, 1);
+    hidden.SetNeighborColor(clGray);
+    EXPECT_EQ(hidden.draws, 1);
+    hidden.show();
+    EXPECT_EQ(hidden.draws, 2) << "drawn as it is shown";
+    shown->SetDate(2001, 5, 1);
+    shown->SetNeighborColor(clGray);
+    EXPECT_EQ(hidden.Buffer(), shown->Buffer());
+    // On the screen, a change draws at once.
+    hidden.SetShowRokuyo(false);
+    EXPECT_EQ(hidden.draws, 3);
+}
+
 TEST_F(Monthly, DayChangeFiresAfterTheNewDayIsDrawn) {
     int fired = 0;
     cal->OnDayChange = [&](QObject*, int32_t y, uint8_t m, uint8_t d) {

@@ -129,6 +129,39 @@ TEST_F(Weekly, ABusyDaySaysHowManyMoreItHas) {
                                               "[山田年休6]"));
 }
 
+// The strip keeps each row's fitted text between redraws; a change of the
+// day's names, the width, the font or the week draws what a fresh strip of
+// the same state draws.
+TEST_F(Weekly, ARedrawAfterAChangeDrawsWhatAFreshStripDraws) {
+    auto busyDay = [](int names) {
+        TStringList lines;
+        for (int i = 1; i <= names; ++i) lines.Add("2001,2001,04,12,,," + S(u8"[山田年休") + std::to_string(i) + "]");
+        return lines;
+    };
+    auto fresh = [&](int names, int w, int pixels, int day) {
+        auto other = MakeCalendar<TWeeklyCalendar>(w, 73);
+        other->SetDate(2001, 4, static_cast<uint8_t>(day));
+        if (pixels) other->Fonts().SpecialDay().SetHeight(-pixels);
+        other->SetSpecialDayList(busyDay(names));
+        return other->Buffer().copy();
+    };
+    cal->SetSpecialDayList(busyDay(6));
+    const QImage six = cal->Buffer().copy();
+    EXPECT_EQ(six, fresh(6, 200, 0, 11));
+
+    cal->SpecialDayList().Add("2001,2001,04,12,,," + S(u8"[山田年休7]"));
+    EXPECT_NE(cal->Buffer(), six) << "one more name is counted";
+    EXPECT_EQ(cal->Buffer(), fresh(7, 200, 0, 11));
+    cal->resize(400, 73);
+    QApplication::processEvents();
+    EXPECT_EQ(cal->Buffer(), fresh(7, 400, 0, 11));
+    cal->Fonts().SpecialDay().SetHeight(-16);
+    EXPECT_EQ(cal->Buffer(), fresh(7, 400, 16, 11));
+    // The next week: the same rows, other days.
+    cal->SetDate(2001, 4, 18);
+    EXPECT_EQ(cal->Buffer(), fresh(7, 400, 16, 18));
+}
+
 struct FitCase {
     const char* name;
     QStringList names;

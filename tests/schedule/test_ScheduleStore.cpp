@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calendar/DayRules.h"
@@ -181,6 +183,53 @@ TEST(ScheduleStore, AnUnreadableLineIsLeftOutOfTheCalendarsAlone) {
     EXPECT_EQ(names(8), "[d]");
 }
 
+// A large file is read in two halves side by side, on a thread of its own
+// as a program's start reads it, and taken in whole: the store reads as the
+// lines do, a bad line in either half is reported in file order, and lines
+// added afterwards come after the taken ones.
+TEST(ScheduleStore, ALargeLoadTakenInFromAnotherThreadReadsAsTheLines) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 30000; ++i)
+        lines.push_back(MakeEntryLine(2000 + i % 2, 1 + i % 12, 1 + i % 28, "p" + std::to_string(i % 40)));
+    lines[7] = "2001,y,04,06,,,[bad1]";
+    lines[20000] = "2001,x,04,06,,,[bad2]";
+    Folder folder;
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    WriteFileAtomic(folder.File("yotei.dat"), text);
+
+    auto loaded = std::make_unique<TScheduleStore>();
+    std::optional<TUnreadableLine> bad;
+    std::thread([&] { bad = loaded->LoadFromFile(folder.File("yotei.dat")); }).join();
+    TScheduleStore store;
+    int resets = 0;
+    store.OnChange = [&](const TScheduleChange& c) { resets += c.Kind == TScheduleChange::Reset; };
+    ASSERT_TRUE(store.TakeLoaded(std::move(*loaded)));
+    EXPECT_EQ(resets, 1) << "the views hear of it once";
+    EXPECT_EQ(loaded->Count(), 0);
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->Index, 7);
+    EXPECT_EQ(bad->Message, FirstUnreadableLine(lines)->Message);
+    ExpectStoreReads(store, lines);
+    EXPECT_TRUE(store.Delete(7));
+    ASSERT_TRUE(store.FirstUnreadable());
+    EXPECT_EQ(store.FirstUnreadable()->Index, 19999);
+    lines.erase(lines.begin() + 7);
+
+    // An added line equal to a taken one lists after it: the ids go on.
+    store.Add(lines[0]);
+    lines.push_back(lines[0]);
+    EXPECT_EQ(store.Lines(), lines);
+    EXPECT_EQ(store.ListLines(), ListOfLines(lines));
+
+    // A store that has held lines takes nothing: ids would repeat.
+    TScheduleStore more;
+    more.Assign({"2001,2001,04,05,,,[a]"});
+    EXPECT_FALSE(store.TakeLoaded(std::move(more)));
+    EXPECT_EQ(store.Lines(), lines);
+    EXPECT_EQ(more.Count(), 1);
+}
+
 TEST(ScheduleStore, AddAndRemovalsMoveOneListLineAndNotifyIt) {
     TScheduleStore store;
     store.Assign({"2001,2001,04,10,,,[x]", "2001,2001,04,05,,,[abc]", "5,3,kenpo"});
@@ -228,6 +277,34 @@ TEST(ScheduleStore, AddAndRemovalsMoveOneListLineAndNotifyIt) {
         EXPECT_TRUE(store.RemoveEntryLine(odd)) << odd;
         EXPECT_EQ(store.IndexOf(odd), -1) << odd;
     }
+}
+
+// One line added or removed says which rule it was, so that a calendar that
+// shows none of its days can stay as it is; a line that is no rule (or does
+// not read) says it has none; a reset says neither.
+TEST(ScheduleStore, OneLineChangesNameTheirRule) {
+    TScheduleStore store;
+    std::vector<TScheduleChange> told;
+    store.OnChange = [&](const TScheduleChange& c) { told.push_back(c); };
+    store.Add("2001,2001,04,05,,,[a]");
+    store.Add("2001,x,04,06,,,[bad]");
+    store.Add("just words");
+    store.RemoveEntryLine("2001,2001,04,05,,,[a]");
+    store.Assign({"5,3,x"});
+    ASSERT_EQ(told.size(), 5u);
+    for (std::size_t i : {0u, 3u}) {
+        EXPECT_TRUE(told[i].OneLine);
+        ASSERT_TRUE(told[i].Rule);
+        EXPECT_TRUE(told[i].Rule->Match(2001, 4, 5));
+        EXPECT_FALSE(told[i].Rule->Match(2001, 4, 6));
+        EXPECT_EQ(told[i].Rule->Name, "[a]");
+    }
+    EXPECT_TRUE(told[1].OneLine);
+    EXPECT_FALSE(told[1].Rule) << "a line the calendars do not read";
+    EXPECT_TRUE(told[2].OneLine);
+    EXPECT_FALSE(told[2].Rule);
+    EXPECT_FALSE(told[4].OneLine);
+    EXPECT_EQ(told[4].Kind, TScheduleChange::Reset);
 }
 
 TEST(ScheduleStore, ReplaceKeepsTheFilePlaceAndResortsTheList) {

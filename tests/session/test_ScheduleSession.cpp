@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -47,6 +48,44 @@ struct SessionFixture : ::testing::Test {
     TempFolder tmp;
     std::unique_ptr<TScheduleSession> session;
 };
+
+// A program's start reads the file on a thread of its own (BeginLoad) while
+// its windows are made: Load then answers as a plain load, whatever the
+// file holds, and the views hear of it alike. A later Load reads anew.
+TEST(SessionEarlyLoad, AnswersAsAPlainLoad) {
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> files = {
+        {"lines", [](const std::string& f) { WriteFileAtomic(f, kX + "\r\n" + kY + "\r\n"); }},
+        {"a NUL and a line that does not read",
+         [](const std::string& f) {
+             WriteFileAtomic(f, kX + "\r\n" + std::string("2001,2001,04,08,,,[a\0b]\r\n", 25) +
+                                    "2001,x,04,06,,,[bad]\r\n");
+         }},
+        {"no file", [](const std::string&) {}},
+        {"a folder of its name", [](const std::string& f) { ASSERT_TRUE(ForceDirectories(f)); }},
+    };
+    for (const auto& [name, make] : files) {
+        SCOPED_TRACE(name);
+        TempFolder tmp;
+        const std::string file = tmp.File("yotei.dat");
+        make(file);
+        TScheduleSession plain(file), early(file);
+        QSignalSpy plainTold(&plain, &TScheduleSession::storeChanged), earlyTold(&early, &TScheduleSession::storeChanged);
+        early.BeginLoad();
+        const std::string says = plain.Load();
+        EXPECT_EQ(early.Load(), says);
+        EXPECT_EQ(early.Store().Lines(), plain.Store().Lines());
+        EXPECT_EQ(early.Store().ListLines(), plain.Store().ListLines());
+        EXPECT_EQ(earlyTold.count(), plainTold.count());
+        if (name == std::string("lines")) {
+            EXPECT_EQ(says, "");
+            WriteFileAtomic(file, kZ + "\r\n");
+            EXPECT_EQ(early.Load(), "");
+            EXPECT_EQ(early.Store().Lines(), std::vector<std::string>{kZ});
+        } else if (name != std::string("no file")) {
+            EXPECT_NE(says, "");
+        }
+    }
+}
 
 TEST_F(SessionFixture, LocalEditsAreMadeAndSavedAtOnceAndTheViewsAreTold) {
     TScheduleSession& s = Start({kX});

@@ -56,9 +56,7 @@ TScheduleSession::TScheduleSession(std::string scheduleFile, QObject* parent)
       FClient(std::make_unique<TTCPClient>()),
       FAccount(std::make_unique<TServerAccount>(ExtractFileDir(FFileName))) {
     FClient->setObjectName(QStringLiteral("TCPClient1"));
-    TLinkHost& host = *this;
-    FLink = std::make_unique<TServerLink>(host, *FClient);
-    FLink->LogIn().SetHost(FAccount.get());
+    NewLink();
     FClient->OnSecured = [this](TTCPClient*, const std::string& fingerprint) { FLink->Secured(fingerprint); };
     FNoticeTimer->setObjectName(QStringLiteral("StatusReturn"));
     FNoticeTimer->setSingleShot(true);
@@ -138,12 +136,19 @@ bool TScheduleSession::TakeEarlyLoad(std::optional<TUnreadableLine>& unreadable)
 
 void TScheduleSession::Save() { FStore.SaveToFile(FFileName); }
 
+void TScheduleSession::NewLink() {
+    FLink = std::make_unique<TServerLink>(static_cast<TLinkHost&>(*this), *FClient);
+    // The account pins the certificate and logs in: a link without it would
+    // take any certificate.
+    FLink->LogIn().SetHost(FAccount.get());
+}
+
 void TScheduleSession::Begin(bool local) {
     if (FStarted && !(local && FLocal)) {
         // The connection, its numbering and its reconnects start anew, and
         // what was done before is not taken back against another schedule.
         FClient->Close();
-        FLink = std::make_unique<TServerLink>(static_cast<TLinkHost&>(*this), *FClient);
+        NewLink();
         FHistory.Clear();
         emit historyChanged();
     }

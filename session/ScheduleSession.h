@@ -125,6 +125,8 @@ private:
 
     // A mode of work begins: what the one before held goes.
     void Begin(bool local);
+    // A link of its own for each new mode of work, with the account in it.
+    void NewLink();
     // Applies (local work) or sends an edit; NotNow when the server cannot take it.
     TOutcome Make(const TScheduleEdit& edit);
     // The mode's line anew from where the connection stands; a new state

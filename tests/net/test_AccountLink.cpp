@@ -277,6 +277,33 @@ TEST_F(OfficePrograms, ACertificateSwappedBetweenTwoConnectionsIsRefusedUntilAcc
     EXPECT_TRUE(p.Store().empty()) << "nothing of the plain server's is taken";
 }
 
+// Settings applied while the program runs make its connection anew (local
+// work and back, another server): the new connection checks the pinned
+// certificate as the first one did.
+TEST_F(OfficePrograms, AConnectionMadeAnewBySettingsStillChecksThePinnedCertificate) {
+    const std::string real = MakeCertificate(keys, "real");
+    const std::string forged = MakeCertificate(keys, "forged");
+    ServerProcess impostor;
+    const std::string e1 = Entry(24, u8"[本物]");
+    ASSERT_TRUE(server.StartWith(e1 + "\r\n", TlsOptions(keys, "real")));
+    ASSERT_TRUE(impostor.Start(TlsOptions(keys, "forged")));
+    Forwarder middle;
+    middle.To = server.Port;
+    OfficeProgram p(middle.Port(), "", "");
+    ASSERT_TRUE(p.WaitInStep());
+    EXPECT_EQ(p.Account().Pinned(), real);
+
+    middle.To = impostor.Port;
+    script.Press();  // the box that says the certificate changed
+    p.Session().WorkLocally();
+    p.Session().Connect("127.0.0.1", std::to_string(middle.Port()));
+    ASSERT_TRUE(WaitUntil([&] { return !p.Account().Refused().empty(); }, 10000));
+    EXPECT_EQ(p.Account().Refused(), forged);
+    EXPECT_EQ(p.Account().Pinned(), real);
+    EXPECT_EQ(p.Store(), e1 + "\r\n") << "nothing of the impostor's is taken";
+    EXPECT_FALSE(p.Session().CanEdit());
+}
+
 // The session is kept for the next start; a new password ends it, and the
 // program says so and asks for the password again.
 TEST_F(OfficePrograms, TheSessionIsKeptAndANewPasswordAsksForItAgain) {

@@ -90,6 +90,25 @@ def older_add(port, line):
 class Pages(unittest.TestCase):
     """Helpers for a page in a browser."""
 
+    # What a class starts besides its server (browsers, the program), ended
+    # in this order and before the server.
+    HELD = ()
+
+    @classmethod
+    def end(cls):
+        for name in cls.HELD:
+            thing = getattr(cls, name, None)
+            if thing:
+                thing.stop() if isinstance(thing, Program) else thing.quit()
+                setattr(cls, name, None)
+        if getattr(cls, "server", None):
+            cls.server.stop()
+            cls.server = None
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.end()
+
     def wait(self, driver, script, timeout=5, message=""):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -143,6 +162,8 @@ class Pages(unittest.TestCase):
 class OpenOffice(Pages):
     """An office without accounts: two pages, the program and an older one."""
 
+    HELD = ("a", "b", "program")
+
     @classmethod
     def setUpClass(cls):
         atexit.register(cls.end)
@@ -150,21 +171,6 @@ class OpenOffice(Pages):
         cls.program = Program(ARGS.program, cls.server.port)
         cls.a = harness.Browser()
         cls.b = harness.Browser()
-
-    @classmethod
-    def end(cls):
-        for name in ("a", "b", "program"):
-            thing = getattr(cls, name, None)
-            if thing:
-                thing.quit() if name != "program" else thing.stop()
-                setattr(cls, name, None)
-        if getattr(cls, "server", None):
-            cls.server.stop()
-            cls.server = None
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.end()
 
     def setUp(self):
         for browser in (self.a, self.b):
@@ -267,25 +273,14 @@ class OpenOffice(Pages):
 class OfficeWithAccounts(Pages):
     """An office with a member and a read-only account."""
 
+    HELD = ("browser",)
+
     @classmethod
     def setUpClass(cls):
         atexit.register(cls.end)
         cls.server = harness.Server(ARGS.server, harness.schedule_bytes(SEED), ["--gap-ms", "0"],
                                     accounts=[("yamada", "yamada-pass-1", []), ("sato", "sato-pass-22", ["--read-only"])])
         cls.browser = harness.Browser()
-
-    @classmethod
-    def end(cls):
-        if getattr(cls, "browser", None):
-            cls.browser.quit()
-            cls.browser = None
-        if getattr(cls, "server", None):
-            cls.server.stop()
-            cls.server = None
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.end()
 
     def log_in(self, name, password):
         d = self.browser.driver

@@ -21,7 +21,13 @@ std::vector<TPageFile> PageFiles() {
     static const TSource sources[] = {
         {"/", ":/web/index.html", "text/html; charset=utf-8"},
         {"/page.css", ":/web/page.css", "text/css; charset=utf-8"},
-        {"/page.js", ":/web/page.js", "text/javascript; charset=utf-8"},
+        {"/phone.css", ":/web/phone.css", "text/css; charset=utf-8"},
+        // The script's modules: a browser runs a module only with a
+        // JavaScript type.
+        {"/main.js", ":/web/main.js", "text/javascript; charset=utf-8"},
+        {"/api.js", ":/web/api.js", "text/javascript; charset=utf-8"},
+        {"/render.js", ":/web/render.js", "text/javascript; charset=utf-8"},
+        {"/live.js", ":/web/live.js", "text/javascript; charset=utf-8"},
         {"/icon.svg", ":/web/icon.svg", "image/svg+xml"},
     };
     std::vector<TPageFile> files;

@@ -68,13 +68,24 @@ TEST(WebPage, OneListenerServesThePageItsApiAndTheFeed) {
     EXPECT_NE(page.Header("Content-Security-Policy").find("default-src 'self'"), std::string::npos);
     EXPECT_EQ(page.Header("X-Content-Type-Options"), "nosniff");
     // The page's own files, as the page names them; nothing inline.
-    for (const char* file : {"/page.js", "/page.css", "/icon.svg"}) {
+    for (const char* file : {"/main.js", "/page.css", "/phone.css", "/icon.svg"}) {
         const Reply r = Fetch(manager, server.IcsPort, file);
         EXPECT_EQ(r.Status, 200) << file;
         EXPECT_TRUE(page.Body.contains(file)) << file;
         EXPECT_FALSE(r.Body.isEmpty()) << file;
     }
-    EXPECT_EQ(Fetch(manager, server.IcsPort, "/page.js").Header("Content-Type"), "text/javascript; charset=utf-8");
+    // Every module of the script, as main.js imports it, with the type a
+    // browser runs a module with.
+    const Reply main = Fetch(manager, server.IcsPort, "/main.js");
+    for (const char* module : {"/main.js", "/api.js", "/render.js", "/live.js"}) {
+        const Reply r = Fetch(manager, server.IcsPort, module);
+        EXPECT_EQ(r.Status, 200) << module;
+        EXPECT_FALSE(r.Body.isEmpty()) << module;
+        EXPECT_EQ(r.Header("Content-Type"), "text/javascript; charset=utf-8") << module;
+        if (std::string(module) != "/main.js") {
+            EXPECT_TRUE(main.Body.contains(QByteArray(".") + module)) << module;
+        }
+    }
     EXPECT_FALSE(page.Body.contains("<script>"));
     EXPECT_FALSE(page.Body.contains("style="));
 

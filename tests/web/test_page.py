@@ -127,7 +127,10 @@ class PageInABrowser(unittest.TestCase):
         self.assertEqual(blanks, 2)
         self.assertEqual(cells[24]["entries"], ["山田年休", "鈴木出張　大阪支店"])
         self.assertEqual(cells[25]["entries"], ["忘年会"])
-        lines = [e.text for e in self.driver.find_elements(By.CSS_SELECTOR, "#list .line")]
+        # A line as it reads: its date and its words (its button aside).
+        lines = self.driver.execute_script("""
+            return [...document.querySelectorAll('#list .line')].map(line =>
+              [...line.querySelectorAll('.line-date, .line-text')].map(e => e.innerText).join('\\n'));""")
         self.assertIn("12月24日（木）\n山田年休", lines)
 
     BUSY_DAY = ["伊藤年休", "加藤出張", "木村午前半休", "小林年休", "清水出張", "吉田午後半休"]
@@ -212,6 +215,22 @@ class PageInABrowser(unittest.TestCase):
         self.assertIn("<img src=x onerror=alert(1)>", lines)
         with self.assertRaises(NoAlertPresentException):
             self.driver.switch_to.alert.text
+
+    def test_every_module_loads_under_the_pages_policy(self):
+        # A module refused by the policy, served with another type or
+        # failing to load leaves no month drawn and an error in the console
+        # (tearDown).
+        self.open("2026-12")
+        scripts = self.driver.execute_script("""
+            return performance.getEntriesByType('resource').map(r => new URL(r.name))
+              .filter(u => u.pathname.endsWith('.js')).map(u => u.origin + u.pathname);""")
+        origin = self.server.url.rstrip("/")
+        self.assertEqual(sorted(set(scripts)), [origin + m for m in ("/api.js", "/live.js", "/main.js", "/render.js")])
+        # The buttons' words are the page's text, not drawn by the style sheet.
+        change = self.driver.find_element(By.CSS_SELECTOR, "#list .line-edit")
+        self.assertEqual(change.text, "修正・削除")
+        self.assertEqual(self.driver.execute_script(
+            "return getComputedStyle(arguments[0], '::before').content;", change), "none")
 
     def test_a_phone_gets_one_column_and_thumb_sized_controls(self):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",

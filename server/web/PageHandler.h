@@ -1,7 +1,8 @@
 #pragma once
 // The office's page itself: its files, compiled into the server from
-// server/web/, each at the path in the table of PageHandler.cpp, answered by
-// TPageService with the page's security headers. The page's files are not
+// server/web/ (web.qrc), each at its own path (index.html at "/") and typed
+// by its ending, so a file the page gains needs only its line in web.qrc;
+// answered by TPageService with the page's security headers. The page's files are not
 // the schedule: they are served without a log-in (the page asks for one).
 #include <string_view>
 #include <vector>
@@ -9,7 +10,7 @@
 #include "server/web/PageApi.h"
 #include "server/web/Route.h"
 
-// The page's files as the table names them: a path, its type, its bytes.
+// The page's files: a path, its type, its bytes.
 std::vector<TPageFile> PageFiles();
 
 class TOfficeSchedule;

@@ -291,12 +291,12 @@ void TPageLive::Session(const TWhoAsks& who, bool head, QTcpSocket* socket) {
     }
     if (FPeopleGeneration != FOffice.Generation()) {
         std::vector<std::string> shortcuts;
-        for (const std::string& word : TSettingsValues::DefaultTansyuku()) shortcuts.push_back(word);
+        for (const std::string& word : TSettingsValues::DefaultShortcutWords()) shortcuts.push_back(word);
         FPeopleJson = JsonNames(PeopleOf(FOffice.Store(), shortcuts, kMostPeople));
         FPeopleGeneration = FOffice.Generation();
     }
     std::vector<std::string> shortcuts;
-    for (const std::string& word : TSettingsValues::DefaultTansyuku()) shortcuts.push_back(SjisToUtf8(word));
+    for (const std::string& word : TSettingsValues::DefaultShortcutWords()) shortcuts.push_back(SjisToUtf8(word));
     const bool member = who.Open || who.Account->MayChange();
     std::string json = std::string("{\"accounts\":") + (who.Open ? "false" : "true") + ",\"name\":" +
                        (who.Account ? JsonString(who.Account->Name) : std::string("null")) + ",\"role\":\"" +

@@ -25,7 +25,7 @@
 #include "platform/widgets/RgnBtn.h"
 #include "platform/widgets/Shell.h"
 #include "platform/widgets/Toolbar97.h"
-#include "settings/Form5.h"
+#include "settings/SettingsDialog.h"
 
 namespace {
 

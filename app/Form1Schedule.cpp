@@ -19,7 +19,7 @@
 #include "platform/widgets/ProListBox.h"
 #include "platform/widgets/Toolbar97.h"
 #include "schedule/Export.h"
-#include "schedule/Form2.h"
+#include "schedule/EntryDialog.h"
 #include "schedule/MonthPrint.h"
 #include "session/DayLines.h"
 #include "platform/widgets/SjisQt.h"
@@ -103,8 +103,8 @@ void TForm1::LoadSchedule() {
 }
 
 void TForm1::SettingsApplied(const TSettingsValues& before, const TSettingsValues& values) {
-    Panel6->setVisible(values.Tokei);
-    MonthlyCalendar1->SetShowRokuyo(values.Rokuyou);
+    Panel6->setVisible(values.ShowClock);
+    MonthlyCalendar1->SetShowRokuyo(values.ShowRokuyo);
     // Before the activation has chosen a mode of work, it takes these.
     if (!FSession.Started()) return;
     const bool elsewhere = values.Local != before.Local ||
@@ -121,7 +121,7 @@ void TForm1::SettingsApplied(const TSettingsValues& before, const TSettingsValue
 
 TListCommands& TForm1::ListCommands() {
     // The entry dialog is made after this window.
-    if (!FListCommands) FListCommands = std::make_unique<TListCommands>(FSession, *this, Program().Form2());
+    if (!FListCommands) FListCommands = std::make_unique<TListCommands>(FSession, *this, Program().EntryDialog());
     return *FListCommands;
 }
 
@@ -232,7 +232,7 @@ void TForm1::Panel4DblClick() {
     } else {
         Panel1->show();
         Panel2->show();
-        Panel6->setVisible(Program().Settings().Tokei);
+        Panel6->setVisible(Program().Settings().ShowClock);
     }
 }
 

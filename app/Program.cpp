@@ -13,8 +13,8 @@
 #include "platform/widgets/FirstPaint.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/Files.h"
-#include "schedule/Form2.h"
-#include "settings/Form5.h"
+#include "schedule/EntryDialog.h"
+#include "settings/SettingsDialog.h"
 #include "settings/IniFile.h"
 #include "platform/widgets/Clock.h"
 #include "platform/widgets/Controls.h"
@@ -22,7 +22,7 @@
 #include "session/ScheduleSession.h"
 #include "session/ServerAccount.h"
 #include "session/StatusPresenter.h"
-#include "skins/Form4.h"
+#include "skins/SkinDialog.h"
 #include "skins/SkinDat.h"
 #include "skins/SkinManager.h"
 
@@ -52,10 +52,10 @@ TProgram::TProgram(std::string programFolder, std::string dataFolder)
     AfterFirstPaint(
         *FForm1,
         [this] {
-            Form2();
+            EntryDialog();
             Form3();
-            Form4();
-            Form5();
+            SkinDialog();
+            SettingsDialog();
         },
         [form = FForm1.get()] { return form->Activated(); });
     ConnectAccount();
@@ -64,10 +64,10 @@ TProgram::TProgram(std::string programFolder, std::string dataFolder)
 // The dialogs go first: the main window outlives every window that may reach it.
 TProgram::~TProgram() {
     FForm6.reset();
-    FForm5.reset();
-    FForm4.reset();
+    FSettingsDialog.reset();
+    FSkinDialog.reset();
     FForm3.reset();
-    FForm2.reset();
+    FEntryDialog.reset();
     FForm1.reset();
 }
 
@@ -79,8 +79,8 @@ Form& TProgram::Dialog(std::unique_ptr<Form>& slot) const {
     // It opens over the main window, wherever that is.
     slot->setParent(FForm1.get(), slot->windowFlags());
     // A picker's drop-down month marks the holidays the calendars mark.
-    if constexpr (requires { slot->DateTimePicker1; })
-        SetDatePickerHolidays(*slot->DateTimePicker1, [&holidays = FHolidays](const QDate& d) {
+    if (auto* picker = slot->template findChild<QDateEdit*>())
+        SetDatePickerHolidays(*picker, [&holidays = FHolidays](const QDate& d) {
             // No holidays before the calendar of today's law; nor the days the
             // switch to the Gregorian calendar skipped, which QDate still counts.
             if (d.year() < 1873) return false;
@@ -91,10 +91,10 @@ Form& TProgram::Dialog(std::unique_ptr<Form>& slot) const {
     return *slot;
 }
 
-TForm2& TProgram::Form2() const { return Dialog(FForm2); }
+TEntryDialog& TProgram::EntryDialog() const { return Dialog(FEntryDialog); }
 TForm3& TProgram::Form3() const { return Dialog(FForm3); }
-TForm4& TProgram::Form4() const { return Dialog(FForm4); }
-TForm5& TProgram::Form5() const { return Dialog(FForm5); }
+TSkinDialog& TProgram::SkinDialog() const { return Dialog(FSkinDialog); }
+TSettingsDialog& TProgram::SettingsDialog() const { return Dialog(FSettingsDialog); }
 
 std::string TProgram::FileName(std::string_view name) const { return PathJoin(FDataFolder, name); }
 
@@ -105,11 +105,11 @@ std::string TProgram::ReadOnlyFileName(std::string_view name) const {
 
 std::string TProgram::IniFileName() const { return FIni.FileName(); }
 
-std::string TProgram::ShortcutText(int n) const { return FSettings.Tansyuku.at(static_cast<std::size_t>(n - 1)); }
+std::string TProgram::ShortcutText(int n) const { return FSettings.ShortcutWords.at(static_cast<std::size_t>(n - 1)); }
 
 bool TProgram::EditSettings() {
     const TServerAccount& account = FSession->Sync().Account();
-    TForm5& dialog = Form5();
+    TSettingsDialog& dialog = SettingsDialog();
     dialog.ShowServer(account.StateText(), account.Pinned(), account.Refused());
     dialog.Edit(FSettings);
     return ShowModal(dialog) == QDialog::Accepted;
@@ -136,8 +136,8 @@ void TProgram::EditSkin() {
     skin.Button2Left = FForm1->RgnBtn2->x();
     skin.Button3Top = FForm1->RgnBtn3->y();
     skin.Button3Left = FForm1->RgnBtn3->x();
-    Form4().Edit(skin);
-    ShowModal(Form4());
+    SkinDialog().Edit(skin);
+    ShowModal(SkinDialog());
 }
 
 QColor TProgram::TitleTextColour() const { return FForm1->Label1->FontColor(); }
@@ -145,8 +145,8 @@ QColor TProgram::TitleTextColour() const { return FForm1->Label1->FontColor(); }
 std::vector<TSkinnedWindow*> TProgram::SkinnedWindows() {
     // The dialogs made so far; one made later is dressed at its making.
     std::vector<TSkinnedWindow*> windows;
-    for (TSkinnedWindow* w : std::initializer_list<TSkinnedWindow*>{FForm1.get(), FForm2.get(), FForm3.get(),
-                                                                   FForm5.get(), FForm4.get()})
+    for (TSkinnedWindow* w : std::initializer_list<TSkinnedWindow*>{FForm1.get(), FEntryDialog.get(), FForm3.get(),
+                                                                    FSettingsDialog.get(), FSkinDialog.get()})
         if (w) windows.push_back(w);
     return windows;
 }

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "calendar/HolidayCalendar.h"
-#include "schedule/Form2.h"
-#include "settings/Form5.h"
+#include "schedule/EntryDialog.h"
+#include "settings/SettingsDialog.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
-#include "skins/Form4.h"
+#include "skins/SkinDialog.h"
 #include "skins/SkinManager.h"
 
 class TForm1;
@@ -66,10 +66,10 @@ public:
     // creation step runs before any dialog exists); a dialog is made, over
     // the main window and in the current skin, when first asked for.
     TForm1& Form1() const { return *FForm1; }
-    TForm2& Form2() const;
+    TEntryDialog& EntryDialog() const;
     TForm3& Form3() const;
-    TForm4& Form4() const;
-    TForm5& Form5() const;
+    TSkinDialog& SkinDialog() const;
+    TSettingsDialog& SettingsDialog() const;
 
     // The holidays every calendar, picker and printout shows: Holiday.dat
     // (see ReadOnlyFileName) or the built-in list, read once at the start.
@@ -121,10 +121,10 @@ private:
     std::unique_ptr<TForm1> FForm1;
     // The dialogs, made at their first use (hence mutable: asking for one is
     // no change to the program).
-    mutable std::unique_ptr<TForm2> FForm2;
+    mutable std::unique_ptr<TEntryDialog> FEntryDialog;
     mutable std::unique_ptr<TForm3> FForm3;
-    mutable std::unique_ptr<TForm4> FForm4;
-    mutable std::unique_ptr<TForm5> FForm5;
+    mutable std::unique_ptr<TSkinDialog> FSkinDialog;
+    mutable std::unique_ptr<TSettingsDialog> FSettingsDialog;
     std::unique_ptr<TForm6> FForm6;
     bool FAccountBoxOpen = false;  // one box of the account at a time
 };

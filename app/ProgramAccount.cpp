@@ -11,7 +11,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "session/ScheduleSession.h"
 #include "session/ServerAccount.h"
-#include "settings/Form5.h"
+#include "settings/SettingsDialog.h"
 
 void TProgram::ConnectAccount() {
     TServerAccount& account = FSession->Sync().Account();
@@ -30,9 +30,9 @@ void TProgram::TellAccountProblem(const QString& message, bool askPassword) {
     if (FAccountBoxOpen) return;
     FAccountBoxOpen = true;
     MessageDlg(message, TMsgDlgType::mtWarning, mbOK);
-    if (askPassword && !Form5().isVisible()) {
+    if (askPassword && !SettingsDialog().isVisible()) {
         // The password field, once the dialog is up.
-        QTimer::singleShot(0, Form5().Edit11, [edit = Form5().Edit11] { edit->setFocus(); });
+        SettingsDialog().FocusPasswordOnceShown();
         EditSettings();
     }
     FAccountBoxOpen = false;

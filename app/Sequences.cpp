@@ -15,7 +15,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "platform/widgets/RgnBtn.h"
-#include "schedule/Form2.h"
+#include "schedule/EntryDialog.h"
 #include "session/ScheduleSession.h"
 #include "session/ServerAccount.h"
 #include "settings/Settings.h"
@@ -62,7 +62,7 @@ void TForm1::FormActivate() {
 
     // The person list's file: the entry dialog's list is still empty here.
     RunStep([&] {
-        if (!FileExists(FProgram.FileName("User.dat"))) FProgram.Form2().SavePersonList();
+        if (!FileExists(FProgram.FileName("User.dat"))) FProgram.EntryDialog().SavePersonList();
     });
 
     // The settings, or the settings dialog when there is no file yet.
@@ -75,7 +75,7 @@ void TForm1::FormActivate() {
             // Back where it was, as long as its title strip can still be reached.
             MoveWithinReach(QPoint(v.Left, v.Top));
             settings = v;
-            MonthlyCalendar1->SetShowRokuyo(v.Rokuyou);
+            MonthlyCalendar1->SetShowRokuyo(v.ShowRokuyo);
             FProgram.Skins().ApplyColours();
         } else {
             FProgram.EditSettings();
@@ -96,7 +96,7 @@ void TForm1::FormActivate() {
     PlaceControls();
     RunStep([&] { Panel9->SetCaption(QString::fromStdString(Fortune1.DrawWord())); });
     RunStep([&] { FProgram.Skins().ApplySavedAtStart(); });
-    Panel6->setVisible(settings.Tokei);
+    Panel6->setVisible(settings.ShowClock);
     PlaceTitleAndButtons();
     // The list opens at the day shown, now that it has its size.
     ScrollListToShownDay();

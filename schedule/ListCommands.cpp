@@ -9,7 +9,7 @@
 #include "platform/base/Exception.h"
 #include "platform/widgets/Dialogs.h"
 #include "schedule/EntryLine.h"
-#include "schedule/Form2.h"
+#include "schedule/EntryDialog.h"
 #include "schedule/Import.h"
 #include "schedule/ImportDialog.h"
 #include "schedule/ScheduleStore.h"

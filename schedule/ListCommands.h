@@ -12,7 +12,7 @@
 
 class QString;
 class QWidget;
-class TForm2;
+class TEntryDialog;
 
 class TListWindow {
 public:
@@ -30,7 +30,7 @@ public:
 
 class TListCommands {
 public:
-    TListCommands(TScheduleEditor& editor, TListWindow& window, TForm2& entry)
+    TListCommands(TScheduleEditor& editor, TListWindow& window, TEntryDialog& entry)
         : FEditor(editor), FWindow(window), FEntry(entry) {}
 
     // New entry on the shown day.
@@ -63,5 +63,5 @@ private:
 
     TScheduleEditor& FEditor;
     TListWindow& FWindow;
-    TForm2& FEntry;
+    TEntryDialog& FEntry;
 };

@@ -7,9 +7,9 @@ list(APPEND KURALO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Export.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Import.cpp)
 
-# The Form2 window.
+# The entry dialog and the list commands.
 list(APPEND KURALO_UI_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/Form2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EntryDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ListCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonthPrint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportDialog.cpp)

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "schedule/ShortcutWords.h"
 #include "settings/IniFile.h"
 
 // Section and key names of the settings file.
@@ -14,12 +15,12 @@ inline constexpr std::string_view NetWork = "NetWork";
 inline constexpr std::string_view Server = "Server";
 inline constexpr std::string_view Port = "Port";
 inline constexpr std::string_view Local = "Local";
-inline constexpr std::string_view Tokei = "Tokei";
-inline constexpr std::string_view Rokuyou = "Rokuyou";
+inline constexpr std::string_view ShowClock = "Tokei";
+inline constexpr std::string_view ShowRokuyo = "Rokuyou";
 inline constexpr std::string_view Skin = "Skin";  // NetWork's boolean "skins from SkinPath"
 inline constexpr std::string_view SkinPath = "SkinPath";
 inline constexpr std::string_view User = "User";  // the account on the server
-inline constexpr std::string_view Tansyuku = "Tansyuku";  // keys "1" … "6"
+inline constexpr std::string_view ShortcutWords = "Tansyuku";  // keys "1" … "6"
 inline constexpr std::string_view SkinSection = "Skin";  // the section holding the skin name
 inline constexpr std::string_view Path = "Path";
 inline constexpr std::string_view Window = "Window";
@@ -28,15 +29,15 @@ inline constexpr std::string_view Pos = "Pos";  // stored as Pos.X, Pos.Y
 
 // Every setting with its initial value (what the controls hold before any file is read).
 struct TSettingsValues {
-    std::string Server = "127.0.0.1";  // settings dialog Edit1
-    std::string Port = "901";          // Edit2, text, not validated
-    bool Local = false;                // CheckBox1: work without a server
-    bool Tokei = true;                 // CheckBox2: show clock and fortune
-    bool Rokuyou = true;               // CheckBox3: show rokuyo in the month view
-    bool LocalSkin = false;            // CheckBox4: skins under SkinPath (key "Skin")
-    std::string SkinPath;              // Edit3
-    std::array<std::string, 6> Tansyuku = DefaultTansyuku();  // Edit4 … Edit9
-    std::string SkinName = "Default";  // skin dialog ComboBox1 (section "Skin", key "Path")
+    std::string Server = "127.0.0.1";  // the settings dialog's server
+    std::string Port = "901";          // text, not validated
+    bool Local = false;                // work without a server
+    bool ShowClock = true;             // show clock and fortune (key "Tokei")
+    bool ShowRokuyo = true;            // show rokuyo in the month view (key "Rokuyou")
+    bool LocalSkin = false;            // skins under SkinPath (key "Skin")
+    std::string SkinPath;              // the local skin folder
+    std::array<std::string, 6> ShortcutWords = DefaultShortcutWords();  // section "Tansyuku"
+    std::string SkinName = "Default";  // the skin dialog's name box (section "Skin", key "Path")
     int32_t Left = 0;                  // main window position (section "Window", key "Pos")
     int32_t Top = 0;
     std::string UserName;              // 利用者名: the account on the server (key "User")
@@ -45,9 +46,6 @@ struct TSettingsValues {
     // certificate that changed.
     std::string Password;
     bool AcceptCertificate = false;
-
-    // The six initial shortcut texts: 年休, 午前半休, 午後半休, 出張, 午前出張, 午後出張.
-    static std::array<std::string, 6> DefaultTansyuku();
 };
 
 // Start-up load: Window Pos, then NetWork and Tansyuku; each keeps its current value as default.

@@ -2,10 +2,10 @@
 list(APPEND KURALO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SkinDat.cpp)
 
-# The skin manager and the Form4 window.
+# The skin manager and the skin dialog.
 list(APPEND KURALO_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SkinManager.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Form4.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/SkinDialog.cpp)
 
 # The skins we ship (resources/skins/<name>/, made by make-skins.sh there) go
 # beside the program, in skin/<name>/. A stamp file ties the copy to the skin

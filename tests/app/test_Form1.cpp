@@ -14,10 +14,11 @@
 #include "platform/widgets/RgnBtn.h"
 #include "platform/widgets/Shell.h"
 #include "platform/widgets/Toolbar97.h"
-#include "schedule/Form2.h"
-#include "settings/Form5.h"
-#include "skins/Form4.h"
+#include "schedule/EntryDialog.h"
+#include "settings/SettingsDialog.h"
+#include "skins/SkinDialog.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/FindControl.h"
 
 using MainWindow = MainWindowFixture;
 
@@ -124,17 +125,17 @@ TEST_F(MainWindow, AboutHelpSettingsAndSkinButtons) {
     EXPECT_EQ(form->findChild<QDialog*>(QStringLiteral("DocumentWindow")), nullptr);
 
     bool settingsShown = false;
-    script.Act([&](QDialog& d) { settingsShown = &d == &program->Form5() && d.isVisible(); });
+    script.Act([&](QDialog& d) { settingsShown = &d == &program->SettingsDialog() && d.isVisible(); });
     form->ToolbarButton972->click();
     EXPECT_TRUE(settingsShown);
 
     // The skin dialog's previews start where the main window's title buttons are.
     form->RgnBtn2->move(33, 2);
     QPoint previewAt;
-    script.Act([&](QDialog&) { previewAt = program->Form4().RgnBtn2->pos(); });
+    script.Act([&](QDialog&) { previewAt = Control<TRgnBtn>(program->SkinDialog(), "RgnBtn2")->pos(); });
     form->ToolbarButton973->click();
     EXPECT_EQ(previewAt, QPoint(33, 2));
-    EXPECT_EQ(program->Form4().RgnBtn1->pos(), form->RgnBtn1->pos());
+    EXPECT_EQ(Control<TRgnBtn>(program->SkinDialog(), "RgnBtn1")->pos(), form->RgnBtn1->pos());
     EXPECT_EQ(script.Pending(), 0);
 }
 
@@ -240,11 +241,11 @@ TEST_F(MainWindow, EveryButtonHasAJapaneseTooltip) {
     // 削除 and 修正 say what they wait for, or which entry they act on.
     EXPECT_EQ(form->ToolbarButton975->toolTip(), QStringLiteral("削除（一覧で予定を選んでください）"));
     EXPECT_EQ(form->ToolbarButton976->toolTip(), QStringLiteral("修正（一覧で予定を選んでください）"));
-    TForm2& entry = program->Form2();
+    TEntryDialog& entry = program->EntryDialog();
     QStringList words;
     script.Act([&](QDialog&) {
-        for (TRgnBtn* b : {entry.RgnBtn1, entry.RgnBtn2, entry.RgnBtn3, entry.RgnBtn4, entry.RgnBtn5, entry.RgnBtn6})
-            words << b->toolTip();
+        for (int n = 1; n <= 6; ++n)
+            words << Control<TRgnBtn>(entry, ("ShortcutButton" + std::to_string(n)).c_str())->toolTip();
     });
     form->MonthlyCalendar1DblClick();
     EXPECT_EQ(words, QStringList({"年休", "午前半休", "午後半休", "出張", "午前出張", "午後出張"}));
@@ -271,7 +272,8 @@ TEST_F(MainWindow, DialogsOpenOverTheMainWindow) {
     for (const QPoint at : {QPoint(10, 10), QPoint(150, 120)}) {
         form->move(at);
         const QPoint centre = form->frameGeometry().center();
-        for (QDialog* dialog : std::initializer_list<QDialog*>{&program->Form2(), &program->Form3(), &program->Form5()}) {
+        for (QDialog* dialog :
+             std::initializer_list<QDialog*>{&program->EntryDialog(), &program->Form3(), &program->SettingsDialog()}) {
             QPoint shownAt;
             script.Act([&](QDialog& d) { shownAt = d.frameGeometry().center(); });
             ShowModal(*dialog);

@@ -12,10 +12,11 @@
 #include "platform/base/DataFolder.h"
 #include "platform/base/Files.h"
 #include "schedule/EntryLine.h"
-#include "skins/Form4.h"
+#include "skins/SkinDialog.h"
 #include "skins/SkinDat.h"
 #include "tests/ProgramHarness.h"
 #include "tests/skins/SkinFixture.h"
+#include "tests/FindControl.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ TEST_F(InstalledProgram, WritesItsFilesToTheDataFolderAndReadsTheShippedOnesBesi
     EXPECT_EQ(File("skin/Night/skin.dat"), myNight);
 
     // Applying a skin writes its skin.dat in the data folder only.
-    TForm4& skins = program->Form4();
-    skins.ComboBox1->setEditText(QStringLiteral("Default"));
-    skins.RgnBtn4Click();
+    TSkinDialog& skins = program->SkinDialog();
+    Control<QComboBox>(skins, "SkinNameBox")->setEditText(QStringLiteral("Default"));
+    skins.ApplySkin();
     EXPECT_TRUE(FileExists(tmp.File("skin/Default/skin.dat")));
     EXPECT_FALSE(FileExists(installed.File("skin/Default/skin.dat")));
 

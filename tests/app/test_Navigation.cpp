@@ -7,10 +7,11 @@
 #include "app/Form3.h"
 #include "calendar/Julius.h"
 #include "schedule/EntryLine.h"
-#include "schedule/Form2.h"
+#include "schedule/EntryDialog.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/RgnBtn.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/FindControl.h"
 
 namespace {
 
@@ -171,7 +172,8 @@ TEST_F(JumpDialog, TheJumpButtonAndItsCaptionBothJump) {
 }
 
 TEST_F(JumpDialog, BothPickersMarkTheHolidaysOfTheMonthView) {
-    for (QDateEdit* picker : {program->Form3().DateTimePicker1, program->Form2().DateTimePicker1}) {
+    for (QDateEdit* picker :
+         {program->Form3().DateTimePicker1, Control<QDateEdit>(program->EntryDialog(), "DatePicker")}) {
         QCalendarWidget* calendar = picker->calendarWidget();
         calendar->setCurrentPage(2027, 2);
         // 建国記念の日 and 天皇誕生日; the day after is an ordinary Wednesday.

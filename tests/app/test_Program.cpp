@@ -9,9 +9,9 @@
 #include "platform/widgets/RgnBtn.h"
 #include "platform/widgets/Toolbar97.h"
 #include "schedule/EntryLine.h"
-#include "schedule/Form2.h"
-#include "settings/Form5.h"
-#include "skins/Form4.h"
+#include "schedule/EntryDialog.h"
+#include "settings/SettingsDialog.h"
+#include "skins/SkinDialog.h"
 #include "tests/app/MainWindowFixture.h"
 
 using MainProgram = MainWindowFixture;
@@ -25,10 +25,10 @@ TEST_F(MainProgram, CreatesTheFiveWindowsWithTheirCaptionsAndSizes) {
         QDialog* Dialog;
         const char* Caption;
         QSize Size;
-    } dialogs[] = {{&program->Form2(), "予定入力", {340, 130}},
+    } dialogs[] = {{&program->EntryDialog(), "予定入力", {340, 130}},
                    {&program->Form3(), "ジャンプ", {285, 67}},
-                   {&program->Form4(), "スキン設定", {640, 165}},
-                   {&program->Form5(), "設定", {597, 199}}};  // widened: the server account beside the shortcuts
+                   {&program->SkinDialog(), "スキン設定", {640, 165}},
+                   {&program->SettingsDialog(), "設定", {597, 199}}};  // widened: the server account beside the shortcuts
     for (const auto& d : dialogs) {
         EXPECT_EQ(d.Dialog->windowTitle(), QString::fromUtf8(d.Caption));
         EXPECT_EQ(d.Dialog->size(), d.Size) << d.Caption;
@@ -40,15 +40,15 @@ TEST_F(MainProgram, CreatesTheFiveWindowsWithTheirCaptionsAndSizes) {
 // right after its first paint (each sooner when asked for), once, over it.
 TEST_F(MainProgram, TheDialogsAreMadeRightAfterTheFirstPaint) {
     // (The activation has made the entry dialog: it wrote the person list.)
-    EXPECT_EQ(form->findChild<TForm4*>(), nullptr);
-    EXPECT_EQ(form->findChild<TForm5*>(), nullptr);
+    EXPECT_EQ(form->findChild<TSkinDialog*>(), nullptr);
+    EXPECT_EQ(form->findChild<TSettingsDialog*>(), nullptr);
     TForm3& jump = program->Form3();
     EXPECT_EQ(jump.parentWidget(), form);
     form->show();
-    QTRY_VERIFY(form->findChild<TForm5*>() != nullptr);
+    QTRY_VERIFY(form->findChild<TSettingsDialog*>() != nullptr);
     EXPECT_TRUE(form->Activated());
-    for (QDialog* dialog : std::initializer_list<QDialog*>{&program->Form2(), &program->Form3(), &program->Form4(),
-                                                            &program->Form5()}) {
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&program->EntryDialog(), &program->Form3(),
+                                                           &program->SkinDialog(), &program->SettingsDialog()}) {
         EXPECT_EQ(dialog->parentWidget(), form);
         EXPECT_FALSE(dialog->isVisible());
     }

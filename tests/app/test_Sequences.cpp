@@ -27,18 +27,19 @@
 #include "platform/base/Files.h"
 #include "platform/widgets/ProListBox.h"
 #include "platform/widgets/RgnBtn.h"
-#include "schedule/Form2.h"
+#include "schedule/EntryDialog.h"
 #include "platform/widgets/Toolbar97.h"
 #include "net/TCPClient.h"
 #include "session/ScheduleSession.h"
 #include "schedule/EntryLine.h"
-#include "settings/Form5.h"
+#include "settings/SettingsDialog.h"
 #include "settings/IniFile.h"
-#include "skins/Form4.h"
+#include "skins/SkinDialog.h"
 #include "tests/NetTestUtil.h"
 #include "tests/ProgramHarness.h"
 #include "tests/TestUtil.h"
 #include "tests/skins/SkinFixture.h"
+#include "tests/FindControl.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ struct Sequences : ProgramHarness {
         Create();
     }
     std::string Ini(const TempFolder& folder) const { return ReadWholeFile(folder.File("Kuralo.ini")); }
-    TForm5& Settings() const { return program->Form5(); }
+    TSettingsDialog& Settings() const { return program->SettingsDialog(); }
 
     int closed = 0;
 };
@@ -80,10 +81,10 @@ TEST_F(Sequences, FirstStartShowsTheSettingsDialogAndGoesOnWithItsDefaults) {
         seen.TitleButtons = form->RgnBtn1->isVisibleTo(form) && form->RgnBtn3->isVisibleTo(form);
         seen.Title = form->Label1->pos();
         seen.PersonFile = FileExists(tmp.File("User.dat"));
-        seen.Server = Settings().Edit1->text();
-        seen.Port = Settings().Edit2->text();
-        seen.Local = Settings().CheckBox1->isChecked();
-        QTest::mouseClick(Settings().Label6, Qt::LeftButton);  // 終了: close without saving
+        seen.Server = Control<QLineEdit>(Settings(), "ServerEdit")->text();
+        seen.Port = Control<QLineEdit>(Settings(), "PortEdit")->text();
+        seen.Local = Control<QCheckBox>(Settings(), "LocalModeCheck")->isChecked();
+        QTest::mouseClick(Control<TLabel>(Settings(), "CloseCaption"), Qt::LeftButton);  // 終了: close without saving
     });
     form->FormActivate();
     TTCPClient* link = &program->Session().Sync().Client();
@@ -180,18 +181,18 @@ TEST_F(Sequences, AStartWithSettingsTakesThePositionAndEverySetting) {
     EXPECT_EQ(v.Server, "srv.example");
     EXPECT_EQ(v.Port, "901");  // missing: the value it had
     EXPECT_TRUE(v.Local);
-    EXPECT_FALSE(v.Tokei);
-    EXPECT_FALSE(v.Rokuyou);
+    EXPECT_FALSE(v.ShowClock);
+    EXPECT_FALSE(v.ShowRokuyo);
     EXPECT_TRUE(v.LocalSkin);
     EXPECT_EQ(v.SkinPath, S(u8"/tmp/スキン"));
-    EXPECT_EQ(v.Tansyuku[0], S(u8"休暇"));
-    EXPECT_EQ(v.Tansyuku[1], S(u8"午前半休"));
+    EXPECT_EQ(v.ShortcutWords[0], S(u8"休暇"));
+    EXPECT_EQ(v.ShortcutWords[1], S(u8"午前半休"));
     // The settings dialog opens on them.
     script.Act([&](QDialog&) {
-        EXPECT_EQ(Settings().Edit1->text(), "srv.example");
-        EXPECT_TRUE(Settings().CheckBox4->isChecked());
-        EXPECT_EQ(Settings().Edit3->text(), "/tmp/スキン");
-        EXPECT_EQ(Settings().Edit4->text(), "休暇");
+        EXPECT_EQ(Control<QLineEdit>(Settings(), "ServerEdit")->text(), "srv.example");
+        EXPECT_TRUE(Control<QCheckBox>(Settings(), "LocalSkinCheck")->isChecked());
+        EXPECT_EQ(Control<QLineEdit>(Settings(), "SkinFolderEdit")->text(), "/tmp/スキン");
+        EXPECT_EQ(Control<QLineEdit>(Settings(), "ShortcutEdit1")->text(), "休暇");
     });
     form->ToolbarButton972->click();
     EXPECT_EQ(script.Pending(), 0);
@@ -214,8 +215,8 @@ TEST_F(Sequences, CloseWritesSkinAndPositionAndTheNextStartUsesThem) {
     ASSERT_EQ(form->height(), 23);
     // Another skin, applied during the run.
     SkinFixture::WriteSkin(tmp.Path(), "Night", 2);
-    program->Form4().ComboBox1->setEditText("Night");
-    program->Form4().RgnBtn4Click();
+    Control<QComboBox>(program->SkinDialog(), "SkinNameBox")->setEditText("Night");
+    program->SkinDialog().ApplySkin();
     ASSERT_EQ(program->Skins().Current().Name, "Night");
     form->close();
     EXPECT_EQ(closed, 1);
@@ -237,8 +238,8 @@ TEST_F(Sequences, TheTrayExitWritesTwiceWithTheSameResultAsOneClose) {
         form->FormActivate();
         form->move(12, 34);
         SkinFixture::WriteSkin(folder.Path(), "Spring", 1);
-        program->Form4().ComboBox1->setEditText("Spring");
-        program->Form4().RgnBtn4Click();
+        Control<QComboBox>(program->SkinDialog(), "SkinNameBox")->setEditText("Spring");
+        program->SkinDialog().ApplySkin();
         if (way == 0)
             form->Exit1->trigger();
         else
@@ -381,7 +382,8 @@ TEST_F(Sequences, HolidayDatReplacesTheBuiltInHolidaysAndNamesItsBadLine) {
         EXPECT_FALSE(view->GetDayKinds(2001, 11, 23) & dkHoliday) << name;
     }
     // The date pickers' months mark the same days.
-    for (QDateEdit* picker : {program->Form2().DateTimePicker1, program->Form3().DateTimePicker1}) {
+    for (QDateEdit* picker :
+         {Control<QDateEdit>(program->EntryDialog(), "DatePicker"), program->Form3().DateTimePicker1}) {
         QCalendarWidget* month = picker->calendarWidget();
         month->setCurrentPage(2001, 12);
         EXPECT_EQ(month->dateTextFormat(QDate(2001, 12, 28)).foreground().color(), QColor(Qt::red));

@@ -28,12 +28,13 @@
 #include "schedule/EntryLine.h"
 #include "session/ScheduleSession.h"
 #include "session/ServerAccount.h"
-#include "settings/Form5.h"
+#include "settings/SettingsDialog.h"
 #include "tests/NetTestUtil.h"
 #include "tests/ProgramHarness.h"
 #include "tests/server/InProcessServer.h"
 #include "tests/server/OfficeServer.h"
 #include "tests/TestUtil.h"
+#include "tests/FindControl.h"
 
 namespace {
 
@@ -164,13 +165,14 @@ TEST_F(OfficePrograms, TwoProgramsEditOverTlsAndARemovedEntryComesBackFromTheHis
 
     // The settings dialog shows the account and the pinned certificate.
     script.Act([&](QDialog&) {
-        TForm5& dlg = yamada.program->Form5();
-        EXPECT_EQ(dlg.Edit10->text(), "yamada");
-        EXPECT_TRUE(dlg.Edit11->text().isEmpty());
-        EXPECT_EQ(dlg.Edit11->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(dlg.Label18->text(), "ログイン中: yamada（メンバー・管理者）");
-        EXPECT_TRUE(dlg.Label20->text().startsWith(QString::fromStdString(fingerprint.substr(0, 32))));
-        EXPECT_FALSE(dlg.CheckBox5->isVisibleTo(&dlg));
+        TSettingsDialog& dlg = yamada.program->SettingsDialog();
+        EXPECT_EQ(Control<QLineEdit>(dlg, "UserEdit")->text(), "yamada");
+        EXPECT_TRUE(Control<QLineEdit>(dlg, "PasswordEdit")->text().isEmpty());
+        EXPECT_EQ(Control<QLineEdit>(dlg, "PasswordEdit")->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(Control<TLabel>(dlg, "LoginStateLabel")->text(), "ログイン中: yamada（メンバー・管理者）");
+        const QString shown = Control<TLabel>(dlg, "FingerprintLabel")->text();
+        EXPECT_TRUE(shown.startsWith(QString::fromStdString(fingerprint.substr(0, 32))));
+        EXPECT_FALSE(Control<QCheckBox>(dlg, "AcceptCertificateCheck")->isVisibleTo(&dlg));
     });
     yamada.program->EditSettings();
 }
@@ -255,11 +257,12 @@ TEST_F(OfficePrograms, ACertificateSwappedBetweenTwoConnectionsIsRefusedUntilAcc
 
     // The user accepts the new certificate in the settings dialog.
     script.Act([&](QDialog&) {
-        TForm5& dlg = p.program->Form5();
-        EXPECT_TRUE(dlg.CheckBox5->isVisibleTo(&dlg));
-        EXPECT_TRUE(dlg.Label20->text().startsWith(QString::fromStdString(forged.substr(0, 32))));
-        QTest::mouseClick(dlg.Label21, Qt::LeftButton);
-        QTest::mouseClick(dlg.Label5, Qt::LeftButton);
+        TSettingsDialog& dlg = p.program->SettingsDialog();
+        EXPECT_TRUE(Control<QCheckBox>(dlg, "AcceptCertificateCheck")->isVisibleTo(&dlg));
+        const QString shown = Control<TLabel>(dlg, "FingerprintLabel")->text();
+        EXPECT_TRUE(shown.startsWith(QString::fromStdString(forged.substr(0, 32))));
+        QTest::mouseClick(Control<TLabel>(dlg, "AcceptCertificateCaption"), Qt::LeftButton);
+        QTest::mouseClick(Control<TLabel>(dlg, "ApplyCaption"), Qt::LeftButton);
     });
     ASSERT_TRUE(p.program->EditSettings());
     ASSERT_TRUE(WaitUntil([&] { return p.Session().CanEdit(); }, 10000));
@@ -323,9 +326,9 @@ TEST_F(OfficePrograms, TheSessionIsKeptAndANewPasswordAsksForItAgain) {
     // The admin sets a new password: the program is cut off, comes back, and asks.
     script.Press();
     script.Act([&](QDialog&) {
-        TForm5& dlg = p.program->Form5();
-        dlg.Edit11->setText("sato-pass-NEW");
-        QTest::mouseClick(dlg.Label5, Qt::LeftButton);
+        TSettingsDialog& dlg = p.program->SettingsDialog();
+        Control<QLineEdit>(dlg, "PasswordEdit")->setText("sato-pass-NEW");
+        QTest::mouseClick(Control<TLabel>(dlg, "ApplyCaption"), Qt::LeftButton);
     });
     ASSERT_EQ(RunAdmin({"--data", QString::fromStdString(server.DataFile()), "--password", "sato"}, "sato-pass-NEW\n").Code, 0);
     QTimer* reconnect = p.Session().Sync().Client().findChild<QTimer*>("Reconnect");

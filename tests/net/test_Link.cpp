@@ -33,16 +33,17 @@
 #include "platform/base/SysUtils.h"
 #include "net/TCPClient.h"
 #include "schedule/EntryLine.h"
-#include "schedule/Form2.h"
+#include "schedule/EntryDialog.h"
 #include "schedule/ScheduleEdit.h"
 #include "session/Backups.h"
 #include "session/ScheduleSession.h"
-#include "settings/Form5.h"
+#include "settings/SettingsDialog.h"
 #include "settings/IniFile.h"
 #include "tests/NetTestUtil.h"
 #include "tests/ProgramHarness.h"
 #include "tests/TestUtil.h"
 #include "tests/server/ServerProcess.h"
+#include "tests/FindControl.h"
 
 namespace {
 
@@ -623,7 +624,7 @@ TEST_F(LinkFixture, NoServerListeningSaysWhatToDoAndAppliedSettingsConnectAtOnce
     }
     ASSERT_TRUE(server.Start({}));
     // Closed without applying: the program stays, and its status line says what to do.
-    script.Press().Act([&](QDialog& d) { QTest::mouseClick(static_cast<TForm5&>(d).Label6, Qt::LeftButton); });
+    script.Press().Act([&](QDialog& d) { QTest::mouseClick(Control<TLabel>(d, "CloseCaption"), Qt::LeftButton); });
     ClientProgram c(port);
     ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0; }));
     ASSERT_EQ(script.Texts().size(), 2);
@@ -645,20 +646,20 @@ TEST_F(LinkFixture, NoServerListeningSaysWhatToDoAndAppliedSettingsConnectAtOnce
         other = probe.serverPort();
     }
     script.Act([&](QDialog& d) {
-        auto& settings = static_cast<TForm5&>(d);
-        settings.Edit2->setText(QString::number(other));
-        QTest::mouseClick(settings.Label5, Qt::LeftButton);
+        auto& settings = static_cast<TSettingsDialog&>(d);
+        Control<QLineEdit>(settings, "PortEdit")->setText(QString::number(other));
+        QTest::mouseClick(Control<TLabel>(settings, "ApplyCaption"), Qt::LeftButton);
     });
-    script.Press().Act([&](QDialog& d) { QTest::mouseClick(static_cast<TForm5&>(d).Label6, Qt::LeftButton); });
+    script.Press().Act([&](QDialog& d) { QTest::mouseClick(Control<TLabel>(d, "CloseCaption"), Qt::LeftButton); });
     c.form->ToolbarButton972Click();
     ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0; }));
     EXPECT_TRUE(script.Texts()[3].contains(QStringLiteral("サーバー 127.0.0.1:%1 に接続できませんでした").arg(other)))
         << script.Texts()[3].toStdString();
     // The right port, applied: connected at once, and kept in the settings file.
     script.Act([&](QDialog& d) {
-        auto& settings = static_cast<TForm5&>(d);
-        settings.Edit2->setText(QString::number(server.Port));
-        QTest::mouseClick(settings.Label5, Qt::LeftButton);
+        auto& settings = static_cast<TSettingsDialog&>(d);
+        Control<QLineEdit>(settings, "PortEdit")->setText(QString::number(server.Port));
+        QTest::mouseClick(Control<TLabel>(settings, "ApplyCaption"), Qt::LeftButton);
     });
     c.form->ToolbarButton972Click();
     ASSERT_TRUE(c.WaitLoggedIn());
@@ -711,20 +712,20 @@ TEST_F(LinkFixture, AnEntryAppliedWhileTheServerIsAwayStaysInTheDialog) {
     fake.Peer = fake.Listener.nextPendingConnection();
     fake.Send("HELLO 1 e1\nW 1 0\nY 1\n");
     ASSERT_TRUE(WaitUntil([&] { return c.Session().CanEdit(); }));
-    TForm2& entry = c.program->Form2();
+    TEntryDialog& entry = c.program->EntryDialog();
     script.Act([&](QDialog&) {
-        entry.ComboBox1->setEditText(QStringLiteral("山田"));
-        entry.Edit1->setText(QStringLiteral("年休"));
+        Control<QComboBox>(entry, "PersonBox")->setEditText(QStringLiteral("山田"));
+        Control<QLineEdit>(entry, "ContentEdit")->setText(QStringLiteral("年休"));
         fake.Peer->abort();
         ASSERT_TRUE(WaitUntil([&] { return !c.Session().CanEdit(); }));
-        QTest::mouseClick(entry.Button1, Qt::LeftButton, {}, QPoint(30, 10));
+        QTest::mouseClick(Control<TRgnBtn>(entry, "ApplyButton"), Qt::LeftButton, {}, QPoint(30, 10));
     });
     script.Press();
     QString person, content;
     script.Act([&](QDialog&) {
-        person = entry.ComboBox1->currentText();
-        content = entry.Edit1->text();
-        QTest::mouseClick(entry.Button2, Qt::LeftButton, {}, QPoint(30, 10));  // 終了
+        person = Control<QComboBox>(entry, "PersonBox")->currentText();
+        content = Control<QLineEdit>(entry, "ContentEdit")->text();
+        QTest::mouseClick(Control<TRgnBtn>(entry, "CloseButton"), Qt::LeftButton, {}, QPoint(30, 10));  // 終了
     });
     c.form->MonthlyCalendar1DblClick();
     EXPECT_EQ(script.Pending(), 0);

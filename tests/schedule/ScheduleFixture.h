@@ -3,6 +3,7 @@
 // yotei.dat, User.dat and Kuralo.ini before it starts, its main window
 // activated and a dialog script in force; with helpers that act in the entry
 // dialog as a user would.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 #include "app/Form1.h"
 #include "app/Program.h"
@@ -18,13 +20,15 @@
 #include "platform/base/DateTime.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/base/Files.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/ProListBox.h"
 #include "platform/widgets/RgnBtn.h"
 #include "platform/widgets/SjisQt.h"
 #include "net/TCPClient.h"
 #include "platform/widgets/Toolbar97.h"
-#include "schedule/Form2.h"
-#include "settings/Form5.h"
+#include "schedule/EntryDialog.h"
+#include "settings/SettingsDialog.h"
+#include "tests/FindControl.h"
 #include "tests/ProgramHarness.h"
 #include "tests/TestUtil.h"
 
@@ -37,7 +41,7 @@ struct ScheduleFixture : ProgramHarness {
         WriteFile("User.dat", users);
         WriteFile("Kuralo.ini", ini);
         Create();
-        entry = &program->Form2();
+        entry = &program->EntryDialog();
         form->FormActivate();  // reads the settings; in network mode, connects
     }
     void TearDown() override { ExpectNoUnscriptedTexts(); }
@@ -50,7 +54,7 @@ struct ScheduleFixture : ProgramHarness {
         EXPECT_EQ(form->DailyCalendar1->SpecialDayIndex(), &program->Session().Store().Rules());
         EXPECT_EQ(List(), program->Session().Store().ListLines());
     }
-    QString Picked() const { return entry->DateTimePicker1->date().toString(Qt::ISODate); }
+    QString Picked() const { return DatePicker()->date().toString(Qt::ISODate); }
 
     // The dialog as the user meets it: shown and active.
     void Activate() {
@@ -59,11 +63,23 @@ struct ScheduleFixture : ProgramHarness {
     }
     // Sets the person box, the content box and the date picker.
     void Fill(const QString& person, const QString& content, QDate date = QDate(2001, 4, 5)) {
-        entry->ComboBox1->setEditText(person);
-        entry->Edit1->setText(content);
-        entry->DateTimePicker1->setDate(date);
+        PersonBox()->setEditText(person);
+        ContentEdit()->setText(content);
+        DatePicker()->setDate(date);
     }
-    void Apply() { QTest::mouseClick(entry->Button1, Qt::LeftButton, {}, QPoint(30, 10)); }
+    void Apply() { QTest::mouseClick(ApplyButton(), Qt::LeftButton, {}, QPoint(30, 10)); }
 
-    TForm2* entry = nullptr;
+    // The entry dialog's controls.
+    QComboBox* PersonBox() const { return Control<QComboBox>(*entry, "PersonBox"); }
+    QLineEdit* ContentEdit() const { return Control<QLineEdit>(*entry, "ContentEdit"); }
+    QDateEdit* DatePicker() const { return Control<QDateEdit>(*entry, "DatePicker"); }
+    TRgnBtn* ApplyButton() const { return Control<TRgnBtn>(*entry, "ApplyButton"); }
+    TLabel* ApplyCaption() const { return Control<TLabel>(*entry, "ApplyCaption"); }
+    TRgnBtn* CloseButton() const { return Control<TRgnBtn>(*entry, "CloseButton"); }
+    TRgnBtn* ShortcutButton(int n) const {
+        return Control<TRgnBtn>(*entry, ("ShortcutButton" + std::to_string(n)).c_str());
+    }
+    QAction* DeletePerson() const { return Control<QAction>(*entry, "DeletePerson"); }
+
+    TEntryDialog* entry = nullptr;
 };

@@ -96,8 +96,8 @@ TEST_F(ListCommands, ModifyKeepsTheEntryUntilApplyPutsTheNewVersionLast) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("予定修正"));
         Activate();
         // Split as it was entered: the name User.dat knows goes into 人.
-        EXPECT_EQ(entry->ComboBox1->currentText(), QStringLiteral("山田"));
-        EXPECT_EQ(entry->Edit1->text(), QStringLiteral("年休"));
+        EXPECT_EQ(PersonBox()->currentText(), QStringLiteral("山田"));
+        EXPECT_EQ(ContentEdit()->text(), QStringLiteral("年休"));
         EXPECT_EQ(Picked(), "2001-04-05");
         // The entry stays in the schedule, the list and the file while the dialog is open.
         EXPECT_EQ(List(), listBefore);
@@ -116,8 +116,8 @@ TEST_F(ListCommands, ModifyKeepsTheEntryUntilApplyPutsTheNewVersionLast) {
     // With a changed text and date, through the menu.
     form->ListBox1->SetItemIndex(0);
     script.Act([&](QDialog&) {
-        entry->Edit1->setText(QStringLiteral("午後半休"));
-        entry->DateTimePicker1->setDate(QDate(2001, 4, 6));
+        ContentEdit()->setText(QStringLiteral("午後半休"));
+        DatePicker()->setDate(QDate(2001, 4, 6));
         Apply();
     });
     form->U1->trigger();
@@ -132,10 +132,10 @@ TEST_F(ListCommands, AModifyCanBeLeftWithoutAChange) {
         const char* Name;
         std::function<void()> Leave;
     } ways[] = {
-        {"終了", [&] { QTest::mouseClick(entry->Button2, Qt::LeftButton, {}, QPoint(30, 10)); }},
-        {"Escape in the person box", [&] { QTest::keyClick(entry->ComboBox1, Qt::Key_Escape); }},
-        {"Escape in the content box", [&] { QTest::keyClick(entry->Edit1, Qt::Key_Escape); }},
-        {"Escape in the date picker", [&] { QTest::keyClick(entry->DateTimePicker1, Qt::Key_Escape); }},
+        {"終了", [&] { QTest::mouseClick(CloseButton(), Qt::LeftButton, {}, QPoint(30, 10)); }},
+        {"Escape in the person box", [&] { QTest::keyClick(PersonBox(), Qt::Key_Escape); }},
+        {"Escape in the content box", [&] { QTest::keyClick(ContentEdit(), Qt::Key_Escape); }},
+        {"Escape in the date picker", [&] { QTest::keyClick(DatePicker(), Qt::Key_Escape); }},
         {"the close box", [&] { entry->close(); }},
     };
     for (const auto& way : ways) {
@@ -144,7 +144,7 @@ TEST_F(ListCommands, AModifyCanBeLeftWithoutAChange) {
         script.Act([&](QDialog&) {
             Activate();
             EXPECT_TRUE(entry->windowFlags() & Qt::WindowCloseButtonHint);
-            entry->Edit1->setText(QStringLiteral("別の内容"));
+            ContentEdit()->setText(QStringLiteral("別の内容"));
             way.Leave();
             EXPECT_FALSE(entry->isVisible());
         });
@@ -178,8 +178,8 @@ TEST_F(ListCommands, DeleteAndModifyActOnlyOnASelectedLineAndNameIt) {
     // The next new entry opens for a new entry all the same.
     script.Act([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("予定入力"));
-        EXPECT_TRUE(entry->Button2->isEnabled());
-        QTest::mouseClick(entry->Button2, Qt::LeftButton, {}, QPoint(30, 10));
+        EXPECT_TRUE(CloseButton()->isEnabled());
+        QTest::mouseClick(CloseButton(), Qt::LeftButton, {}, QPoint(30, 10));
     });
     form->MonthlyCalendar1DblClick();
     EXPECT_EQ(script.Pending(), 0);
@@ -335,14 +335,14 @@ TEST_F(ListCommands, DoubleClickOnACalendarDayOpensANewEntryOnIt) {
     Start("", S(u8"山田\r\n"));
     TWeeklyCalendar* week = form->WeeklyCalendar1;
     QDate opened;
-    script.Act([&](QDialog&) { opened = entry->DateTimePicker1->date(); });
+    script.Act([&](QDialog&) { opened = DatePicker()->date(); });
     // The strip shows 8 to 14 April 2001 from Sunday; row 5 is Friday the 13th.
     DoubleClick(week, week->ClientRect().topLeft() + week->RowRect(5).center());
     EXPECT_EQ(opened, QDate(2001, 4, 13));
     EXPECT_EQ(Views(*form), "2001-4-13 2001-4-13 2001-4-13");
 
     TMonthlyCalendar* month = form->MonthlyCalendar1;
-    script.Act([&](QDialog&) { opened = entry->DateTimePicker1->date(); });
+    script.Act([&](QDialog&) { opened = DatePicker()->date(); });
     // Row 1 of the grid holds the last week of March; row 5 starts on Sunday
     // the 22nd of April, and its column 3 is the 25th.
     DoubleClick(month, month->ClientRect().topLeft() + month->CellRect(3, 5).center());
@@ -355,7 +355,7 @@ TEST_F(ListCommands, ListOnlyViewAndBackWithoutTheClock) {
     form->resize(TForm1::DesignWidth, TForm1::DesignHeight);
     Realign(form->Panel12);
     const QRect middle = form->Panel3->geometry();
-    program->Settings().Tokei = false;
+    program->Settings().ShowClock = false;
     DoubleClick(form->Panel4, QPoint(20, 8));
     EXPECT_TRUE(form->Panel1->isHidden());
     EXPECT_TRUE(form->Panel2->isHidden());
@@ -415,8 +415,8 @@ TEST_F(NetworkListCommands, ModifySendsOneReplaceAndTheEntryStaysUntilItComesBac
     const std::string old = S(u8"2001,2001,04,20,,,[田中午前半休]");
     form->ListBox1->SetItemIndex(3);
     script.Act([&](QDialog&) {
-        EXPECT_TRUE(entry->Button2->isEnabled());
-        entry->Edit1->setText(QStringLiteral("田中午後半休"));
+        EXPECT_TRUE(CloseButton()->isEnabled());
+        ContentEdit()->setText(QStringLiteral("田中午後半休"));
         Apply();
     });
     form->U1->trigger();
@@ -432,7 +432,7 @@ TEST_F(NetworkListCommands, ModifySendsOneReplaceAndTheEntryStaysUntilItComesBac
     // Closed without applying: nothing is sent, nothing changes. What the
     // program sends next is the next thing the server hears from it.
     form->ListBox1->SetItemIndex(0);
-    script.Act([&](QDialog&) { QTest::mouseClick(entry->Button2, Qt::LeftButton, {}, QPoint(30, 10)); });
+    script.Act([&](QDialog&) { QTest::mouseClick(CloseButton(), Qt::LeftButton, {}, QPoint(30, 10)); });
     form->U1->trigger();
     EXPECT_EQ(Store(), after);
     const std::string marker = MakeEntryLine(2001, 6, 1, "m");

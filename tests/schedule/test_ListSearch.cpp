@@ -87,9 +87,9 @@ TEST_F(ListSearch, ModifyAndJumpOnTheFilteredListTakeThePickedEntry) {
     EXPECT_EQ(form->MonthlyCalendar1->Month(), 4);
     EXPECT_EQ(form->MonthlyCalendar1->Day(), 8);
     script.Act([&](QDialog&) {
-        EXPECT_EQ(entry->Edit1->text(), QStringLiteral("鈴木外出"));
+        EXPECT_EQ(ContentEdit()->text(), QStringLiteral("鈴木外出"));
         EXPECT_EQ(Picked(), "2001-04-08");
-        entry->Edit1->setText(QStringLiteral("鈴木直帰"));
+        ContentEdit()->setText(QStringLiteral("鈴木直帰"));
         Apply();
     });
     form->U1->trigger();

@@ -205,11 +205,11 @@ TEST(IniFile, SettingsRoundTripAndDefaultsFromTheHolder) {
     saved.Server = "server.example";
     saved.Port = "http";
     saved.Local = true;
-    saved.Tokei = false;
-    saved.Rokuyou = false;
+    saved.ShowClock = false;
+    saved.ShowRokuyo = false;
     saved.LocalSkin = true;
     saved.SkinPath = S(u8"/home/山田/skins");
-    saved.Tansyuku[5] = S(u8"研修");
+    saved.ShortcutWords[5] = S(u8"研修");
     saved.SkinName = S(u8"青空");
     saved.Left = -20;
     saved.Top = 300;
@@ -222,11 +222,11 @@ TEST(IniFile, SettingsRoundTripAndDefaultsFromTheHolder) {
     EXPECT_EQ(loaded.Server, saved.Server);
     EXPECT_EQ(loaded.Port, saved.Port);
     EXPECT_EQ(loaded.Local, saved.Local);
-    EXPECT_EQ(loaded.Tokei, saved.Tokei);
-    EXPECT_EQ(loaded.Rokuyou, saved.Rokuyou);
+    EXPECT_EQ(loaded.ShowClock, saved.ShowClock);
+    EXPECT_EQ(loaded.ShowRokuyo, saved.ShowRokuyo);
     EXPECT_EQ(loaded.LocalSkin, saved.LocalSkin);
     EXPECT_EQ(loaded.SkinPath, saved.SkinPath);
-    EXPECT_EQ(loaded.Tansyuku, saved.Tansyuku);
+    EXPECT_EQ(loaded.ShortcutWords, saved.ShortcutWords);
     EXPECT_EQ(loaded.SkinName, saved.SkinName);
     EXPECT_EQ(loaded.Left, -20);
     EXPECT_EQ(loaded.Top, 300);
@@ -240,8 +240,8 @@ TEST(IniFile, SettingsRoundTripAndDefaultsFromTheHolder) {
     LoadSettings(exitOnly, current);
     EXPECT_EQ(current.Port, "902");
     EXPECT_EQ(current.Server, "127.0.0.1");
-    EXPECT_TRUE(current.Tokei);
-    EXPECT_EQ(current.Tansyuku, TSettingsValues::DefaultTansyuku());
+    EXPECT_TRUE(current.ShowClock);
+    EXPECT_EQ(current.ShortcutWords, DefaultShortcutWords());
 }
 
 // The account's name is kept once there is one; what the dialog typed as a

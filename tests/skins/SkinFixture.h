@@ -15,7 +15,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
-#include "skins/Form4.h"
+#include "skins/SkinDialog.h"
 #include "skins/SkinDat.h"
 #include "tests/ProgramHarness.h"
 #include "tests/TestUtil.h"
@@ -40,7 +40,7 @@ constexpr QRgb kSkinKey = qRgb(255, 0, 255);
 
 struct SkinFixture : ProgramHarness {
     // Creates the program (after the skins and settings a test wants are on disk).
-    TForm4& Start() { return Create().Form4(); }
+    TSkinDialog& Start() { return Create().SkinDialog(); }
 
     static QSize SizeOf(const std::string& file) {
         if (file == "caption.bmp") return {640, 23};

@@ -14,6 +14,7 @@
 
 #include "platform/widgets/Skin.h"
 #include "schedule/ScheduleEdit.h"
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,37 +39,15 @@ public:
     virtual std::string ShortcutText(int n) const = 0;
 };
 
-class TForm2 : public QDialog, public TSkinnedWindow {
+class TEntryDialog : public QDialog, public TSkinnedWindow {
     Q_OBJECT
 public:
-    explicit TForm2(TEntryDialogHost& host);
+    explicit TEntryDialog(TEntryDialogHost& host);
 
     // ---- the skin: the background, 反映 and 終了 (with its disabled image), the captions ----
     void PutSkinPushButtons(const TSkin& skin) override;
     void PutSkin(const TSkin& skin) override;
     void PutSkinColours(TColor title, TColor caption) override;
-
-    // ---- controls ----
-    TLabel* Label5;            // 人
-    QComboBox* ComboBox1;      // the person box: working copy of User.dat
-    QMenu* PopupMenu1;         //   its popup menu
-    QAction* Delete1;          //     削除(&D)
-    TLabel* Label6;            // 短縮
-    TRgnBtn* RgnBtn1;          // shortcut buttons 1 … 6
-    TRgnBtn* RgnBtn2;
-    TRgnBtn* RgnBtn3;
-    TRgnBtn* RgnBtn4;
-    TRgnBtn* RgnBtn5;
-    TRgnBtn* RgnBtn6;
-    TLabel* Label2;            // 内容
-    QLineEdit* Edit1;          // the content box
-    TLabel* Label1;            // 予定日付
-    QDateEdit* DateTimePicker1;
-    TRgnBtn* Button1;          // 反映
-    TLabel* Label3;
-    TRgnBtn* Button2;          // 終了 (disabled image push1c)
-    TLabel* Label4;
-    TMDIWallpaper* MDIWallpaper1;
 
     // ---- the person list (User.dat in the program folder) ----
     // The names of the person box, as code page 932 bytes.
@@ -95,47 +74,50 @@ public:
     double PickedDate() const;
     void SetPickedDate(double value);
 
-    // ---- handlers ----
-    // Each showing: shortcut hints, the person list from User.dat, focus on
-    // the person box.
-    void FormActivate();
-    // Apply: check the text; when an entry line can hold it, close (accepted).
-    void Button1Click();
-    // Close, in new-entry mode only.
-    void Button2Click();
-    // Escape in the person box, the content box or the date picker.
-    void ComboBox1KeyPress(char& key);
-    // Enter released in the person box moves on to the content box.
-    void ComboBox1KeyUp(int& key);
-    // A name picked from the drop-down list moves to the top.
-    void ComboBox1Click(int index);
-    // Leaving the person box: a new name joins the list and User.dat.
-    void ComboBox1Exit();
-    // Removes the selected name from the list (written with the next save).
-    void Delete1Click();
-    // Content := shortcut text n (1 … 6), read from the settings now.
-    void RgnBtnClick(int n);
-    void RgnBtn1Click() { RgnBtnClick(1); }
-    void RgnBtn2Click() { RgnBtnClick(2); }
-    void RgnBtn3Click() { RgnBtnClick(3); }
-    void RgnBtn4Click() { RgnBtnClick(4); }
-    void RgnBtn5Click() { RgnBtnClick(5); }
-    void RgnBtn6Click() { RgnBtnClick(6); }
-
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Apply: check the text; when an entry line can hold it, close (accepted).
+    void ApplyEntry();
+    // Content := shortcut word n (1 … 6), read from the settings now.
+    void PickShortcutWord(int n);
+    // Each showing: shortcut hints, the person list from User.dat, focus on
+    // the person box.
+    void PrepareShowing();
+    // Close, in new-entry mode only.
+    void Leave();
+    // A name picked from the drop-down list moves to the top.
+    void PickPerson(int index);
+    // Leaving the person box: a new name joins the list and User.dat.
+    void AddTypedPerson();
+    // Removes the selected name from the list (written with the next save).
+    void DeletePerson();
     // Half-width commas and blanks in a box become full-width, the cursor
     // where it was, and the user is told so beside the box.
     void KeepWritable(QLineEdit* box);
     // Points at part of a box's text (selected, focused) and says why.
     void PointAt(QLineEdit* box, int from, int length, const QString& message);
-    // The shortcut text n (1 … 6) of the settings dialog.
+    // The shortcut word n (1 … 6) of the settings.
     QString ShortcutText(int n) const;
-    TRgnBtn* ShortcutButton(int n) const;
 
     TEntryDialogHost& FHost;
+
+    TMDIWallpaper* Wallpaper;
+    TLabel* PersonLabel;                      // 人
+    QComboBox* PersonBox;                     // the person box: working copy of User.dat
+    QMenu* PersonMenu;                        //   its popup menu
+    QAction* DeletePersonAction;              //     削除(&D)
+    TLabel* ShortcutLabel;                    // 短縮
+    std::array<TRgnBtn*, 6> ShortcutButtons;  // shortcut words 1 … 6
+    TLabel* ContentLabel;                     // 内容
+    QLineEdit* ContentEdit;                   // the content box
+    TLabel* DateLabel;                        // 予定日付
+    QDateEdit* DatePicker;
+    TRgnBtn* ApplyButton;                     // 反映
+    TLabel* ApplyCaption;
+    TRgnBtn* CloseButton;                     // 終了 (disabled image push1c)
+    TLabel* CloseCaption;
 };

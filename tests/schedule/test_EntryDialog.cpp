@@ -21,37 +21,37 @@ std::vector<std::string> Names(std::initializer_list<const char8_t*> names) {
 
 TEST_F(EntryDialog, NewEntryWithAPickedNameAndAShortcut) {
     Start(S(kSuzukiTrip), S(u8"鈴木\r\n山田\r\n"));
-    program->Settings().Tansyuku[1] = S(u8"午前休");
+    program->Settings().ShortcutWords[1] = S(u8"午前休");
     script.Act([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("予定入力"));
         Activate();
         // The list was empty until this opening loaded it: no name yet.
-        EXPECT_EQ(entry->ComboBox1->currentText(), QString());
+        EXPECT_EQ(PersonBox()->currentText(), QString());
         EXPECT_EQ(entry->PersonList(), Names({u8"鈴木", u8"山田"}));
-        EXPECT_EQ(QApplication::focusWidget(), entry->ComboBox1);
-        EXPECT_TRUE(entry->Button2->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), PersonBox());
+        EXPECT_TRUE(CloseButton()->isEnabled());
         EXPECT_TRUE(entry->windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_EQ(Picked(), "2001-04-11");
-        EXPECT_EQ(entry->RgnBtn2->toolTip(), QStringLiteral("午前休"));
-        EXPECT_EQ(entry->RgnBtn6->toolTip(), QStringLiteral("午後出張"));
+        EXPECT_EQ(ShortcutButton(2)->toolTip(), QStringLiteral("午前休"));
+        EXPECT_EQ(ShortcutButton(6)->toolTip(), QStringLiteral("午後出張"));
 
         // Down opens the list; picking 山田 there moves it to the top.
-        QTest::keyClick(entry->ComboBox1, Qt::Key_Down);
-        ASSERT_TRUE(entry->ComboBox1->view()->isVisible());
-        QTest::keyClick(entry->ComboBox1->view(), Qt::Key_Down);
-        QTest::keyClick(entry->ComboBox1->view(), Qt::Key_Return);
-        EXPECT_EQ(entry->ComboBox1->currentText(), QStringLiteral("山田"));
+        QTest::keyClick(PersonBox(), Qt::Key_Down);
+        ASSERT_TRUE(PersonBox()->view()->isVisible());
+        QTest::keyClick(PersonBox()->view(), Qt::Key_Down);
+        QTest::keyClick(PersonBox()->view(), Qt::Key_Return);
+        EXPECT_EQ(PersonBox()->currentText(), QStringLiteral("山田"));
         EXPECT_EQ(entry->PersonList(), Names({u8"山田", u8"鈴木"}));
 
         // A shortcut replaces the content with the text the settings hold now.
-        entry->Edit1->setText(QStringLiteral("何か"));
-        QTest::mouseClick(entry->RgnBtn2, Qt::LeftButton, {}, QPoint(9, 10));
-        EXPECT_EQ(entry->Edit1->text(), QStringLiteral("午前休"));
-        program->Settings().Tansyuku[0] = S(u8"年休");
-        QTest::mouseClick(entry->RgnBtn1, Qt::LeftButton, {}, QPoint(9, 10));
-        EXPECT_EQ(entry->Edit1->text(), QStringLiteral("年休"));
-        entry->DateTimePicker1->setDate(QDate(2001, 4, 5));
-        QTest::mouseClick(entry->Label3, Qt::LeftButton);  // the caption "反映" acts as the button
+        ContentEdit()->setText(QStringLiteral("何か"));
+        QTest::mouseClick(ShortcutButton(2), Qt::LeftButton, {}, QPoint(9, 10));
+        EXPECT_EQ(ContentEdit()->text(), QStringLiteral("午前休"));
+        program->Settings().ShortcutWords[0] = S(u8"年休");
+        QTest::mouseClick(ShortcutButton(1), Qt::LeftButton, {}, QPoint(9, 10));
+        EXPECT_EQ(ContentEdit()->text(), QStringLiteral("年休"));
+        DatePicker()->setDate(QDate(2001, 4, 5));
+        QTest::mouseClick(ApplyCaption(), Qt::LeftButton);  // the caption "反映" acts as the button
         EXPECT_FALSE(entry->isVisible());
     });
     QTest::mouseClick(form->ToolbarButton974, Qt::LeftButton);
@@ -67,8 +67,8 @@ TEST_F(EntryDialog, NewEntryWithAPickedNameAndAShortcut) {
     // The next new entry opens with the list's first name, the last pick.
     // Without a name the entry's text is the content alone.
     script.Act([&](QDialog&) {
-        EXPECT_EQ(entry->ComboBox1->currentText(), QStringLiteral("山田"));
-        EXPECT_EQ(entry->Edit1->text(), QString());
+        EXPECT_EQ(PersonBox()->currentText(), QStringLiteral("山田"));
+        EXPECT_EQ(ContentEdit()->text(), QString());
         Fill(QString(), QStringLiteral("出張"), QDate(2001, 4, 20));
         Apply();
     });
@@ -94,17 +94,17 @@ TEST_F(EntryDialog, HalfWidthCommasAndBlanksBecomeFullWidthAsTheyAreTyped) {
     Start(S(kSuzukiTrip), "");
     script.Act([&](QDialog&) {
         Activate();
-        Type(entry->ComboBox1, QStringLiteral("山 田"));
-        entry->Edit1->setFocus();
-        Type(entry->Edit1, QStringLiteral("meeting, room A"));
-        EXPECT_EQ(entry->ComboBox1->currentText(), QStringLiteral("山　田"));
-        EXPECT_EQ(entry->Edit1->text(), QStringLiteral("meeting，　room　A"));
-        EXPECT_EQ(entry->Edit1->cursorPosition(), entry->Edit1->text().size());
+        Type(PersonBox(), QStringLiteral("山 田"));
+        ContentEdit()->setFocus();
+        Type(ContentEdit(), QStringLiteral("meeting, room A"));
+        EXPECT_EQ(PersonBox()->currentText(), QStringLiteral("山　田"));
+        EXPECT_EQ(ContentEdit()->text(), QStringLiteral("meeting，　room　A"));
+        EXPECT_EQ(ContentEdit()->cursorPosition(), ContentEdit()->text().size());
         EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("全角"))) << QToolTip::text().toStdString();
         // Text put in at once (pasted, a tab in it) too.
-        entry->Edit1->setText(QStringLiteral("a\tb,c"));
-        EXPECT_EQ(entry->Edit1->text(), QStringLiteral("a　b，c"));
-        entry->Edit1->setText(QStringLiteral("meeting, room A"));
+        ContentEdit()->setText(QStringLiteral("a\tb,c"));
+        EXPECT_EQ(ContentEdit()->text(), QStringLiteral("a　b，c"));
+        ContentEdit()->setText(QStringLiteral("meeting, room A"));
         Apply();
         EXPECT_FALSE(entry->isVisible());
     });
@@ -142,10 +142,10 @@ TEST_F(EntryDialog, WhatAnEntryCannotHoldIsPointedAtAndTheTextStays) {
             Fill(c.person, c.content);
             Apply();
             EXPECT_TRUE(entry->isVisible());
-            EXPECT_EQ(entry->Edit1->text(), c.content);
-            EXPECT_EQ(entry->ComboBox1->currentText(), c.person);
-            QLineEdit* box = c.inPerson ? entry->ComboBox1->lineEdit() : entry->Edit1;
-            EXPECT_EQ(QApplication::focusWidget(), c.inPerson ? static_cast<QWidget*>(entry->ComboBox1) : entry->Edit1);
+            EXPECT_EQ(ContentEdit()->text(), c.content);
+            EXPECT_EQ(PersonBox()->currentText(), c.person);
+            QLineEdit* box = c.inPerson ? PersonBox()->lineEdit() : ContentEdit();
+            EXPECT_EQ(QApplication::focusWidget(), c.inPerson ? static_cast<QWidget*>(PersonBox()) : ContentEdit());
             EXPECT_EQ(box->selectedText(), c.selected);
         });
         script.Press();
@@ -164,8 +164,8 @@ TEST_F(EntryDialog, LongestTextStaysDeletable) {
         Fill(QStringLiteral("山田"), content + "x");
         Apply();
         ASSERT_TRUE(entry->isVisible());
-        EXPECT_EQ(entry->Edit1->text(), content + "x");
-        entry->Edit1->backspace();
+        EXPECT_EQ(ContentEdit()->text(), content + "x");
+        ContentEdit()->backspace();
         Apply();
         EXPECT_FALSE(entry->isVisible());
     });
@@ -187,21 +187,21 @@ TEST_F(EntryDialog, PersonListFollowsUserDat) {
         Activate();
         // A name already in the list in another case is not added; Enter
         // released moves on to the content box.
-        QTest::keyClicks(entry->ComboBox1, "abe");
-        QTest::keyClick(entry->ComboBox1, Qt::Key_Return);
-        EXPECT_EQ(QApplication::focusWidget(), entry->Edit1);
+        QTest::keyClicks(PersonBox(), "abe");
+        QTest::keyClick(PersonBox(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), ContentEdit());
         EXPECT_EQ(entry->PersonList(), (std::vector<std::string>{S(u8"鈴木"), "ABE", unshown}));
         EXPECT_EQ(File("User.dat"), users);
         // A new name reaches User.dat as soon as the box is left.
-        entry->ComboBox1->setFocus();
-        entry->ComboBox1->setEditText(QStringLiteral("田中"));
-        QTest::keyClick(entry->ComboBox1, Qt::Key_Tab);
-        EXPECT_NE(QApplication::focusWidget(), entry->ComboBox1);
+        PersonBox()->setFocus();
+        PersonBox()->setEditText(QStringLiteral("田中"));
+        QTest::keyClick(PersonBox(), Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), PersonBox());
         EXPECT_EQ(File("User.dat"), users + S(u8"田中\r\n"));
         // 削除 takes the name the box shows, written with the next save.
-        entry->ComboBox1->setEditText(QStringLiteral("鈴木"));
-        entry->Delete1->trigger();
-        EXPECT_EQ(entry->ComboBox1->currentText(), QString());
+        PersonBox()->setEditText(QStringLiteral("鈴木"));
+        DeletePerson()->trigger();
+        EXPECT_EQ(PersonBox()->currentText(), QString());
         EXPECT_EQ(entry->PersonList().front(), "ABE");
         EXPECT_EQ(File("User.dat"), users + S(u8"田中\r\n"));
     });
@@ -210,11 +210,11 @@ TEST_F(EntryDialog, PersonListFollowsUserDat) {
     // then reloads the file: the deletion that was never saved is undone.
     script.Act([&](QDialog&) {
         Activate();
-        EXPECT_EQ(entry->ComboBox1->currentText(), QStringLiteral("ABE"));
+        EXPECT_EQ(PersonBox()->currentText(), QStringLiteral("ABE"));
         EXPECT_EQ(entry->PersonList().front(), S(u8"鈴木"));
-        entry->Delete1->trigger();
-        entry->ComboBox1->setEditText(QStringLiteral("佐藤"));
-        entry->Edit1->setFocus();
+        DeletePerson()->trigger();
+        PersonBox()->setEditText(QStringLiteral("佐藤"));
+        ContentEdit()->setFocus();
     });
     form->MonthlyCalendar1DblClick();
     EXPECT_EQ(File("User.dat"), S(u8"鈴木\r\n") + unshown + "\r\n" + S(u8"田中\r\n佐藤\r\n"));
@@ -235,12 +235,12 @@ TEST_F(EntryDialog, MissingUserDatIsReportedAndTheListStays) {
 
 TEST_F(EntryDialog, EscapeClosesANewEntryFromEachBox) {
     Start(S(kSuzukiTrip), "");
-    for (QWidget* box : {static_cast<QWidget*>(entry->ComboBox1), static_cast<QWidget*>(entry->Edit1),
-                         static_cast<QWidget*>(entry->DateTimePicker1)}) {
+    for (QWidget* box : {static_cast<QWidget*>(PersonBox()), static_cast<QWidget*>(ContentEdit()),
+                         static_cast<QWidget*>(DatePicker())}) {
         SCOPED_TRACE(box->objectName().toStdString());
         script.Act([&](QDialog&) {
             Activate();
-            entry->Edit1->setText(QStringLiteral("年休"));
+            ContentEdit()->setText(QStringLiteral("年休"));
             QTest::keyClick(box, Qt::Key_Escape);
             EXPECT_FALSE(entry->isVisible());
         });

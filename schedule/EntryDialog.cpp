@@ -1,4 +1,4 @@
-#include "schedule/Form2.h"
+#include "schedule/EntryDialog.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -34,112 +34,111 @@ TLabel* MakeCaption(QWidget* parent, const char* name, const char* caption, int 
 
 }  // namespace
 
-TForm2::TForm2(TEntryDialogHost& host) : FHost(host) {
-    setObjectName(QStringLiteral("Form2"));
+TEntryDialog::TEntryDialog(TEntryDialogHost& host) : FHost(host) {
+    setObjectName(QStringLiteral("EntryDialog"));
     SetupFixedDialog(*this, QStringLiteral("予定入力"), 340, 130);
 
-    MDIWallpaper1 = new TMDIWallpaper(this, QStringLiteral("MDIWallpaper1"));
+    Wallpaper = new TMDIWallpaper(this, QStringLiteral("Wallpaper"));
 
-    Label5 = MakeCaption(this, "Label5", "人", 8, 8);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(8, 24, 121, 20);
-    ComboBox1->setEditable(true);
+    PersonLabel = MakeCaption(this, "PersonLabel", "人", 8, 8);
+    PersonBox = new QComboBox(this);
+    PersonBox->setObjectName(QStringLiteral("PersonBox"));
+    PersonBox->setGeometry(8, 24, 121, 20);
+    PersonBox->setEditable(true);
     // The list changes only by the rules below: Enter adds nothing, and no
     // completion fills in a longer name over a shorter one being typed.
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setCompleter(nullptr);
+    PersonBox->setInsertPolicy(QComboBox::NoInsert);
+    PersonBox->setCompleter(nullptr);
     // Nor does a typed name that happens to be in the list count as picked
     // when the typing ends: only a pick from the drop-down list moves a name.
-    QObject::disconnect(ComboBox1->lineEdit(), SIGNAL(editingFinished()), ComboBox1, nullptr);
-    ComboBox1->installEventFilter(this);
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Delete1 = PopupMenu1->addAction(QStringLiteral("削除(&D)"));
-    Delete1->setObjectName(QStringLiteral("Delete1"));
-    ComboBox1->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ComboBox1->lineEdit(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(ComboBox1->lineEdit()->mapToGlobal(at)); });
+    QObject::disconnect(PersonBox->lineEdit(), SIGNAL(editingFinished()), PersonBox, nullptr);
+    PersonBox->installEventFilter(this);
+    PersonMenu = new QMenu(this);
+    PersonMenu->setObjectName(QStringLiteral("PersonMenu"));
+    DeletePersonAction = PersonMenu->addAction(QStringLiteral("削除(&D)"));
+    DeletePersonAction->setObjectName(QStringLiteral("DeletePerson"));
+    PersonBox->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PersonBox->lineEdit(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PersonMenu->popup(PersonBox->lineEdit()->mapToGlobal(at)); });
 
-    Label6 = MakeCaption(this, "Label6", "短縮", 192, 8);
-    TRgnBtn** shortcuts[] = {&RgnBtn1, &RgnBtn2, &RgnBtn3, &RgnBtn4, &RgnBtn5, &RgnBtn6};
+    ShortcutLabel = MakeCaption(this, "ShortcutLabel", "短縮", 192, 8);
     for (int n = 1; n <= 6; ++n) {
-        auto* b = new TRgnBtn(this, QStringLiteral("RgnBtn%1").arg(n));
+        auto* b = new TRgnBtn(this, QStringLiteral("ShortcutButton%1").arg(n));
         b->setGeometry(192 + 24 * (n - 1), 24, 19, 21);
         const QImage normal = BuiltinImage(QStringLiteral("short%1.png").arg(n));
         b->SetGlyph(1, normal);
         b->SetGlyph(2, BuiltinImage(QStringLiteral("short%1b.png").arg(n)));
         b->SetRgnData(OutlineOfImage(normal));
         b->RefreshRgn();
-        connect(b, &TRgnBtn::clicked, this, [this, n] { RgnBtnClick(n); });
-        *shortcuts[n - 1] = b;
+        connect(b, &TRgnBtn::clicked, this, [this, n] { PickShortcutWord(n); });
+        ShortcutButtons[n - 1] = b;
     }
 
-    Label2 = MakeCaption(this, "Label2", "内容", 8, 48);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(8, 64, 329, 20);
-    Edit1->installEventFilter(this);
+    ContentLabel = MakeCaption(this, "ContentLabel", "内容", 8, 48);
+    ContentEdit = new QLineEdit(this);
+    ContentEdit->setObjectName(QStringLiteral("ContentEdit"));
+    ContentEdit->setGeometry(8, 64, 329, 20);
+    ContentEdit->installEventFilter(this);
 
-    Label1 = MakeCaption(this, "Label1", "予定日付", 8, 88);
-    DateTimePicker1 = new QDateEdit(this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setGeometry(8, 104, 97, 17);
+    DateLabel = MakeCaption(this, "DateLabel", "予定日付", 8, 88);
+    DatePicker = new QDateEdit(this);
+    DatePicker->setObjectName(QStringLiteral("DatePicker"));
+    DatePicker->setGeometry(8, 104, 97, 17);
     // Four-digit years only: a list line maps back to its entry by fixed
     // byte positions that assume them.
-    SetupDatePicker(*DateTimePicker1, QDate(1000, 1, 1));
-    DateTimePicker1->installEventFilter(this);
+    SetupDatePicker(*DatePicker, QDate(1000, 1, 1));
+    DatePicker->installEventFilter(this);
 
-    Button1 = MakePushButton(this, QStringLiteral("Button1"), 200, 104, Label3, QStringLiteral("Label3"),
-                             QStringLiteral("反映"));
-    Button2 = MakePushButton(this, QStringLiteral("Button2"), 272, 104, Label4, QStringLiteral("Label4"),
-                             QStringLiteral("終了"));
+    ApplyButton = MakePushButton(this, QStringLiteral("ApplyButton"), 200, 104, ApplyCaption,
+                                 QStringLiteral("ApplyCaption"), QStringLiteral("反映"));
+    CloseButton = MakePushButton(this, QStringLiteral("CloseButton"), 272, 104, CloseCaption,
+                                 QStringLiteral("CloseCaption"), QStringLiteral("終了"));
 
-    for (QLineEdit* box : {ComboBox1->lineEdit(), Edit1})
+    for (QLineEdit* box : {PersonBox->lineEdit(), ContentEdit})
         connect(box, &QLineEdit::textChanged, this, [this, box] { KeepWritable(box); });
 
-    connect(Button1, &TRgnBtn::clicked, this, &TForm2::Button1Click);
-    connect(Button2, &TRgnBtn::clicked, this, &TForm2::Button2Click);
-    connect(ComboBox1, &QComboBox::activated, this, &TForm2::ComboBox1Click);
-    connect(Delete1, &QAction::triggered, this, &TForm2::Delete1Click);
+    connect(ApplyButton, &TRgnBtn::clicked, this, &TEntryDialog::ApplyEntry);
+    connect(CloseButton, &TRgnBtn::clicked, this, &TEntryDialog::Leave);
+    connect(PersonBox, &QComboBox::activated, this, &TEntryDialog::PickPerson);
+    connect(DeletePersonAction, &QAction::triggered, this, &TEntryDialog::DeletePerson);
 }
 
 // ---- the person list ----
 
-std::vector<std::string> TForm2::PersonList() const {
+std::vector<std::string> TEntryDialog::PersonList() const {
     std::vector<std::string> names;
-    for (int i = 0; i < ComboBox1->count(); ++i) names.push_back(ComboBox1->itemData(i).toByteArray().toStdString());
+    for (int i = 0; i < PersonBox->count(); ++i) names.push_back(PersonBox->itemData(i).toByteArray().toStdString());
     return names;
 }
 
-void TForm2::LoadPersonList() {
+void TEntryDialog::LoadPersonList() {
     TStringList lines;
     lines.LoadFromFile(FHost.FileName(kPersonFile));
-    const QString text = ComboBox1->currentText();
-    ComboBox1->clear();
-    for (const std::string& name : lines.Lines()) ComboBox1->addItem(SjisToQString(name), NameBytes(name));
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(text);
+    const QString text = PersonBox->currentText();
+    PersonBox->clear();
+    for (const std::string& name : lines.Lines()) PersonBox->addItem(SjisToQString(name), NameBytes(name));
+    PersonBox->setCurrentIndex(-1);
+    PersonBox->setEditText(text);
 }
 
-void TForm2::SavePersonList() const {
+void TEntryDialog::SavePersonList() const {
     TStringList lines;
     lines.Assign(PersonList());
     lines.SaveToFile(FHost.FileName(kPersonFile));
 }
 
-QString TForm2::FirstPerson() const { return ComboBox1->count() > 0 ? ComboBox1->itemText(0) : QString(); }
+QString TEntryDialog::FirstPerson() const { return PersonBox->count() > 0 ? PersonBox->itemText(0) : QString(); }
 
 // ---- start values ----
 
-void TForm2::StartNewEntry(const QString& person, double date) {
+void TEntryDialog::StartNewEntry(const QString& person, double date) {
     setWindowTitle(QStringLiteral("予定入力"));
-    ComboBox1->setEditText(person);
-    Edit1->clear();
+    PersonBox->setEditText(person);
+    ContentEdit->clear();
     SetPickedDate(date);
 }
 
-void TForm2::StartModify(const std::string& text, double date) {
+void TEntryDialog::StartModify(const std::string& text, double date) {
     setWindowTitle(QStringLiteral("予定修正"));
     // The names as User.dat holds them now (the opening reports a file that
     // cannot be read): the entry's text splits as it was entered.
@@ -148,53 +147,53 @@ void TForm2::StartModify(const std::string& text, double date) {
     } catch (const Exception&) {
     }
     const TPersonAndContent split = SplitPersonAndContent(text, PersonList());
-    ComboBox1->setEditText(SjisToQString(split.Person));
-    Edit1->setText(SjisToQString(split.Content));
+    PersonBox->setEditText(SjisToQString(split.Person));
+    ContentEdit->setText(SjisToQString(split.Content));
     SetPickedDate(date);
 }
 
-TEntryDraft TForm2::Draft() const {
-    const QDate date = DateTimePicker1->date();
-    return {QStringToSjis(ComboBox1->currentText()), QStringToSjis(Edit1->text()), date.year(), date.month(),
+TEntryDraft TEntryDialog::Draft() const {
+    const QDate date = DatePicker->date();
+    return {QStringToSjis(PersonBox->currentText()), QStringToSjis(ContentEdit->text()), date.year(), date.month(),
             date.day()};
 }
 
-double TForm2::PickedDate() const { return DatePickerValue(*DateTimePicker1); }
+double TEntryDialog::PickedDate() const { return DatePickerValue(*DatePicker); }
 
-void TForm2::SetPickedDate(double value) { SetDatePickerValue(*DateTimePicker1, value); }
+void TEntryDialog::SetPickedDate(double value) { SetDatePickerValue(*DatePicker, value); }
 
 // ---- the skin ----
 
-void TForm2::PutSkinPushButtons(const TSkin& skin) {
-    PutPush(Button1, skin, false);
-    PutPush(Button2, skin, true);
+void TEntryDialog::PutSkinPushButtons(const TSkin& skin) {
+    PutPush(ApplyButton, skin, false);
+    PutPush(CloseButton, skin, true);
 }
 
-void TForm2::PutSkin(const TSkin& skin) {
-    MDIWallpaper1->SetPicture(skin.Wall);
+void TEntryDialog::PutSkin(const TSkin& skin) {
+    Wallpaper->SetPicture(skin.Wall);
     PutSkinPushButtons(skin);
 }
 
-void TForm2::PutSkinColours(TColor, TColor caption) {
-    for (TLabel* label : {Label3, Label4}) label->SetFontColor(ColorToQColor(caption));
+void TEntryDialog::PutSkinColours(TColor, TColor caption) {
+    for (TLabel* label : {ApplyCaption, CloseCaption}) label->SetFontColor(ColorToQColor(caption));
 }
 
 // ---- handlers ----
 
-void TForm2::FormActivate() {
-    for (int n = 1; n <= 6; ++n) ShortcutButton(n)->setToolTip(ShortcutText(n));
+void TEntryDialog::PrepareShowing() {
+    for (int n = 1; n <= 6; ++n) ShortcutButtons[n - 1]->setToolTip(ShortcutText(n));
     LoadPersonList();
-    ComboBox1->setFocus();
+    PersonBox->setFocus();
 }
 
-void TForm2::Button1Click() {
-    if (Edit1->text().isEmpty()) {
+void TEntryDialog::ApplyEntry() {
+    if (ContentEdit->text().isEmpty()) {
         ShowMessage(QStringLiteral("内容が記述されてませんよ？"));
-        Edit1->setFocus();
+        ContentEdit->setFocus();
         return;
     }
-    QLineEdit* const person = ComboBox1->lineEdit();
-    for (QLineEdit* box : {person, Edit1}) {
+    QLineEdit* const person = PersonBox->lineEdit();
+    for (QLineEdit* box : {person, ContentEdit}) {
         const std::string text = box->text().toStdString();
         if (const auto at = FirstCharWithoutSjis(text)) {
             const int from = static_cast<int>(QString::fromUtf8(text.data(), static_cast<qsizetype>(*at)).size());
@@ -210,14 +209,14 @@ void TForm2::Button1Click() {
     case TEntryTextFault::Blank:
         // Only a text put in from elsewhere can still hold them: made full-width, and shown.
         KeepWritable(person);
-        KeepWritable(Edit1);
+        KeepWritable(ContentEdit);
         return;
     case TEntryTextFault::TooLong: {
         // Such an entry could never be found again from its list line, so
         // never deleted or modified: what does not fit is selected, to be cut.
         const std::size_t most = ListTextMaxBytes - 2;
         const std::string name = QStringToSjis(person->text());
-        const std::string content = QStringToSjis(Edit1->text());
+        const std::string content = QStringToSjis(ContentEdit->text());
         const QString message = QStringLiteral("内容が長すぎます。選ばれた部分を削ってください"
                                                "（人と内容を合わせて、半角で %1 文字、全角で %2 文字まで）。")
                                     .arg(most)
@@ -228,7 +227,7 @@ void TForm2::Button1Click() {
         } else {
             const std::string kept = content.substr(0, FittingBytes(content, most - name.size()));
             const int fits = static_cast<int>(SjisToQString(kept).size());
-            PointAt(Edit1, fits, static_cast<int>(Edit1->text().size()) - fits, message);
+            PointAt(ContentEdit, fits, static_cast<int>(ContentEdit->text().size()) - fits, message);
         }
         return;
     }
@@ -238,13 +237,13 @@ void TForm2::Button1Click() {
     accept();
 }
 
-void TForm2::PointAt(QLineEdit* box, int from, int length, const QString& message) {
+void TEntryDialog::PointAt(QLineEdit* box, int from, int length, const QString& message) {
     ShowMessage(message);
     box->setFocus();
     box->setSelection(from, length);
 }
 
-void TForm2::KeepWritable(QLineEdit* box) {
+void TEntryDialog::KeepWritable(QLineEdit* box) {
     const QString text = box->text();
     const QString writable = QString::fromStdString(WithFullWidthBlanks(text.toStdString()));
     if (writable == text) return;
@@ -256,65 +255,50 @@ void TForm2::KeepWritable(QLineEdit* box) {
     if (box->isVisible()) QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), note, box);
 }
 
-void TForm2::Button2Click() { reject(); }
+void TEntryDialog::Leave() { reject(); }
 
-void TForm2::ComboBox1KeyPress(char& key) {
-    if (key == 27) Button2Click();
-}
-
-void TForm2::ComboBox1KeyUp(int& key) {
-    if (key == 13) Edit1->setFocus();
-}
-
-void TForm2::ComboBox1Click(int index) {
+void TEntryDialog::PickPerson(int index) {
     if (index <= 0) return;
-    const QString name = ComboBox1->itemText(index);
-    const QVariant bytes = ComboBox1->itemData(index);
-    ComboBox1->removeItem(index);
-    ComboBox1->insertItem(0, name, bytes);
-    ComboBox1->setCurrentIndex(0);
+    const QString name = PersonBox->itemText(index);
+    const QVariant bytes = PersonBox->itemData(index);
+    PersonBox->removeItem(index);
+    PersonBox->insertItem(0, name, bytes);
+    PersonBox->setCurrentIndex(0);
 }
 
-void TForm2::ComboBox1Exit() {
-    const QString text = ComboBox1->currentText();
+void TEntryDialog::AddTypedPerson() {
+    const QString text = PersonBox->currentText();
     if (text.isEmpty()) return;
     const std::string name = QStringToSjis(text);
     for (const std::string& known : PersonList())
         if (SameText(known, name)) return;
-    ComboBox1->addItem(text, NameBytes(name));
+    PersonBox->addItem(text, NameBytes(name));
     SavePersonList();
 }
 
-void TForm2::Delete1Click() {
+void TEntryDialog::DeletePerson() {
     // The selected name: the one the box shows, picked or typed.
-    const int index = ComboBox1->findText(ComboBox1->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    if (index < 0 || ComboBox1->currentText().isEmpty()) return;
-    ComboBox1->removeItem(index);
+    const int index = PersonBox->findText(PersonBox->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (index < 0 || PersonBox->currentText().isEmpty()) return;
+    PersonBox->removeItem(index);
     // The box no longer shows the name, or leaving it would add it again.
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(QString());
+    PersonBox->setCurrentIndex(-1);
+    PersonBox->setEditText(QString());
 }
 
-void TForm2::RgnBtnClick(int n) {
-    Edit1->clear();
-    Edit1->setText(ShortcutText(n));
+void TEntryDialog::PickShortcutWord(int n) {
+    ContentEdit->clear();
+    ContentEdit->setText(ShortcutText(n));
 }
 
-QString TForm2::ShortcutText(int n) const {
-    return SjisToQString(FHost.ShortcutText(n));
-}
+QString TEntryDialog::ShortcutText(int n) const { return SjisToQString(FHost.ShortcutText(n)); }
 
-TRgnBtn* TForm2::ShortcutButton(int n) const {
-    TRgnBtn* const buttons[] = {RgnBtn1, RgnBtn2, RgnBtn3, RgnBtn4, RgnBtn5, RgnBtn6};
-    return buttons[n - 1];
-}
-
-void TForm2::showEvent(QShowEvent* event) {
+void TEntryDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormActivate();
+    PrepareShowing();
 }
 
-void TForm2::keyPressEvent(QKeyEvent* event) {
+void TEntryDialog::keyPressEvent(QKeyEvent* event) {
     // Escape belongs to the three boxes, never to the dialog's own reject.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
@@ -323,28 +307,25 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+bool TEntryDialog::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-        (watched == ComboBox1 || watched == Edit1 || watched == DateTimePicker1)) {
-        char key = 27;
-        ComboBox1KeyPress(key);
+        (watched == PersonBox || watched == ContentEdit || watched == DatePicker)) {
+        Leave();
         return true;
     }
-    if (watched == ComboBox1) {
+    if (watched == PersonBox) {
         if (type == QEvent::KeyRelease) {
             const int qtKey = static_cast<QKeyEvent*>(event)->key();
-            if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) {
-                int key = 13;
-                ComboBox1KeyUp(key);
-            }
+            // Enter released moves on to the content box.
+            if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) ContentEdit->setFocus();
         } else if (type == QEvent::KeyPress) {
             // Up and Down open the list rather than step through it: a pick
             // moves the name to the top, which would make stepping go round
             // between two names.
             auto* e = static_cast<QKeyEvent*>(event);
             if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && !(e->modifiers() & Qt::AltModifier)) {
-                ComboBox1->showPopup();
+                PersonBox->showPopup();
                 return true;
             }
         } else if (type == QEvent::Wheel) {
@@ -353,7 +334,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
             // Leaving for another control of the dialog; not the drop-down
             // list opening, nor the window losing the focus.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) ComboBox1Exit();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) AddTypedPerson();
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -17,9 +17,10 @@
 #include "platform/widgets/Image.h"
 #include "platform/widgets/MDIWallpaper.h"
 #include "platform/widgets/RgnBtn.h"
-#include "schedule/Form2.h"
-#include "settings/Form5.h"
+#include "schedule/EntryDialog.h"
+#include "settings/SettingsDialog.h"
 #include "skins/SkinManager.h"
+#include "tests/FindControl.h"
 #include "tests/skins/SkinFixture.h"
 
 namespace {
@@ -46,13 +47,18 @@ TSkinDat Dat(const char* name, int top1, int left1, TColor title, TColor caption
 
 std::vector<std::string> DatLines(const std::string& path) { return SplitLines(ReadWholeFile(path)); }
 
+// The name box, and the previews of the main window's close, shade and
+// toolbar buttons (1 … 3), named as those buttons are.
+QComboBox* NameBox(const TSkinDialog& f) { return Control<QComboBox>(f, "SkinNameBox"); }
+TRgnBtn* Preview(const TSkinDialog& f, int n) { return Control<TRgnBtn>(f, ("RgnBtn" + std::to_string(n)).c_str()); }
+
 }  // namespace
 
 // The controls lie inside the dialog, each group's controls inside its frame
 // below its title, and nothing covers anything else (a caption lies on its
 // own button); the preview buttons are on the preview strip.
 TEST_F(SkinDialog, LayoutAndStartValues) {
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("スキン設定"));
     const QRect client = f.rect();
     auto apart = [](const std::vector<QWidget*>& controls) {
@@ -61,16 +67,26 @@ TEST_F(SkinDialog, LayoutAndStartValues) {
                 EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
                     << controls[i]->objectName().toStdString() << " / " << controls[j]->objectName().toStdString();
     };
-    const std::vector<QWidget*> top = {f.Image1,    f.GroupBox1, f.GroupBox2, f.GroupBox3,
-                                       f.GroupBox4, f.GroupBox5, f.RgnBtn4,   f.RgnBtn5};
+    const std::vector<QWidget*> top = {Control<TImage>(f, "PreviewStrip"),     Control<QGroupBox>(f, "CloseGroup"),
+                                       Control<QGroupBox>(f, "ShadeGroup"),    Control<QGroupBox>(f, "ToolbarGroup"),
+                                       Control<QGroupBox>(f, "SkinPathGroup"), Control<QGroupBox>(f, "ColourGroup"),
+                                       Control<TRgnBtn>(f, "ApplyButton"),     Control<TRgnBtn>(f, "CloseButton")};
     for (QWidget* w : top) EXPECT_TRUE(client.contains(w->geometry())) << w->objectName().toStdString();
     apart(top);
     const std::vector<std::pair<TGroupBox*, std::vector<QWidget*>>> groups = {
-        {qobject_cast<TGroupBox*>(f.GroupBox1), {f.Button2, f.Button3, f.Button4, f.Button5}},
-        {qobject_cast<TGroupBox*>(f.GroupBox2), {f.Button6, f.Button7, f.Button8, f.Button9}},
-        {qobject_cast<TGroupBox*>(f.GroupBox3), {f.Button10, f.Button11, f.Button12, f.Button13}},
-        {qobject_cast<TGroupBox*>(f.GroupBox4), {f.ComboBox1, f.RgnBtn6}},
-        {qobject_cast<TGroupBox*>(f.GroupBox5), {f.RgnBtn7, f.RgnBtn8}}};
+        {qobject_cast<TGroupBox*>(Control<QGroupBox>(f, "CloseGroup")),
+         {Control<TButton>(f, "ClosePreviewUp"), Control<TButton>(f, "ClosePreviewDown"),
+          Control<TButton>(f, "ClosePreviewLeft"), Control<TButton>(f, "ClosePreviewRight")}},
+        {qobject_cast<TGroupBox*>(Control<QGroupBox>(f, "ShadeGroup")),
+         {Control<TButton>(f, "ShadePreviewUp"), Control<TButton>(f, "ShadePreviewDown"),
+          Control<TButton>(f, "ShadePreviewLeft"), Control<TButton>(f, "ShadePreviewRight")}},
+        {qobject_cast<TGroupBox*>(Control<QGroupBox>(f, "ToolbarGroup")),
+         {Control<TButton>(f, "ToolbarPreviewUp"), Control<TButton>(f, "ToolbarPreviewDown"),
+          Control<TButton>(f, "ToolbarPreviewLeft"), Control<TButton>(f, "ToolbarPreviewRight")}},
+        {qobject_cast<TGroupBox*>(Control<QGroupBox>(f, "SkinPathGroup")),
+         {NameBox(f), Control<TRgnBtn>(f, "LoadButton")}},
+        {qobject_cast<TGroupBox*>(Control<QGroupBox>(f, "ColourGroup")),
+         {Control<TRgnBtn>(f, "TitleColourButton"), Control<TRgnBtn>(f, "CaptionColourButton")}}};
     for (const auto& [group, controls] : groups) {
         ASSERT_NE(group, nullptr);
         for (QWidget* w : controls) {
@@ -81,20 +97,24 @@ TEST_F(SkinDialog, LayoutAndStartValues) {
         }
         apart(controls);
     }
-    for (auto [button, label] : {std::pair{f.RgnBtn4, f.Label3}, std::pair{f.RgnBtn5, f.Label1},
-                                 std::pair{f.RgnBtn6, f.Label2}, std::pair{f.RgnBtn7, f.Label5},
-                                 std::pair{f.RgnBtn8, f.Label6}})
+    for (auto [button, label] :
+         {std::pair{Control<TRgnBtn>(f, "ApplyButton"), Control<TLabel>(f, "ApplyCaption")},
+          std::pair{Control<TRgnBtn>(f, "CloseButton"), Control<TLabel>(f, "CloseCaption")},
+          std::pair{Control<TRgnBtn>(f, "LoadButton"), Control<TLabel>(f, "LoadCaption")},
+          std::pair{Control<TRgnBtn>(f, "TitleColourButton"), Control<TLabel>(f, "TitleColourCaption")},
+          std::pair{Control<TRgnBtn>(f, "CaptionColourButton"), Control<TLabel>(f, "CaptionColourCaption")}})
         EXPECT_TRUE(button->geometry().contains(label->geometry().center())) << label->objectName().toStdString();
-    for (TRgnBtn* preview : {f.RgnBtn1, f.RgnBtn2, f.RgnBtn3}) {
-        EXPECT_TRUE(f.Image1->geometry().intersects(preview->geometry())) << preview->objectName().toStdString();
+    for (TRgnBtn* preview : {Preview(f, 1), Preview(f, 2), Preview(f, 3)}) {
+        EXPECT_TRUE(Control<TImage>(f, "PreviewStrip")->geometry().intersects(preview->geometry()))
+            << preview->objectName().toStdString();
         EXPECT_EQ(preview->size(), QSize(19, 21));
     }
-    EXPECT_EQ(f.Label1->text(), QStringLiteral("終了"));
-    EXPECT_EQ(f.Button13->focusPolicy(), Qt::ClickFocus);
-    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Default"));
-    EXPECT_EQ(f.MDIWallpaper6->Client(), f.GroupBox5);
-    EXPECT_EQ(f.MDIWallpaper1->TileWidth(), 38);
-    EXPECT_EQ(f.MDIWallpaper1->TileHeight(), 53);
+    EXPECT_EQ(Control<TLabel>(f, "CloseCaption")->text(), QStringLiteral("終了"));
+    EXPECT_EQ(Control<TButton>(f, "ToolbarPreviewRight")->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(NameBox(f)->currentText(), QStringLiteral("Default"));
+    EXPECT_EQ(Control<TMDIWallpaper>(f, "ColourGroupWallpaper")->Client(), Control<QGroupBox>(f, "ColourGroup"));
+    EXPECT_EQ(Control<TMDIWallpaper>(f, "Wallpaper")->TileWidth(), 38);
+    EXPECT_EQ(Control<TMDIWallpaper>(f, "Wallpaper")->TileHeight(), 53);
     EXPECT_EQ(f.TitleColor, clWhite);
     EXPECT_EQ(f.CaptionColor, clBlack);
 }
@@ -103,25 +123,26 @@ TEST_F(SkinDialog, ActivationLoadsThePreviewAndListsTheSkins) {
     WriteSkin("Default", 0);
     WriteSkin("Spring", 1);
     WriteFileAtomic(tmp.File("skin/notes.txt"), "x");
-    TForm4& f = Start();
-    f.RgnBtn1->move(50, 3);
-    f.ComboBox1->setEditText("Spring");
+    TSkinDialog& f = Start();
+    Preview(f, 1)->move(50, 3);
+    NameBox(f)->setEditText("Spring");
     script.Act([&](QDialog&) {
         EXPECT_EQ(f.RememberedName(), QStringLiteral("Spring"));
-        EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Spring"));
+        EXPECT_EQ(NameBox(f)->currentText(), QStringLiteral("Spring"));
         QStringList items;
-        for (int i = 0; i < f.ComboBox1->count(); ++i) items << f.ComboBox1->itemText(i);
+        for (int i = 0; i < NameBox(f)->count(); ++i) items << NameBox(f)->itemText(i);
         items.sort();
         EXPECT_EQ(items, (QStringList{"Default", "Spring"}));  // folders only
-        EXPECT_EQ(At(f.Image1->Picture()), SkinColour(1, "caption.bmp"));
-        EXPECT_EQ(At(f.RgnBtn2->Glyph2()), SkinColour(1, "button2b.bmp"));
-        EXPECT_EQ(At(f.MDIWallpaper4->Picture()), SkinColour(1, "wall.bmp"));
-        EXPECT_EQ(f.MDIWallpaper4->TileWidth(), 40);  // wider and taller than the pitch
-        EXPECT_EQ(f.MDIWallpaper4->TileHeight(), 60);
+        EXPECT_EQ(At(Control<TImage>(f, "PreviewStrip")->Picture()), SkinColour(1, "caption.bmp"));
+        EXPECT_EQ(At(Preview(f, 2)->Glyph2()), SkinColour(1, "button2b.bmp"));
+        EXPECT_EQ(At(Control<TMDIWallpaper>(f, "ToolbarGroupWallpaper")->Picture()), SkinColour(1, "wall.bmp"));
+        // Wider and taller than the pitch.
+        EXPECT_EQ(Control<TMDIWallpaper>(f, "ToolbarGroupWallpaper")->TileWidth(), 40);
+        EXPECT_EQ(Control<TMDIWallpaper>(f, "ToolbarGroupWallpaper")->TileHeight(), 60);
         // Positions and colours are not the activation's business.
-        EXPECT_EQ(f.RgnBtn1->pos(), QPoint(50, 3));
-        EXPECT_EQ(f.Label4->y(), 7);
-        EXPECT_EQ(f.Label4->x(), 320 - f.Label4->width() / 2);
+        EXPECT_EQ(Preview(f, 1)->pos(), QPoint(50, 3));
+        EXPECT_EQ(Control<TLabel>(f, "PreviewTitle")->y(), 7);
+        EXPECT_EQ(Control<TLabel>(f, "PreviewTitle")->x(), 320 - Control<TLabel>(f, "PreviewTitle")->width() / 2);
     });
     ShowModal(f);
     EXPECT_EQ(script.Pending(), 0);
@@ -130,10 +151,10 @@ TEST_F(SkinDialog, ActivationLoadsThePreviewAndListsTheSkins) {
 
 TEST_F(SkinDialog, ActivationWithAnEmptyBoxShowsDefault) {
     WriteSkin("Default", 0);
-    TForm4& f = Start();
-    f.ComboBox1->setEditText("");
+    TSkinDialog& f = Start();
+    NameBox(f)->setEditText("");
     script.Act([&](QDialog&) {
-        EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Default"));
+        EXPECT_EQ(NameBox(f)->currentText(), QStringLiteral("Default"));
         EXPECT_EQ(f.RememberedName(), QString());
     });
     ShowModal(f);
@@ -144,47 +165,48 @@ TEST_F(SkinDialog, LoadStepFillsThePreviewAndThePushButtonsButNotTheMainWindow) 
     WriteSkin("Default", 0);
     const std::string spring = WriteSkin("Spring", 1);
     WriteDat(spring, Dat("Spring", -2, 600, clRed, clBlue));
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     TForm1& main = program->Form1();
     const QImage mainCaption = main.Rgn1->RgnBitmap();
-    f.ComboBox1->setEditText("Spring");
-    f.RgnBtn6Click();
+    NameBox(f)->setEditText("Spring");
+    f.LoadSkin();
 
-    EXPECT_EQ(At(f.Image1->Picture()), SkinColour(1, "caption.bmp"));
-    EXPECT_EQ(At(f.RgnBtn3->Glyph1()), SkinColour(1, "button3.bmp"));
-    EXPECT_EQ(At(f.MDIWallpaper1->Picture()), SkinColour(1, "wall.bmp"));
+    EXPECT_EQ(At(Control<TImage>(f, "PreviewStrip")->Picture()), SkinColour(1, "caption.bmp"));
+    EXPECT_EQ(At(Preview(f, 3)->Glyph1()), SkinColour(1, "button3.bmp"));
+    EXPECT_EQ(At(Control<TMDIWallpaper>(f, "Wallpaper")->Picture()), SkinColour(1, "wall.bmp"));
     EXPECT_EQ(At(program->Form3().Button2->Glyph2()), SkinColour(1, "push1b.bmp"));
-    EXPECT_EQ(At(f.RgnBtn8->Glyph1()), SkinColour(1, "push1.bmp"));
-    TForm5& settings = program->Form5();
-    EXPECT_EQ(At(settings.RgnBtn2->Glyph2()), SkinColour(1, "push1b.bmp"));
-    EXPECT_NE(At(settings.RgnBtn3->Glyph1()), SkinColour(1, "push1.bmp")) << "選択 only from the apply step";
+    EXPECT_EQ(At(Control<TRgnBtn>(f, "CaptionColourButton")->Glyph1()), SkinColour(1, "push1.bmp"));
+    TSettingsDialog& settings = program->SettingsDialog();
+    EXPECT_EQ(At(Control<TRgnBtn>(settings, "CloseButton")->Glyph2()), SkinColour(1, "push1b.bmp"));
+    EXPECT_NE(At(Control<TRgnBtn>(settings, "ChooseFolderButton")->Glyph1()), SkinColour(1, "push1.bmp"))
+        << "選択 only from the apply step";
     // skin.dat: positions, colours, the preview title and the captions.
-    EXPECT_EQ(f.RgnBtn1->pos(), QPoint(600, -2));
-    EXPECT_EQ(f.RgnBtn3->pos(), QPoint(200, 3));
+    EXPECT_EQ(Preview(f, 1)->pos(), QPoint(600, -2));
+    EXPECT_EQ(Preview(f, 3)->pos(), QPoint(200, 3));
     EXPECT_EQ(f.TitleColor, clRed);
     EXPECT_EQ(f.CaptionColor, clBlue);
-    EXPECT_EQ(f.Label4->FontColor(), QColor(Qt::red));
-    EXPECT_EQ(f.Label6->FontColor(), QColor(Qt::blue));
+    EXPECT_EQ(Control<TLabel>(f, "PreviewTitle")->FontColor(), QColor(Qt::red));
+    EXPECT_EQ(Control<TLabel>(f, "CaptionColourCaption")->FontColor(), QColor(Qt::blue));
     // The load step leaves the main window, the other dialogs' backgrounds
     // and captions alone, and writes nothing.
     EXPECT_EQ(main.Rgn1->RgnBitmap(), mainCaption);
     EXPECT_TRUE(main.Rgn1->Transparent());
     EXPECT_EQ(main.RgnBtn1->pos(), QPoint(7, 1));
     EXPECT_TRUE(program->Form3().MDIWallpaper1->Picture().isNull());
-    EXPECT_TRUE(settings.MDIWallpaper1->Picture().isNull());
-    EXPECT_NE(settings.Label5->FontColor(), QColor(Qt::blue));
+    EXPECT_TRUE(Control<TMDIWallpaper>(settings, "Wallpaper")->Picture().isNull());
+    EXPECT_NE(Control<TLabel>(settings, "ApplyCaption")->FontColor(), QColor(Qt::blue));
     EXPECT_NE(program->Form3().Label2->FontColor(), QColor(Qt::blue));
     EXPECT_EQ(DatLines(spring + "skin.dat")[1], "-2");
 }
 
 TEST_F(SkinDialog, LoadStepOfAMissingFolderGoesBackToTheRememberedName) {
     WriteSkin("Default", 0);
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     script.Act([&](QDialog&) {
-        f.ComboBox1->setEditText("Gone");
-        f.RgnBtn6Click();
-        EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Default"));
-        EXPECT_EQ(f.ComboBox1->lineEdit()->selectedText(), QStringLiteral("Default"));
+        NameBox(f)->setEditText("Gone");
+        f.LoadSkin();
+        EXPECT_EQ(NameBox(f)->currentText(), QStringLiteral("Default"));
+        EXPECT_EQ(NameBox(f)->lineEdit()->selectedText(), QStringLiteral("Default"));
         EXPECT_TRUE(f.isVisible());
     });
     script.Press();
@@ -195,14 +217,14 @@ TEST_F(SkinDialog, LoadStepOfAMissingFolderGoesBackToTheRememberedName) {
 TEST_F(SkinDialog, ApplyStepCarriesTheSkinIntoEveryWindowAndWritesSkinDat) {
     WriteSkin("Default", 0);
     const std::string night = WriteSkin("Night", 2);
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     TForm1& main = program->Form1();
     TForm3& jump = program->Form3();
-    f.ComboBox1->setEditText("Night");
-    f.RgnBtn1->move(-4, 2);  // as moved in the dialog before
+    NameBox(f)->setEditText("Night");
+    Preview(f, 1)->move(-4, 2);  // as moved in the dialog before
     f.TitleColor = clYellow;
     f.CaptionColor = clGreen;
-    f.RgnBtn4Click();  // no skin.dat: the dialog's own values stay and are written
+    f.ApplySkin();  // no skin.dat: the dialog's own values stay and are written
 
     EXPECT_FALSE(main.Rgn1->Transparent());
     EXPECT_EQ(At(main.Rgn1->RgnBitmap()), SkinColour(2, "caption.bmp"));
@@ -216,51 +238,53 @@ TEST_F(SkinDialog, ApplyStepCarriesTheSkinIntoEveryWindowAndWritesSkinDat) {
     EXPECT_EQ(At(jump.Button1->Glyph1()), SkinColour(2, "push1.bmp"));
     EXPECT_EQ(main.Label1->FontColor(), QColor(Qt::yellow));
     EXPECT_EQ(jump.Label3->FontColor(), QColor(0, 128, 0));
-    TForm2& entry = program->Form2();
-    EXPECT_EQ(At(entry.MDIWallpaper1->Picture()), SkinColour(2, "wall.bmp"));
-    EXPECT_EQ(At(entry.Button2->Glyph3()), SkinColour(2, "push1c.bmp"));
-    EXPECT_EQ(At(entry.Button1->Glyph2()), SkinColour(2, "push1b.bmp"));
-    EXPECT_EQ(entry.Label4->FontColor(), QColor(0, 128, 0));
-    EXPECT_EQ(f.Label5->FontColor(), QColor(0, 128, 0));
-    TForm5& settings = program->Form5();
-    EXPECT_EQ(At(settings.MDIWallpaper1->Picture()), SkinColour(2, "wall.bmp"));
-    EXPECT_EQ(At(settings.MDIWallpaper2->Picture()), SkinColour(2, "wall.bmp"));
-    EXPECT_EQ(At(settings.RgnBtn1->Glyph1()), SkinColour(2, "push1.bmp"));
-    EXPECT_EQ(At(settings.RgnBtn3->Glyph3()), SkinColour(2, "push1c.bmp"));
-    EXPECT_EQ(settings.Label6->FontColor(), QColor(0, 128, 0));
-    EXPECT_NE(settings.Label9->FontColor(), QColor(0, 128, 0)) << "選択 keeps its colour";
+    TEntryDialog& entry = program->EntryDialog();
+    EXPECT_EQ(At(Control<TMDIWallpaper>(entry, "Wallpaper")->Picture()), SkinColour(2, "wall.bmp"));
+    EXPECT_EQ(At(Control<TRgnBtn>(entry, "CloseButton")->Glyph3()), SkinColour(2, "push1c.bmp"));
+    EXPECT_EQ(At(Control<TRgnBtn>(entry, "ApplyButton")->Glyph2()), SkinColour(2, "push1b.bmp"));
+    EXPECT_EQ(Control<TLabel>(entry, "CloseCaption")->FontColor(), QColor(0, 128, 0));
+    EXPECT_EQ(Control<TLabel>(f, "TitleColourCaption")->FontColor(), QColor(0, 128, 0));
+    TSettingsDialog& settings = program->SettingsDialog();
+    EXPECT_EQ(At(Control<TMDIWallpaper>(settings, "Wallpaper")->Picture()), SkinColour(2, "wall.bmp"));
+    EXPECT_EQ(At(Control<TMDIWallpaper>(settings, "ShortcutWallpaper")->Picture()), SkinColour(2, "wall.bmp"));
+    EXPECT_EQ(At(Control<TRgnBtn>(settings, "ApplyButton")->Glyph1()), SkinColour(2, "push1.bmp"));
+    EXPECT_EQ(At(Control<TRgnBtn>(settings, "ChooseFolderButton")->Glyph3()), SkinColour(2, "push1c.bmp"));
+    EXPECT_EQ(Control<TLabel>(settings, "CloseCaption")->FontColor(), QColor(0, 128, 0));
+    EXPECT_NE(Control<TLabel>(settings, "ChooseFolderCaption")->FontColor(), QColor(0, 128, 0))
+        << "選択 keeps its colour";
     EXPECT_EQ(DatLines(night + "skin.dat"),
               (std::vector<std::string>{"Night", "2", "-4", "-2", "30", "-2", "46", "65535", "32768"}));
-    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Night"));
+    EXPECT_EQ(NameBox(f)->currentText(), QStringLiteral("Night"));
 }
 
 TEST_F(SkinDialog, ApplyWithAnotherNameLoadsThatSkinsValuesFirst) {
     WriteSkin("Default", 0);
     const std::string spring = WriteSkin("Spring", 1);
     WriteDat(spring, Dat("Spring", 4, 9, clRed, clBlue));
-    TForm4& f = Start();
-    f.RgnBtn1->move(70, 70);
-    f.ComboBox1->setEditText("Spring");
-    f.RgnBtn4Click();
+    TSkinDialog& f = Start();
+    Preview(f, 1)->move(70, 70);
+    NameBox(f)->setEditText("Spring");
+    f.ApplySkin();
     EXPECT_EQ(program->Form1().RgnBtn1->pos(), QPoint(9, 4));
     EXPECT_EQ(program->Form1().Label1->FontColor(), QColor(Qt::red));
     EXPECT_EQ(DatLines(spring + "skin.dat")[2], "9");
 
     // The same name again: the dialog's values as they stand now.
-    f.Button5Click();
-    f.RgnBtn4Click();
+    Control<TButton>(f, "ClosePreviewRight")->click();
+    f.ApplySkin();
     EXPECT_EQ(program->Form1().RgnBtn1->pos(), QPoint(9, 4)) << "remembered name is still empty: loaded again";
 }
 
 TEST_F(SkinDialog, ApplyKeepsTheDialogsValuesWhenTheNameIsTheRememberedOne) {
     const std::string def = WriteSkin("Default", 0);
     WriteDat(def, Dat("Default", 1, 7, clWhite, clBlack));
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     script.Act([&](QDialog&) {
-        for (int i = 0; i < 3; ++i) QTest::mouseClick(f.Button7, Qt::LeftButton);  // shade ↓ three times
-        EXPECT_EQ(f.RgnBtn2->pos(), QPoint(30, 4));
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(Control<TButton>(f, "ShadePreviewDown"), Qt::LeftButton);  // shade ↓ three times
+        EXPECT_EQ(Preview(f, 2)->pos(), QPoint(30, 4));
         EXPECT_EQ(program->Form1().RgnBtn2->pos(), QPoint(30, 1)) << "the main window waits for 反映";
-        QTest::mouseClick(f.RgnBtn4, Qt::LeftButton, {}, QPoint(30, 10));
+        QTest::mouseClick(Control<TRgnBtn>(f, "ApplyButton"), Qt::LeftButton, {}, QPoint(30, 10));
         EXPECT_FALSE(f.isVisible());
     });
     // Opened from the main window: on a copy of the skin worn, its title
@@ -276,12 +300,12 @@ TEST_F(SkinDialog, ASkinDatNamingAnotherSkin) {
     const std::string night = WriteSkin("Night", 2);
     WriteSkin("Other", 3);
     WriteDat(night, Dat("Other", 5, 5, clWhite, clBlack));
-    TForm4& f = Start();
-    f.ComboBox1->setEditText("Night");
-    f.RgnBtn4Click();
+    TSkinDialog& f = Start();
+    NameBox(f)->setEditText("Night");
+    f.ApplySkin();
     // The images come from the folder the step began with; its skin.dat now
     // carries the other name, which stays the current skin name.
-    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Other"));
+    EXPECT_EQ(NameBox(f)->currentText(), QStringLiteral("Other"));
     EXPECT_EQ(At(program->Form1().Rgn1->RgnBitmap()), SkinColour(2, "caption.bmp"));
     EXPECT_EQ(DatLines(night + "skin.dat")[0], "Other");
     EXPECT_FALSE(FileExists(tmp.File("skin/Other/skin.dat")));
@@ -292,25 +316,25 @@ TEST_F(SkinDialog, ASkinDatNamingAnotherSkin) {
 TEST_F(SkinDialog, AMissingFileStopsTheStepBeforeAnyWindowChanges) {
     WriteSkin("Default", 0);
     const std::string spring = WriteSkin("Spring", 1, {"push1b.bmp"});
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     TForm1& main = program->Form1();
-    TForm2& entry = program->Form2();
+    TEntryDialog& entry = program->EntryDialog();
     TForm3& jump = program->Form3();
     const QImage captionBefore = main.Rgn1->RgnBitmap();
     const QImage titleBefore = main.RgnBtn3->Glyph2();
     const QImage wallBefore = jump.MDIWallpaper1->Picture();
-    const QImage pushBefore = entry.Button1->Glyph1();
+    const QImage pushBefore = Control<TRgnBtn>(entry, "ApplyButton")->Glyph1();
     const QImage jumpBefore = jump.Button1->Glyph1();
-    f.ComboBox1->setEditText("Spring");
+    NameBox(f)->setEditText("Spring");
     script.Act([&](QDialog&) {  // opened with Spring: 反映 goes straight to the windows
-        EXPECT_EQ(ErrorOf([&] { f.RgnBtn4Click(); }), "ﾌｧｲﾙ " + f.CurrentSkinFolder() + "push1b.bmp は開けません");
+        EXPECT_EQ(ErrorOf([&] { f.ApplySkin(); }), "ﾌｧｲﾙ " + f.CurrentSkinFolder() + "push1b.bmp は開けません");
         EXPECT_TRUE(f.isVisible());
     });
     ShowModal(f);
     EXPECT_EQ(main.Rgn1->RgnBitmap(), captionBefore);
     EXPECT_EQ(main.RgnBtn3->Glyph2(), titleBefore);
     EXPECT_EQ(jump.MDIWallpaper1->Picture(), wallBefore);
-    EXPECT_EQ(entry.Button1->Glyph1(), pushBefore);
+    EXPECT_EQ(Control<TRgnBtn>(entry, "ApplyButton")->Glyph1(), pushBefore);
     EXPECT_EQ(jump.Button1->Glyph1(), jumpBefore);
     EXPECT_TRUE(main.Rgn1->Transparent());
     EXPECT_FALSE(FileExists(spring + "skin.dat"));
@@ -319,30 +343,30 @@ TEST_F(SkinDialog, AMissingFileStopsTheStepBeforeAnyWindowChanges) {
 TEST_F(SkinDialog, AMissingDisabledImageStopsTheLoadBeforeAnyButtonChanges) {
     WriteSkin("Default", 0);
     const std::string spring = WriteSkin("Spring", 1, {"push1c.bmp"});
-    TForm4& f = Start();
-    TRgnBtn* entryClose = program->Form2().Button2;
+    TSkinDialog& f = Start();
+    TRgnBtn* entryClose = Control<TRgnBtn>(program->EntryDialog(), "CloseButton");
     const QImage glyphsBefore[] = {entryClose->Glyph1(), entryClose->Glyph2(), entryClose->Glyph3()};
-    const QImage previewBefore = f.Image1->Picture();
-    f.ComboBox1->setEditText("Spring");
+    const QImage previewBefore = Control<TImage>(f, "PreviewStrip")->Picture();
+    NameBox(f)->setEditText("Spring");
     // The path as formed: the program folder's separator doubles.
-    EXPECT_EQ(ErrorOf([&] { f.RgnBtn6Click(); }), "ﾌｧｲﾙ " + tmp.Path() + "//skin/Spring/push1c.bmp は開けません");
+    EXPECT_EQ(ErrorOf([&] { f.LoadSkin(); }), "ﾌｧｲﾙ " + tmp.Path() + "//skin/Spring/push1c.bmp は開けません");
     EXPECT_EQ(entryClose->Glyph1(), glyphsBefore[0]);
     EXPECT_EQ(entryClose->Glyph2(), glyphsBefore[1]);
     EXPECT_EQ(entryClose->Glyph3(), glyphsBefore[2]);
-    EXPECT_EQ(f.Image1->Picture(), previewBefore);
+    EXPECT_EQ(Control<TImage>(f, "PreviewStrip")->Picture(), previewBefore);
     EXPECT_NE(At(program->Form3().Button1->Glyph1()), SkinColour(1, "push1.bmp"));
-    EXPECT_EQ(ErrorOf([&] { f.RgnBtn4Click(); }), "ﾌｧｲﾙ " + f.CurrentSkinFolder() + "push1c.bmp は開けません");
+    EXPECT_EQ(ErrorOf([&] { f.ApplySkin(); }), "ﾌｧｲﾙ " + f.CurrentSkinFolder() + "push1c.bmp は開けません");
     EXPECT_FALSE(FileExists(spring + "skin.dat"));
 }
 
 TEST_F(SkinDialog, BadBitmapsGiveTheirMessages) {
     WriteSkin("Default", 0);
     const std::string bad = WriteSkin("Bad", 1);
-    TForm4& f = Start();
-    f.ComboBox1->setEditText("Bad");
+    TSkinDialog& f = Start();
+    NameBox(f)->setEditText("Bad");
 
     WriteFileAtomic(bad + "wall.bmp", "this is text");
-    EXPECT_EQ(ErrorOf([&] { f.RgnBtn6Click(); }), "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");
+    EXPECT_EQ(ErrorOf([&] { f.LoadSkin(); }), "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");
 
     // A bitmap without pixels as a normal image: the outline cannot be made.
     WriteSkin("Bad", 1);
@@ -350,12 +374,12 @@ TEST_F(SkinDialog, BadBitmapsGiveTheirMessages) {
                                  std::string(4, '\0') + std::string("\x01\0\0\0", 4) + std::string("\x01\0\x18\0", 4) +
                                  std::string(24, '\0');
     WriteFileAtomic(bad + "button2.bmp", emptyBmp);
-    EXPECT_EQ(ErrorOf([&] { f.RgnBtn6Click(); }), "RgnBtn2:Glyph1 のﾋﾞｯﾄﾏｯﾌﾟが正しくありません");
+    EXPECT_EQ(ErrorOf([&] { f.LoadSkin(); }), "RgnBtn2:Glyph1 のﾋﾞｯﾄﾏｯﾌﾟが正しくありません");
 
     // A title image without pixels stops the apply step at the strip's outline.
     WriteSkin("Bad", 1);
     WriteFileAtomic(bad + "caption.bmp", emptyBmp);
-    EXPECT_EQ(ErrorOf([&] { f.RgnBtn4Click(); }), "Rgn1:RgnBitmap のﾋﾞｯﾄﾏｯﾌﾟが正しくありません");
+    EXPECT_EQ(ErrorOf([&] { f.ApplySkin(); }), "Rgn1:RgnBitmap のﾋﾞｯﾄﾏｯﾌﾟが正しくありません");
     EXPECT_FALSE(program->Form1().Rgn1->Transparent());
     EXPECT_FALSE(FileExists(bad + "skin.dat"));
 }
@@ -363,10 +387,10 @@ TEST_F(SkinDialog, BadBitmapsGiveTheirMessages) {
 TEST_F(SkinDialog, AnErrorFromAClickReachesTheErrorBox) {
     WriteSkin("Default", 0);
     WriteSkin("Bad", 1, {"wall.bmp"});
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     script.Act([&](QDialog&) {
-        f.ComboBox1->setEditText("Bad");
-        QTest::mouseClick(f.Label2, Qt::LeftButton);  // the caption of 読込
+        NameBox(f)->setEditText("Bad");
+        QTest::mouseClick(Control<TLabel>(f, "LoadCaption"), Qt::LeftButton);  // the caption of 読込
         EXPECT_TRUE(f.isVisible());
     });
     script.Press();
@@ -382,14 +406,14 @@ TEST_F(SkinDialog, TheTitleStripTakesTheOutlinePreparedOneStepBefore) {
     QImage narrow(320, 23, QImage::Format_RGB32);  // stretched twice as wide
     narrow.fill(Qt::darkCyan);
     ASSERT_TRUE(narrow.save(QString::fromStdString(half + "caption.bmp"), "BMP"));
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     QWidget* strip = program->Form1().Panel13;
-    f.ComboBox1->setEditText("Half");
-    f.RgnBtn4Click();
+    NameBox(f)->setEditText("Half");
+    f.ApplySkin();
     // In use: the outline prepared at creation, from the 640-wide built-in image.
     EXPECT_TRUE(strip->mask().contains(QPoint(1, 22)));
     EXPECT_FALSE(strip->mask().contains(QPoint(0, 22)));
-    f.RgnBtn4Click();
+    f.ApplySkin();
     // Now the one prepared from the 320-wide image: the left end of the bottom
     // row is two pixels wide.
     EXPECT_FALSE(strip->mask().contains(QPoint(1, 22)));
@@ -398,9 +422,9 @@ TEST_F(SkinDialog, TheTitleStripTakesTheOutlinePreparedOneStepBefore) {
 
 TEST_F(SkinDialog, TitleButtonsKeepTheirOutlineAfterASkin) {
     WriteSkin("Default", 0);
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     TForm1& main = program->Form1();
-    f.RgnBtn4Click();
+    f.ApplySkin();
     // The skin's image is all colour but its bottom row; the outline still
     // comes from the built-in image, so a press in its corner shows nothing.
     TRgnBtn* shade = main.RgnBtn2;
@@ -420,44 +444,45 @@ TEST_F(SkinDialog, TitleButtonsKeepTheirOutlineAfterASkin) {
 
 TEST_F(SkinDialog, PushButtonsPressOnlyInsideTheirRoundedOutline) {
     WriteSkin("Default", 0);
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
+    TRgnBtn* close = Control<TRgnBtn>(f, "CloseButton");
     script.Act([&](QDialog&) {
-        QTest::mousePress(f.RgnBtn5, Qt::LeftButton, {}, QPoint(8, 10));
-        EXPECT_TRUE(f.RgnBtn5->Pressed());
-        EXPECT_EQ(At(f.RgnBtn5->ShownGlyph()), SkinColour(0, "push1b.bmp"));  // activation loaded none: load first
-        QTest::mouseRelease(f.RgnBtn5, Qt::LeftButton, {}, QPoint(70, 10));  // released outside: no click
+        QTest::mousePress(close, Qt::LeftButton, {}, QPoint(8, 10));
+        EXPECT_TRUE(close->Pressed());
+        EXPECT_EQ(At(close->ShownGlyph()), SkinColour(0, "push1b.bmp"));  // activation loaded none: load first
+        QTest::mouseRelease(close, Qt::LeftButton, {}, QPoint(70, 10));  // released outside: no click
         EXPECT_TRUE(f.isVisible());
-        QTest::mousePress(f.RgnBtn5, Qt::LeftButton, {}, QPoint(1, 1));  // corner outside the outline
-        EXPECT_FALSE(f.RgnBtn5->Pressed());
-        QTest::mouseRelease(f.RgnBtn5, Qt::LeftButton, {}, QPoint(1, 1));
+        QTest::mousePress(close, Qt::LeftButton, {}, QPoint(1, 1));  // corner outside the outline
+        EXPECT_FALSE(close->Pressed());
+        QTest::mouseRelease(close, Qt::LeftButton, {}, QPoint(1, 1));
         EXPECT_FALSE(f.isVisible()) << "a click anywhere on the button acts";
     });
-    f.ComboBox1->setEditText("Default");
-    f.RgnBtn6Click();
+    NameBox(f)->setEditText("Default");
+    f.LoadSkin();
     ShowModal(f);
     EXPECT_EQ(script.Pending(), 0);
 }
 
 TEST_F(SkinDialog, DraggingAPreviewButtonOntoTheStrip) {
     WriteSkin("Default", 0);
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     script.Act([&](QDialog&) {
-        QTest::mousePress(f.RgnBtn1, Qt::LeftButton, {}, QPoint(9, 9));
-        EXPECT_EQ(f.DragSource(), f.RgnBtn1);
-        QTest::mouseRelease(f.RgnBtn1, Qt::LeftButton, {}, f.RgnBtn1->mapFrom(&f, QPoint(3, 5)));
-        EXPECT_EQ(f.RgnBtn1->pos(), QPoint(-5, -3));  // top −3, left −5
+        QTest::mousePress(Preview(f, 1), Qt::LeftButton, {}, QPoint(9, 9));
+        EXPECT_EQ(f.DragSource(), Preview(f, 1));
+        QTest::mouseRelease(Preview(f, 1), Qt::LeftButton, {}, Preview(f, 1)->mapFrom(&f, QPoint(3, 5)));
+        EXPECT_EQ(Preview(f, 1)->pos(), QPoint(-5, -3));  // top −3, left −5
         EXPECT_EQ(f.DragSource(), nullptr);
 
         // Any mouse button drags; a drop off the strip moves nothing.
-        QTest::mousePress(f.RgnBtn3, Qt::RightButton, {}, QPoint(9, 9));
-        QTest::mouseRelease(f.RgnBtn3, Qt::RightButton, {}, f.RgnBtn3->mapFrom(&f, QPoint(300, 20)));
-        EXPECT_EQ(f.RgnBtn3->pos(), QPoint(292, 12));
-        QTest::mousePress(f.RgnBtn3, Qt::LeftButton, {}, QPoint(9, 9));
-        QTest::mouseRelease(f.RgnBtn3, Qt::LeftButton, {}, f.RgnBtn3->mapFrom(&f, QPoint(300, 100)));
-        EXPECT_EQ(f.RgnBtn3->pos(), QPoint(292, 12));
+        QTest::mousePress(Preview(f, 3), Qt::RightButton, {}, QPoint(9, 9));
+        QTest::mouseRelease(Preview(f, 3), Qt::RightButton, {}, Preview(f, 3)->mapFrom(&f, QPoint(300, 20)));
+        EXPECT_EQ(Preview(f, 3)->pos(), QPoint(292, 12));
+        QTest::mousePress(Preview(f, 3), Qt::LeftButton, {}, QPoint(9, 9));
+        QTest::mouseRelease(Preview(f, 3), Qt::LeftButton, {}, Preview(f, 3)->mapFrom(&f, QPoint(300, 100)));
+        EXPECT_EQ(Preview(f, 3)->pos(), QPoint(292, 12));
 
         bool accept = true;
-        f.Image1DragOver(f.Label1, 10, 10, accept);
+        f.DragOverPreviewStrip(Control<TLabel>(f, "CloseCaption"), 10, 10, accept);
         EXPECT_FALSE(accept) << "only a shaped image button is taken";
     });
     ShowModal(f);
@@ -465,17 +490,25 @@ TEST_F(SkinDialog, DraggingAPreviewButtonOntoTheStrip) {
 }
 
 TEST_F(SkinDialog, ArrowButtonsMoveTheirPreviewWithoutLimits) {
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     struct Case {
         TButton* Button;
         TRgnBtn* Preview;
         QPoint Step;
     };
     const Case cases[] = {
-        {f.Button2, f.RgnBtn1, {0, -1}},  {f.Button3, f.RgnBtn1, {0, 1}},   {f.Button4, f.RgnBtn1, {-1, 0}},
-        {f.Button5, f.RgnBtn1, {1, 0}},   {f.Button6, f.RgnBtn2, {0, -1}},  {f.Button7, f.RgnBtn2, {0, 1}},
-        {f.Button8, f.RgnBtn2, {-1, 0}},  {f.Button9, f.RgnBtn2, {1, 0}},   {f.Button10, f.RgnBtn3, {0, -1}},
-        {f.Button11, f.RgnBtn3, {0, 1}},  {f.Button12, f.RgnBtn3, {-1, 0}}, {f.Button13, f.RgnBtn3, {1, 0}},
+        {Control<TButton>(f, "ClosePreviewUp"), Preview(f, 1), {0, -1}},
+        {Control<TButton>(f, "ClosePreviewDown"), Preview(f, 1), {0, 1}},
+        {Control<TButton>(f, "ClosePreviewLeft"), Preview(f, 1), {-1, 0}},
+        {Control<TButton>(f, "ClosePreviewRight"), Preview(f, 1), {1, 0}},
+        {Control<TButton>(f, "ShadePreviewUp"), Preview(f, 2), {0, -1}},
+        {Control<TButton>(f, "ShadePreviewDown"), Preview(f, 2), {0, 1}},
+        {Control<TButton>(f, "ShadePreviewLeft"), Preview(f, 2), {-1, 0}},
+        {Control<TButton>(f, "ShadePreviewRight"), Preview(f, 2), {1, 0}},
+        {Control<TButton>(f, "ToolbarPreviewUp"), Preview(f, 3), {0, -1}},
+        {Control<TButton>(f, "ToolbarPreviewDown"), Preview(f, 3), {0, 1}},
+        {Control<TButton>(f, "ToolbarPreviewLeft"), Preview(f, 3), {-1, 0}},
+        {Control<TButton>(f, "ToolbarPreviewRight"), Preview(f, 3), {1, 0}},
     };
     for (const Case& c : cases) {
         c.Preview->move(0, 0);
@@ -487,85 +520,89 @@ TEST_F(SkinDialog, ArrowButtonsMoveTheirPreviewWithoutLimits) {
 TEST_F(SkinDialog, EscAfterLoadKeepsTheLoadedNameWhileExitRestoresTheRememberedOne) {
     WriteSkin("Default", 0);
     WriteSkin("Spring", 1);
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     script.Act([&](QDialog&) {
-        f.ComboBox1->setEditText("Spring");
-        QTest::keyClick(f.ComboBox1, Qt::Key_Return);  // Enter loads
-        EXPECT_EQ(At(f.Image1->Picture()), SkinColour(1, "caption.bmp"));
-        QTest::keyClick(f.ComboBox1, Qt::Key_Escape);
+        NameBox(f)->setEditText("Spring");
+        QTest::keyClick(NameBox(f), Qt::Key_Return);  // Enter loads
+        EXPECT_EQ(At(Control<TImage>(f, "PreviewStrip")->Picture()), SkinColour(1, "caption.bmp"));
+        QTest::keyClick(NameBox(f), Qt::Key_Escape);
         EXPECT_FALSE(f.isVisible());
     });
     ShowModal(f);
-    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Spring")) << "saved as the current skin at exit";
+    EXPECT_EQ(NameBox(f)->currentText(), QStringLiteral("Spring")) << "saved as the current skin at exit";
     EXPECT_EQ(f.RememberedName(), QStringLiteral("Default"));
 
     // 終了 after a load: the name goes back, the loaded push images stay.
     script.Act([&](QDialog&) {
         EXPECT_EQ(f.RememberedName(), QStringLiteral("Spring"));
-        f.ComboBox1->setEditText("Default");
-        f.RgnBtn6Click();
-        QTest::mouseClick(f.Label1, Qt::LeftButton);
+        NameBox(f)->setEditText("Default");
+        f.LoadSkin();
+        QTest::mouseClick(Control<TLabel>(f, "CloseCaption"), Qt::LeftButton);
     });
     ShowModal(f);
-    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Spring"));
+    EXPECT_EQ(NameBox(f)->currentText(), QStringLiteral("Spring"));
     EXPECT_EQ(At(program->Form3().Button1->Glyph1()), SkinColour(0, "push1.bmp"));
     EXPECT_EQ(script.Pending(), 0);
 }
 
 TEST_F(SkinDialog, EscOnAnArrowButtonClosesAndAnEmptyBoxGetsTheNameBack) {
     WriteSkin("Default", 0);
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     script.Act([&](QDialog&) {
-        f.ComboBox1->setEditText("");
-        QTest::keyClick(f.Button9, Qt::Key_Escape);
+        NameBox(f)->setEditText("");
+        QTest::keyClick(Control<TButton>(f, "ShadePreviewRight"), Qt::Key_Escape);
         EXPECT_FALSE(f.isVisible());
     });
     ShowModal(f);
-    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Default"));
+    EXPECT_EQ(NameBox(f)->currentText(), QStringLiteral("Default"));
     // Likewise for the frame's close box, and the empty box in the steps.
     script.Act([&](QDialog&) {
-        f.ComboBox1->setEditText("");
-        f.RgnBtn6Click();
-        f.RgnBtn4Click();
+        NameBox(f)->setEditText("");
+        f.LoadSkin();
+        f.ApplySkin();
         EXPECT_TRUE(f.isVisible());
         f.close();
     });
     ShowModal(f);
-    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("Default"));
+    EXPECT_EQ(NameBox(f)->currentText(), QStringLiteral("Default"));
     EXPECT_EQ(script.Pending(), 0);
     EXPECT_TRUE(script.UnscriptedTexts.isEmpty());
 }
 
 TEST_F(SkinDialog, ColourChoosers) {
     WriteSkin("Default", 0);
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     script.PickColor(QColor(255, 0, 0)).CancelColor().PickColor(QColor(0, 0, 255)).CancelColor();
-    f.RgnBtn7Click();
+    f.ChooseTitleColour();
     EXPECT_EQ(f.TitleColor, clRed);
-    EXPECT_EQ(f.Label4->FontColor(), QColor(Qt::red));
-    f.RgnBtn7Click();  // cancelled: nothing changes
+    EXPECT_EQ(Control<TLabel>(f, "PreviewTitle")->FontColor(), QColor(Qt::red));
+    f.ChooseTitleColour();  // cancelled: nothing changes
     EXPECT_EQ(f.TitleColor, clRed);
     EXPECT_EQ(script.Log()[1].Color, QColor(Qt::red)) << "starts from the preview title";
-    QTest::mouseClick(f.Label6, Qt::LeftButton);  // ﾎﾞﾀﾝ by its caption
+    QTest::mouseClick(Control<TLabel>(f, "CaptionColourCaption"), Qt::LeftButton);  // ﾎﾞﾀﾝ by its caption
     EXPECT_EQ(f.CaptionColor, clBlue);
-    for (TLabel* l : {f.Label1, f.Label2, f.Label3, f.Label5, f.Label6}) EXPECT_EQ(l->FontColor(), QColor(Qt::blue));
-    f.RgnBtn8Click();
+    for (TLabel* l :
+         {Control<TLabel>(f, "CloseCaption"), Control<TLabel>(f, "LoadCaption"), Control<TLabel>(f, "ApplyCaption"),
+          Control<TLabel>(f, "TitleColourCaption"), Control<TLabel>(f, "CaptionColourCaption")})
+        EXPECT_EQ(l->FontColor(), QColor(Qt::blue));
+    f.ChooseCaptionColour();
     EXPECT_EQ(f.CaptionColor, clBlue);
     EXPECT_NE(program->Form3().Label2->FontColor(), QColor(Qt::blue)) << "only through 反映";
 }
 
 TEST_F(SkinDialog, AChosenTitleColourOutlivesExitAndIsAppliedLater) {
     WriteSkin("Default", 0);
-    TForm4& f = Start();
-    script.Act([&](QDialog&) { f.RgnBtn5Click(); });
+    TSkinDialog& f = Start();
+    script.Act([&](QDialog&) { f.Leave(); });
     script.PickColor(QColor(255, 0, 0));
     script.Act([&](QDialog&) {
-        EXPECT_EQ(f.Label4->FontColor(), QColor(Qt::white)) << "the main window's title colour";
+        EXPECT_EQ(Control<TLabel>(f, "PreviewTitle")->FontColor(), QColor(Qt::white))
+            << "the main window's title colour";
         EXPECT_EQ(f.TitleColor, clRed);
-        f.RgnBtn4Click();
+        f.ApplySkin();
     });
     ShowModal(f);
-    f.RgnBtn7Click();
+    f.ChooseTitleColour();
     ShowModal(f);
     EXPECT_EQ(program->Form1().Label1->FontColor(), QColor(Qt::red));
     EXPECT_EQ(script.Pending(), 0);
@@ -574,18 +611,18 @@ TEST_F(SkinDialog, AChosenTitleColourOutlivesExitAndIsAppliedLater) {
 TEST_F(SkinDialog, MissingSkinFolderAtActivationAsksForTheSettingsWhileTheyChange) {
     const std::string elsewhere = tmp.Path() + "/mine";
     WriteSkin(elsewhere, "Default", 3);
-    TForm4& f = Start();
-    TForm5& settings = program->Form5();
+    TSkinDialog& f = Start();
+    TSettingsDialog& settings = program->SettingsDialog();
     script.Press();
     script.Act([&](QDialog&) {
-        settings.CheckBox4->setChecked(true);
-        settings.Edit3->setText(QString::fromStdString(elsewhere));
-        QTest::mouseClick(settings.Label5, Qt::LeftButton);  // 反映
+        Control<QCheckBox>(settings, "LocalSkinCheck")->setChecked(true);
+        Control<QLineEdit>(settings, "SkinFolderEdit")->setText(QString::fromStdString(elsewhere));
+        QTest::mouseClick(Control<TLabel>(settings, "ApplyCaption"), Qt::LeftButton);  // 反映
     });
     script.Act([&](QDialog&) {
         EXPECT_TRUE(f.isVisible());
-        EXPECT_EQ(At(f.Image1->Picture()), SkinColour(3, "caption.bmp"));
-        EXPECT_EQ(f.ComboBox1->count(), 1);
+        EXPECT_EQ(At(Control<TImage>(f, "PreviewStrip")->Picture()), SkinColour(3, "caption.bmp"));
+        EXPECT_EQ(NameBox(f)->count(), 1);
     });
     ShowModal(f);
     EXPECT_EQ(script.Texts().first(), QStringLiteral("スキン用のパスが正しく設定されていません。"));
@@ -594,7 +631,7 @@ TEST_F(SkinDialog, MissingSkinFolderAtActivationAsksForTheSettingsWhileTheyChang
 }
 
 TEST_F(SkinDialog, MissingSkinFolderAndNoChangeStopsAsking) {
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     // No skins anywhere: the dialog closes.
     script.Press().Act([](QDialog&) {});
     script.Act([&](QDialog&) { EXPECT_FALSE(f.isVisible()); });
@@ -603,13 +640,13 @@ TEST_F(SkinDialog, MissingSkinFolderAndNoChangeStopsAsking) {
 
     // Only the name is stale: the dialog stays open to pick another skin.
     WriteSkin("Default", 0);
-    f.ComboBox1->setEditText("Gone");
+    NameBox(f)->setEditText("Gone");
     script.Press().Act([](QDialog&) {});
     script.Act([&](QDialog&) {
         EXPECT_TRUE(f.isVisible());
-        ASSERT_EQ(f.ComboBox1->count(), 1);
-        f.ComboBox1->setEditText(f.ComboBox1->itemText(0));
-        f.RgnBtn4Click();
+        ASSERT_EQ(NameBox(f)->count(), 1);
+        NameBox(f)->setEditText(NameBox(f)->itemText(0));
+        f.ApplySkin();
     });
     ShowModal(f);
     EXPECT_TRUE(FileExists(tmp.File("skin/Default/skin.dat")));
@@ -620,13 +657,13 @@ TEST_F(SkinDialog, MissingSkinFolderAndNoChangeStopsAsking) {
 TEST_F(SkinDialog, LocalSkinRootIsTakenFromTheSettingsAsTheyStand) {
     const std::string mine = tmp.Path() + "/mine";
     WriteSkin(mine, "Blue", 2);
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     program->Settings().LocalSkin = true;
     program->Settings().SkinPath = mine;
     EXPECT_EQ(f.CurrentSkinRoot(), mine);
-    f.ComboBox1->setEditText("Blue");
+    NameBox(f)->setEditText("Blue");
     EXPECT_EQ(f.CurrentSkinFolder(), mine + "/skin/Blue/");
-    f.RgnBtn4Click();
+    f.ApplySkin();
     EXPECT_EQ(At(program->Form1().Rgn1->RgnBitmap()), SkinColour(2, "caption.bmp"));
     EXPECT_TRUE(FileExists(mine + "/skin/Blue/skin.dat"));
 }
@@ -637,7 +674,7 @@ TEST_F(SkinDialog, StartUpAppliesTheSavedSkinOfTheProgramFolder) {
     const std::string spring = WriteSkin(Utf8(u8"春"), 1);
     WriteDat(spring, Dat(S(u8"春").c_str(), 3, 600, clYellow, clRed));
     WriteFileAtomic(tmp.File("Kuralo.ini"), "[NetWork]\r\nLocal=1\r\n[Skin]\r\nPath=" + S(u8"春") + "\r\n");
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     TForm1& main = program->Form1();
     main.FormActivate();
     EXPECT_EQ(program->Skins().Current().Name, S(u8"春"));
@@ -697,7 +734,7 @@ TEST_F(SkinDialog, StartUpAppliesWhatItCanOfABrokenSkinAndReportsTheRest) {
         EXPECT_EQ(main.RgnBtn1->y(), 3);
         EXPECT_EQ(main.RgnBtn1->x(), fault == BadLine ? leftBefore : 600);  // the line that does not read: where it was
         EXPECT_EQ(main.Label1->FontColor(), fault == BadLine ? QColor(Qt::white) : QColor(Qt::yellow));
-        TRgnBtn* entryClose = program->Form2().Button2;
+        TRgnBtn* entryClose = Control<TRgnBtn>(program->EntryDialog(), "CloseButton");
         EXPECT_EQ(At(entryClose->Glyph1()), SkinColour(1, "push1.bmp"));
         if (fault == NoDisabledPicture) {
             EXPECT_EQ(entryClose->Glyph3(), BuiltinImage(QStringLiteral("push1c.png")));
@@ -742,12 +779,14 @@ TEST_F(SkinDialog, StartUpWithTheSkinMissingFromTheLocalRootKeepsTheSavedName) {
 }
 
 TEST_F(SkinDialog, ApplyColoursSetsTheTitleAndEveryCaption) {
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     program->Skins().SetColours(clLime, clFuchsia);
     EXPECT_EQ(program->Form1().Label1->FontColor(), QColor(0, 255, 0));
-    for (TLabel* l : {program->Form2().Label3, program->Form2().Label4, program->Form3().Label2,
-                      program->Form3().Label3, program->Form5().Label5,
-                      program->Form5().Label6, f.Label1, f.Label6})
+    for (TLabel* l : {Control<TLabel>(program->EntryDialog(), "ApplyCaption"),
+                      Control<TLabel>(program->EntryDialog(), "CloseCaption"), program->Form3().Label2,
+                      program->Form3().Label3, Control<TLabel>(program->SettingsDialog(), "ApplyCaption"),
+                      Control<TLabel>(program->SettingsDialog(), "CloseCaption"), Control<TLabel>(f, "CloseCaption"),
+                      Control<TLabel>(f, "CaptionColourCaption")})
         EXPECT_EQ(l->FontColor(), QColor(255, 0, 255));
     EXPECT_NE(program->Form3().Label1->FontColor(), QColor(255, 0, 255)) << "not a push-button caption";
 }
@@ -763,12 +802,12 @@ TEST_F(SkinDialog, EveryShippedSkinAppliesAndKeepsItsSkinDat) {
             WriteFileAtomic(folder + file.toStdString(),
                             ReadWholeFile(shipped.filePath(name + "/" + file).toStdString()));
     }
-    TForm4& f = Start();
+    TSkinDialog& f = Start();
     for (const QString& name : names) {
         const std::string dat = tmp.Path() + "/skin/" + name.toStdString() + "/skin.dat";
         const std::string before = ReadWholeFile(dat);
-        f.ComboBox1->setEditText(name);
-        f.RgnBtn4Click();
+        NameBox(f)->setEditText(name);
+        f.ApplySkin();
         EXPECT_EQ(ReadWholeFile(dat), before) << name.toStdString();
         TSkinDat values;
         ReadSkinDat(dat, values);

@@ -19,9 +19,9 @@
 #include "skins/Form4.h"
 #include "skins/SkinManager.h"
 
-class TForm1;
-class TForm3;
-class TForm6;
+class TMainWindow;
+class TJumpDialog;
+class THistoryWindow;
 class TScheduleSession;
 
 // The program is also what the dialogs of the lower folders see of it: the
@@ -62,9 +62,9 @@ public:
     // The windows. The main window exists once the program does (its
     // creation step runs before any dialog exists); a dialog is made, over
     // the main window and in the current skin, when first asked for.
-    TForm1& Form1() const { return *FForm1; }
+    TMainWindow& MainWindow() const { return *FMainWindow; }
     TForm2& Form2() const;
-    TForm3& Form3() const;
+    TJumpDialog& JumpDialog() const;
     TForm4& Form4() const;
     TForm5& Form5() const;
 
@@ -79,7 +79,7 @@ public:
     void EditSkin();
     // The history window (変更履歴), made at its first showing.
     void ShowHistory();
-    TForm6* Form6() const { return FForm6.get(); }
+    THistoryWindow* HistoryWindow() const { return FHistoryWindow.get(); }
 
     // Shows the main window and runs the message loop until it closes.
     int Run();
@@ -114,13 +114,13 @@ private:
     // Before the windows, so that it outlives every window showing its lines.
     std::unique_ptr<TScheduleSession> FSession;
     std::unique_ptr<TSkinManager> FSkins;
-    std::unique_ptr<TForm1> FForm1;
+    std::unique_ptr<TMainWindow> FMainWindow;
     // The dialogs, made at their first use (hence mutable: asking for one is
     // no change to the program).
     mutable std::unique_ptr<TForm2> FForm2;
-    mutable std::unique_ptr<TForm3> FForm3;
+    mutable std::unique_ptr<TJumpDialog> FJumpDialog;
     mutable std::unique_ptr<TForm4> FForm4;
     mutable std::unique_ptr<TForm5> FForm5;
-    std::unique_ptr<TForm6> FForm6;
+    std::unique_ptr<THistoryWindow> FHistoryWindow;
     bool FAccountBoxOpen = false;  // one box of the account at a time
 };

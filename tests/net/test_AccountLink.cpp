@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/Form1.h"
-#include "app/Form6.h"
+#include "app/MainWindow.h"
+#include "app/HistoryWindow.h"
 #include "app/Program.h"
 #include "net/Messages.h"
 #include "net/ServerLink.h"
@@ -49,9 +49,9 @@ struct OfficeProgram {
     void Start(const std::string& password) {
         program.reset();
         program = std::make_unique<TProgram>(tmp.Path());
-        form = &program->Form1();
+        form = &program->MainWindow();
         if (!password.empty()) Account().SetPassword(password);
-        form->FormActivate();
+        form->Activate();
     }
     TScheduleSession& Session() const { return program->Session(); }
     TServerAccount& Account() const { return program->Session().Sync().Account(); }
@@ -60,7 +60,7 @@ struct OfficeProgram {
         return WaitUntil([&] { return Session().CanEdit() && !Session().Sync().Client().DataWaiting(); }, 10000);
     }
     std::string Store() const { return Session().Store().Text(); }
-    QString Status() const { return form->StatusBar1->PanelText(0); }
+    QString Status() const { return StatusBar(*form)->PanelText(0); }
     // Every file the program keeps, read whole.
     std::string Files() const {
         std::string all;
@@ -70,16 +70,16 @@ struct OfficeProgram {
     }
     TempFolder tmp;
     std::unique_ptr<TProgram> program;
-    TForm1* form = nullptr;
+    TMainWindow* form = nullptr;
 };
 
 std::string Entry(int day, const char8_t* text) { return MakeEntryLine(2026, 12, day, S(text)); }
 
 // The rows of a program's history window once they came: who and what.
-QStringList HistoryRows(TForm6& window) {
+QStringList HistoryRows(THistoryWindow& window) {
     QStringList rows;
-    for (int i = 0; i < window.ListView1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = window.ListView1->topLevelItem(i);
+    for (int i = 0; i < ChangeList(window)->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = ChangeList(window)->topLevelItem(i);
         rows << row->text(1) + " " + row->text(2) + " " + row->text(3) + " " + row->text(4);
     }
     return rows;
@@ -135,33 +135,33 @@ TEST_F(OfficePrograms, TwoProgramsEditOverTlsAndARemovedEntryComesBackFromTheHis
 
     // Sato's window: his own delete may come back, yamada's may not.
     sato.program->ShowHistory();
-    TForm6& satoWindow = *sato.program->Form6();
-    ASSERT_TRUE(WaitUntil([&] { return satoWindow.ListView1->topLevelItemCount() == 4; }));
+    THistoryWindow& satoWindow = *sato.program->HistoryWindow();
+    ASSERT_TRUE(WaitUntil([&] { return ChangeList(satoWindow)->topLevelItemCount() == 4; }));
     const QString e1Text = SjisToQString(*ListLineOf(e1)), e2Text = SjisToQString(*ListLineOf(e2));
     EXPECT_EQ(HistoryRows(satoWindow), QStringList({"yamada 削除 " + e2Text + " ", "sato 削除 " + e1Text + " ",
                                                      "yamada 追加  " + e2Text, "yamada 追加  " + e1Text}));
-    satoWindow.ListView1->setCurrentItem(satoWindow.ListView1->topLevelItem(0));
-    EXPECT_FALSE(satoWindow.Button2->isEnabled()) << "not his change, and he is no admin";
-    satoWindow.ListView1->setCurrentItem(satoWindow.ListView1->topLevelItem(2));
-    EXPECT_FALSE(satoWindow.Button2->isEnabled()) << "an add has nothing to bring back";
+    ChangeList(satoWindow)->setCurrentItem(ChangeList(satoWindow)->topLevelItem(0));
+    EXPECT_FALSE(RestoreButton(satoWindow)->isEnabled()) << "not his change, and he is no admin";
+    ChangeList(satoWindow)->setCurrentItem(ChangeList(satoWindow)->topLevelItem(2));
+    EXPECT_FALSE(RestoreButton(satoWindow)->isEnabled()) << "an add has nothing to bring back";
 
     // Yamada, an admin, brings back what sato removed.
     yamada.program->ShowHistory();
-    TForm6& window = *yamada.program->Form6();
-    ASSERT_TRUE(WaitUntil([&] { return window.ListView1->topLevelItemCount() == 4; }));
-    window.ListView1->setCurrentItem(window.ListView1->topLevelItem(1));
-    ASSERT_TRUE(window.Button2->isEnabled());
+    THistoryWindow& window = *yamada.program->HistoryWindow();
+    ASSERT_TRUE(WaitUntil([&] { return ChangeList(window)->topLevelItemCount() == 4; }));
+    ChangeList(window)->setCurrentItem(ChangeList(window)->topLevelItem(1));
+    ASSERT_TRUE(RestoreButton(window)->isEnabled());
     script.Press(mrYes);
-    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    QTest::mouseClick(RestoreButton(window), Qt::LeftButton);
     EXPECT_TRUE(script.Texts().contains("削除された「" + e1Text + "」を元に戻しますか？")) << script.Texts().join('|').toStdString();
     ASSERT_TRUE(WaitUntil([&] { return yamada.Store() == e1 + "\r\n" && sato.Store() == e1 + "\r\n"; }));
     // Both windows read the history again: the restore is the latest change, yamada's.
     ASSERT_TRUE(WaitUntil([&] {
-        return window.ListView1->topLevelItemCount() == 5 && satoWindow.ListView1->topLevelItemCount() == 5;
+        return ChangeList(window)->topLevelItemCount() == 5 && ChangeList(satoWindow)->topLevelItemCount() == 5;
     }));
     EXPECT_EQ(HistoryRows(satoWindow).front(), "yamada 追加  " + e1Text);
-    satoWindow.ListView1->setCurrentItem(satoWindow.ListView1->topLevelItem(2));
-    EXPECT_FALSE(satoWindow.Button2->isEnabled()) << "his entry is there again: nothing to bring back";
+    ChangeList(satoWindow)->setCurrentItem(ChangeList(satoWindow)->topLevelItem(2));
+    EXPECT_FALSE(RestoreButton(satoWindow)->isEnabled()) << "his entry is there again: nothing to bring back";
 
     // The settings dialog shows the account and the pinned certificate.
     script.Act([&](QDialog&) {
@@ -357,7 +357,7 @@ TEST_F(OfficePrograms, TheProgramNeverSendsItsPasswordInClearOverANetwork) {
     TProgram program(folder.Path());
     program.Session().Sync().Account().SetPassword("sato-pass-22");
     script.Press();
-    program.Form1().FormActivate();
+    program.MainWindow().Activate();
     ASSERT_TRUE(WaitUntil([&] { return played.hasPendingConnections(); }));
     QTcpSocket* peer = played.nextPendingConnection();
     ASSERT_TRUE(WaitUntil([&] { return peer->canReadLine(); }));

@@ -16,6 +16,7 @@
 #include "platform/base/Files.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/IconTray.h"
+#include "platform/widgets/PlainText.h"
 #include "platform/widgets/ProListBox.h"
 #include "platform/widgets/Toolbar97.h"
 #include "schedule/Export.h"
@@ -24,6 +25,7 @@
 #include "session/DayLines.h"
 #include "platform/widgets/SjisQt.h"
 #include "session/ScheduleSession.h"
+#include "session/ServerAccount.h"
 
 void TForm1::ConnectSession() {
     const TScheduleStore& store = FSession.Store();
@@ -142,12 +144,33 @@ void TForm1::ConnectListCommands() {
     connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
     connect(ListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm1::UpdateEditCommands);
     connect(SearchEdit, &QLineEdit::textChanged, this, &TForm1::UpdateEditCommands);
+    // A read-only account turns the commands that change off, a member's back on.
+    connect(&FSession.Account(), &TServerAccount::stateChanged, this, &TForm1::UpdateEditCommands);
+    PopupMenu1->setToolTipsVisible(true);
     UpdateEditCommands();
 }
 
-void TForm1::MonthlyCalendar1DblClick() { ListCommands().NewEntry(); }
-void TForm1::U1Click() { ListCommands().Modify(); }
-void TForm1::Delete1Click() { ListCommands().Delete(); }
+namespace {
+
+// Why the commands that change the schedule are off: the account logged in
+// may only read (empty: it may change, or there is no account).
+QString ReadOnlyReason(const TServerAccount& account) {
+    if (!account.LoggedIn() || account.Member()) return {};
+    return QStringLiteral("（利用者 %1 は閲覧のみのため、予定を変更できません）").arg(QString::fromStdString(account.User()));
+}
+
+}  // namespace
+
+// A read-only account gets no entry dialog to fill in, from a double-click either.
+void TForm1::MonthlyCalendar1DblClick() {
+    if (ReadOnlyReason(FSession.Account()).isEmpty()) ListCommands().NewEntry();
+}
+void TForm1::U1Click() {
+    if (ReadOnlyReason(FSession.Account()).isEmpty()) ListCommands().Modify();
+}
+void TForm1::Delete1Click() {
+    if (ReadOnlyReason(FSession.Account()).isEmpty()) ListCommands().Delete();
+}
 void TForm1::N1Click() { ListCommands().JumpToSelected(); }
 void TForm1::Import1Click() { ListCommands().Import(); }
 void TForm1::Undo1Click() { ListCommands().Undo(); }
@@ -173,15 +196,28 @@ void TForm1::UpdateEditCommands() {
     const QString line = any ? LineForCommand(FSession.Store().ListLine(selected)) : QString();
     QString menuLine = line;
     menuLine.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    // Off for a read-only account, as the page hides them, saying why.
+    const QString readOnly = ReadOnlyReason(FSession.Account());
+    const bool may = readOnly.isEmpty();
+    ToolbarButton974->setEnabled(may);
+    ToolbarButton974->setToolTip(PlainToolTip(QStringLiteral("予定入力") + readOnly));
     for (QWidget* w : {static_cast<QWidget*>(ToolbarButton975), static_cast<QWidget*>(ToolbarButton976)})
-        w->setEnabled(any);
-    Delete1->setEnabled(any);
-    U1->setEnabled(any);
+        w->setEnabled(any && may);
+    Delete1->setEnabled(any && may);
+    U1->setEnabled(any && may);
+    Import1->setEnabled(may);
     Delete1->setText(any ? QStringLiteral("削除(&D): %1").arg(menuLine) : QStringLiteral("削除(&D)"));
     U1->setText(any ? QStringLiteral("修正(&U): %1").arg(menuLine) : QStringLiteral("修正(&U)"));
+    // Empty: the menu shows no tooltip of its own.
+    for (QAction* action : {Delete1, U1, Import1}) action->setToolTip(may ? QString() : PlainToolTip(readOnly));
     const QString none = QStringLiteral("（一覧で予定を選んでください）");
-    ToolbarButton975->setToolTip(any ? QStringLiteral("削除: %1").arg(line) : QStringLiteral("削除") + none);
-    ToolbarButton976->setToolTip(any ? QStringLiteral("修正: %1").arg(line) : QStringLiteral("修正") + none);
+    // The line is the user's text: shown as it is, never read as HTML.
+    ToolbarButton975->setToolTip(PlainToolTip(!may ? QStringLiteral("削除") + readOnly
+                                              : any ? QStringLiteral("削除: %1").arg(line)
+                                                    : QStringLiteral("削除") + none));
+    ToolbarButton976->setToolTip(PlainToolTip(!may ? QStringLiteral("修正") + readOnly
+                                              : any ? QStringLiteral("修正: %1").arg(line)
+                                                    : QStringLiteral("修正") + none));
 
     auto step = [](QAction* action, const QString& word, const std::string& summary) {
         action->setEnabled(!summary.empty());

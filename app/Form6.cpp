@@ -51,6 +51,7 @@ TForm6::TForm6(TScheduleSession& session, QWidget* parent) : QDialog(parent), FS
     resize(760, 380);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);  // it names entries
     ListView1 = new QTreeWidget(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setHeaderLabels({QStringLiteral("日時"), QStringLiteral("利用者"), QStringLiteral("操作"),

@@ -10,6 +10,7 @@
 #include "platform/widgets/BuiltinImages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DatePicker.h"
+#include "platform/widgets/PlainText.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/MDIWallpaper.h"
 #include "platform/widgets/RgnBtn.h"
@@ -182,7 +183,7 @@ void TForm2::PutSkinColours(TColor, TColor caption) {
 // ---- handlers ----
 
 void TForm2::FormActivate() {
-    for (int n = 1; n <= 6; ++n) ShortcutButton(n)->setToolTip(ShortcutText(n));
+    for (int n = 1; n <= 6; ++n) ShortcutButton(n)->setToolTip(PlainToolTip(ShortcutText(n)));
     LoadPersonList();
     ComboBox1->setFocus();
 }

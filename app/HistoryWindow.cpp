@@ -51,6 +51,7 @@ THistoryWindow::THistoryWindow(TScheduleSession& session, QWidget* parent) : QDi
     resize(760, 380);
     StateLabel = new QLabel(this);
     StateLabel->setObjectName(QStringLiteral("StateLabel"));
+    StateLabel->setTextFormat(Qt::PlainText);  // it names entries
     ChangeList = new QTreeWidget(this);
     ChangeList->setObjectName(QStringLiteral("ChangeList"));
     ChangeList->setHeaderLabels({QStringLiteral("日時"), QStringLiteral("利用者"), QStringLiteral("操作"),

@@ -16,6 +16,7 @@
 #include "platform/base/Files.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/IconTray.h"
+#include "platform/widgets/PlainText.h"
 #include "platform/widgets/ProListBox.h"
 #include "platform/widgets/Toolbar97.h"
 #include "schedule/Export.h"
@@ -24,6 +25,7 @@
 #include "session/DayLines.h"
 #include "platform/widgets/SjisQt.h"
 #include "session/ScheduleSession.h"
+#include "session/ServerAccount.h"
 #include "session/StatusPresenter.h"
 
 void TMainWindow::ConnectSession() {
@@ -146,12 +148,33 @@ void TMainWindow::ConnectListCommands() {
     connect(RedoAction, &QAction::triggered, this, &TMainWindow::RedoEdit);
     connect(ScheduleList->selectionModel(), &QItemSelectionModel::currentChanged, this, &TMainWindow::UpdateEditCommands);
     connect(SearchEdit, &QLineEdit::textChanged, this, &TMainWindow::UpdateEditCommands);
+    // A read-only account turns the commands that change off, a member's back on.
+    connect(&FSession.Sync().Account(), &TServerAccount::stateChanged, this, &TMainWindow::UpdateEditCommands);
+    ListMenu->setToolTipsVisible(true);
     UpdateEditCommands();
 }
 
-void TMainWindow::AddEntry() { ListCommands().NewEntry(); }
-void TMainWindow::ModifyEntry() { ListCommands().Modify(); }
-void TMainWindow::DeleteEntry() { ListCommands().Delete(); }
+namespace {
+
+// Why the commands that change the schedule are off: the account logged in
+// may only read (empty: it may change, or there is no account).
+QString ReadOnlyReason(const TServerAccount& account) {
+    if (!account.LoggedIn() || account.Member()) return {};
+    return QStringLiteral("（利用者 %1 は閲覧のみのため、予定を変更できません）").arg(QString::fromStdString(account.User()));
+}
+
+}  // namespace
+
+// A read-only account gets no entry dialog to fill in, from a double-click either.
+void TMainWindow::AddEntry() {
+    if (ReadOnlyReason(FSession.Sync().Account()).isEmpty()) ListCommands().NewEntry();
+}
+void TMainWindow::ModifyEntry() {
+    if (ReadOnlyReason(FSession.Sync().Account()).isEmpty()) ListCommands().Modify();
+}
+void TMainWindow::DeleteEntry() {
+    if (ReadOnlyReason(FSession.Sync().Account()).isEmpty()) ListCommands().Delete();
+}
 void TMainWindow::JumpToEntryDate() { ListCommands().JumpToSelected(); }
 void TMainWindow::ImportEntries() { ListCommands().Import(); }
 void TMainWindow::UndoEdit() { ListCommands().Undo(); }
@@ -177,15 +200,28 @@ void TMainWindow::UpdateEditCommands() {
     const QString line = any ? LineForCommand(FSession.Store().ListLine(selected)) : QString();
     QString menuLine = line;
     menuLine.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    // Off for a read-only account, as the page hides them, saying why.
+    const QString readOnly = ReadOnlyReason(FSession.Sync().Account());
+    const bool may = readOnly.isEmpty();
+    AddEntryButton->setEnabled(may);
+    AddEntryButton->setToolTip(PlainToolTip(QStringLiteral("予定入力") + readOnly));
     for (QWidget* w : {static_cast<QWidget*>(DeleteEntryButton), static_cast<QWidget*>(ModifyEntryButton)})
-        w->setEnabled(any);
-    DeleteEntryAction->setEnabled(any);
-    ModifyEntryAction->setEnabled(any);
+        w->setEnabled(any && may);
+    DeleteEntryAction->setEnabled(any && may);
+    ModifyEntryAction->setEnabled(any && may);
+    ImportAction->setEnabled(may);
     DeleteEntryAction->setText(any ? QStringLiteral("削除(&D): %1").arg(menuLine) : QStringLiteral("削除(&D)"));
     ModifyEntryAction->setText(any ? QStringLiteral("修正(&U): %1").arg(menuLine) : QStringLiteral("修正(&U)"));
+    // Empty: the menu shows no tooltip of its own.
+    for (QAction* action : {DeleteEntryAction, ModifyEntryAction, ImportAction}) action->setToolTip(may ? QString() : PlainToolTip(readOnly));
     const QString none = QStringLiteral("（一覧で予定を選んでください）");
-    DeleteEntryButton->setToolTip(any ? QStringLiteral("削除: %1").arg(line) : QStringLiteral("削除") + none);
-    ModifyEntryButton->setToolTip(any ? QStringLiteral("修正: %1").arg(line) : QStringLiteral("修正") + none);
+    // The line is the user's text: shown as it is, never read as HTML.
+    DeleteEntryButton->setToolTip(PlainToolTip(!may ? QStringLiteral("削除") + readOnly
+                                              : any ? QStringLiteral("削除: %1").arg(line)
+                                                    : QStringLiteral("削除") + none));
+    ModifyEntryButton->setToolTip(PlainToolTip(!may ? QStringLiteral("修正") + readOnly
+                                              : any ? QStringLiteral("修正: %1").arg(line)
+                                                    : QStringLiteral("修正") + none));
 
     auto step = [](QAction* action, const QString& word, const std::string& summary) {
         action->setEnabled(!summary.empty());

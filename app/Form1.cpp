@@ -15,7 +15,7 @@
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "calendar/DayRules.h"
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "platform/widgets/BuiltinImages.h"
 #include "platform/widgets/Clock.h"
 #include "platform/widgets/Dialogs.h"
@@ -569,8 +569,8 @@ void TForm1::ToolbarButton979Click() { close(); }
 // ---- date navigation ----
 
 void TForm1::FollowMonthView() {
-    WeeklyCalendar1->SetJuliusDay(MonthlyCalendar1->JuliusDay());
-    DailyCalendar1->SetJuliusDay(MonthlyCalendar1->JuliusDay());
+    WeeklyCalendar1->SetDayNumber(MonthlyCalendar1->DayNumber());
+    DailyCalendar1->SetDayNumber(MonthlyCalendar1->DayNumber());
     SetMonthCaption();
     ScrollListToShownDay();
 }
@@ -578,8 +578,8 @@ void TForm1::FollowMonthView() {
 void TForm1::MonthlyCalendar1DayChange(int32_t, uint8_t, uint8_t) { FollowMonthView(); }
 
 void TForm1::WeeklyCalendar1DayChange(int32_t, uint8_t, uint8_t) {
-    DailyCalendar1->SetJuliusDay(WeeklyCalendar1->JuliusDay());
-    MonthlyCalendar1->SetJuliusDay(WeeklyCalendar1->JuliusDay());
+    DailyCalendar1->SetDayNumber(WeeklyCalendar1->DayNumber());
+    MonthlyCalendar1->SetDayNumber(WeeklyCalendar1->DayNumber());
 }
 
 namespace {
@@ -639,7 +639,7 @@ void TForm1::Button5Click() {
 
 void TForm1::Button6Click() {
     TForm3& jump = FProgram.Form3();
-    jump.SetPickedDate(JuliusToDateTime(MonthlyCalendar1->JuliusDay()));
+    jump.SetPickedDate(DateFromDayNumber(MonthlyCalendar1->DayNumber()));
     ShowModal(jump);
     SetMonthCaption();
 }

@@ -239,7 +239,7 @@ public:
     // ---- what the list commands ask of the window ----
     int SelectedLine() const override;
     int32_t ShownDay() const override;
-    void ShowDay(int32_t julius) override;
+    void ShowDay(int32_t day) override;
     void ShowStatus(const QString& text) override;
     QWidget* DialogParent() override { return this; }
 

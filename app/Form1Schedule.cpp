@@ -233,12 +233,12 @@ void TForm1::Panel4DblClick() {
 }
 
 int TForm1::SelectedLine() const { return ListBox1->ItemIndex(); }
-int32_t TForm1::ShownDay() const { return MonthlyCalendar1->JuliusDay(); }
+int32_t TForm1::ShownDay() const { return MonthlyCalendar1->DayNumber(); }
 
-void TForm1::ShowDay(int32_t julius) {
+void TForm1::ShowDay(int32_t day) {
     // From a line of the list: the list stays where the user picked it.
     FKeepListScroll = true;
-    MonthlyCalendar1->SetJuliusDay(julius);
+    MonthlyCalendar1->SetDayNumber(day);
     FollowMonthView();
     FKeepListScroll = false;
 }

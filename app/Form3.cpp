@@ -5,7 +5,7 @@
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/MDIWallpaper.h"
@@ -34,13 +34,13 @@ TForm3::TForm3(TProgram& program) : FProgram(program) {
     connect(Button2, &TRgnBtn::clicked, this, &TForm3::Button2Click);
 }
 
-double TForm3::PickedDate() const { return DatePickerValue(*DateTimePicker1); }
+TCivilDate TForm3::PickedDate() const { return DatePickerValue(*DateTimePicker1); }
 
 // Dates before year 100 show as the picker's first day.
-void TForm3::SetPickedDate(double value) { SetDatePickerValue(*DateTimePicker1, value); }
+void TForm3::SetPickedDate(const TCivilDate& value) { SetDatePickerValue(*DateTimePicker1, value); }
 
 void TForm3::Button1Click() {
-    FProgram.Form1().MonthlyCalendar1->SetJuliusDay(DateTimeToJulius(PickedDate()));
+    FProgram.Form1().MonthlyCalendar1->SetDayNumber(DayNumberFromDate(PickedDate()));
     accept();
 }
 

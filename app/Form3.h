@@ -3,6 +3,7 @@
 #include <QDateEdit>
 #include <QDialog>
 
+#include "platform/base/DayNumber.h"
 #include "platform/widgets/Skin.h"
 
 class TLabel;
@@ -30,10 +31,10 @@ public:
     TLabel* Label2;
     TMDIWallpaper* MDIWallpaper1;
 
-    // The picker's date as a platform date value.
-    double PickedDate() const;
-    // Shows a platform date value in the picker (kept within its range).
-    void SetPickedDate(double value);
+    // The picker's date as written.
+    TCivilDate PickedDate() const;
+    // Shows a date as written in the picker (kept within its range).
+    void SetPickedDate(const TCivilDate& value);
 
     // Jump: the month view takes the picked date; the dialog closes.
     void Button1Click();

@@ -7,7 +7,7 @@
 #include "calendar/CalEx.h"
 #include "calendar/DayRules.h"
 #include "calendar/HolidayCalendar.h"
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "platform/base/Sjis.h"
 
 namespace {
@@ -46,14 +46,14 @@ std::unique_ptr<T> MakeView(int lines, int w, int h) {
 // A century of day numbers to dates, back, and to their weekdays, from the
 // start of the given year: the conversions every view and rule makes.
 void BM_DayNumberRoundTrip(benchmark::State& state) {
-    const int32_t first = DateToJulius(static_cast<int32_t>(state.range(0)), 1, 1);
+    const int32_t first = DayNumberFromDate(static_cast<int32_t>(state.range(0)), 1, 1);
     for (auto _ : state) {
         int64_t sum = 0;
         for (int32_t j = first; j < first + 36524; ++j) {
             int32_t y;
             uint8_t m, d;
-            JuliusToDate(j, y, m, d);
-            sum += DateToJulius(y, m, d) + JuliusDayOfWeek(j);
+            DateFromDayNumber(j, y, m, d);
+            sum += DayNumberFromDate(y, m, d) + WeekdayOfDay(j);
         }
         benchmark::DoNotOptimize(sum);
     }

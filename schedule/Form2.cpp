@@ -132,14 +132,14 @@ QString TForm2::FirstPerson() const { return ComboBox1->count() > 0 ? ComboBox1-
 
 // ---- start values ----
 
-void TForm2::StartNewEntry(const QString& person, double date) {
+void TForm2::StartNewEntry(const QString& person, const TCivilDate& date) {
     setWindowTitle(QStringLiteral("予定入力"));
     ComboBox1->setEditText(person);
     Edit1->clear();
     SetPickedDate(date);
 }
 
-void TForm2::StartModify(const std::string& text, double date) {
+void TForm2::StartModify(const std::string& text, const TCivilDate& date) {
     setWindowTitle(QStringLiteral("予定修正"));
     // The names as User.dat holds them now (the opening reports a file that
     // cannot be read): the entry's text splits as it was entered.
@@ -159,9 +159,9 @@ TEntryDraft TForm2::Draft() const {
             date.day()};
 }
 
-double TForm2::PickedDate() const { return DatePickerValue(*DateTimePicker1); }
+TCivilDate TForm2::PickedDate() const { return DatePickerValue(*DateTimePicker1); }
 
-void TForm2::SetPickedDate(double value) { SetDatePickerValue(*DateTimePicker1, value); }
+void TForm2::SetPickedDate(const TCivilDate& value) { SetDatePickerValue(*DateTimePicker1, value); }
 
 // ---- the skin ----
 

@@ -5,7 +5,7 @@
 #include <QTextCharFormat>
 
 #include "app/Form3.h"
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "schedule/EntryLine.h"
 #include "schedule/Form2.h"
 #include "platform/widgets/Controls.h"
@@ -138,6 +138,23 @@ TEST_F(JumpDialog, EnterJumpsToThePickedDate) {
     EXPECT_EQ(script.Texts(), QStringList({"ジャンプ"}));
 }
 
+// The picker writes dates as the views do, in the Julian years too: the jump
+// opens on the shown date as written and goes to the date picked.
+TEST_F(JumpDialog, DatesBefore1582KeepHowTheyAreWritten) {
+    TForm3& jump = program->Form3();
+    form->MonthlyCalendar1->SetDate(1500, 3, 10);
+    QDate shown;
+    script.Act([&](QDialog&) {
+        shown = jump.DateTimePicker1->date();
+        jump.DateTimePicker1->setDate(QDate(1200, 5, 6));
+        QTest::keyClick(jump.DateTimePicker1, Qt::Key_Return);
+    });
+    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    EXPECT_EQ(shown, QDate(1500, 3, 10));
+    EXPECT_EQ(Views(), Same("1200-5-6"));
+    EXPECT_EQ(Caption(), "1200年5月");
+}
+
 TEST_F(JumpDialog, EscapeAndCancelLeaveEverythingAsItWas) {
     TForm3& jump = program->Form3();
     script.Act([&](QDialog&) {
@@ -190,10 +207,10 @@ namespace {
 struct ListScroll : ProgramHarness {
     ListScroll() {
         std::string text;
-        for (int32_t jd = DateToJulius(2001, 1, 1); jd <= DateToJulius(2001, 8, 31); ++jd) {
+        for (int32_t jd = DayNumberFromDate(2001, 1, 1); jd <= DayNumberFromDate(2001, 8, 31); ++jd) {
             int32_t y;
             uint8_t m, d;
-            JuliusToDate(jd, y, m, d);
+            DateFromDayNumber(jd, y, m, d);
             if (m == 4 && d >= 11 && d <= 13) continue;
             text += MakeEntryLine(y, m, d, "B") + "\r\n" + MakeEntryLine(y, m, d, "A") + "\r\n";
         }
@@ -225,7 +242,7 @@ TEST_F(ListScroll, TheListOpensAndFollowsAtTheShownDaysFirstLine) {
     EXPECT_EQ(Top(), S(u8"2001年05月10日[A]"));
 
     // A click in the week strip or the month view moves the month view.
-    form->WeeklyCalendar1->SetJuliusDay(DateToJulius(2001, 2, 3));
+    form->WeeklyCalendar1->SetDayNumber(DayNumberFromDate(2001, 2, 3));
     EXPECT_EQ(Top(), S(u8"2001年02月03日[A]"));
     form->MonthlyCalendar1->SetDate(2001, 1, 1);
     EXPECT_EQ(Top(), S(u8"2001年01月01日[A]"));

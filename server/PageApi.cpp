@@ -175,7 +175,10 @@ std::string EntryLineFor(const std::string& person, const std::string& content, 
 // The entry line a list line from the page stands for.
 std::optional<std::string> EntryOfListLine(const std::string& utf8, std::string& error) {
     const std::optional<std::string> sjis = SjisExact(utf8);
-    if (!sjis || sjis->size() < 15 || sjis->size() > 14 + ListTextMaxBytes) {
+    // No list line holds a control byte (a NUL would even cut the entry line short).
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
+    if (!sjis || sjis->size() < 15 || sjis->size() > 14 + ListTextMaxBytes ||
+        std::any_of(sjis->begin(), sjis->end(), control)) {
         error = "変更する予定の指定（line）が正しくありません。";
         return std::nullopt;
     }

@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build test run bench package server clean
+.PHONY: all bootstrap configure build test run bench package server clean fuzz
 
 all: build
 
@@ -26,6 +26,11 @@ run: build
 
 bench: build
 	$(BUILD)/kuralo_bench
+
+# Each fuzz target for FUZZ_SECONDS (60 by default), built with clang in
+# build-fuzz/; prints the executions per target and in all.
+fuzz: bootstrap
+	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) JOBS=$(JOBS) scripts/fuzz $(FUZZ_TARGETS)
 
 # The Debian package (CPack), written into $(BUILD)/.
 package: build

@@ -23,6 +23,9 @@ std::vector<std::string> CommaTextSplit(std::string_view line) {
     // A NUL byte ends the text, as it ends a line read from a file.
     if (auto nul = line.find('\0'); nul != std::string_view::npos)
         line = line.substr(0, nul);
+    // Byte by byte: a comma, a quote and a blank are below 0x40, so never the
+    // trail byte of a double-byte character, and a stray lead byte before one
+    // (invalid text) cannot swallow it where CommaTextJoin put it.
     std::vector<std::string> fields;
     fields.reserve(8);  // a day rule has at most seven
     std::size_t i = 0;
@@ -42,13 +45,11 @@ std::vector<std::string> CommaTextSplit(std::string_view line) {
                     ++i;  // the closing quote
                     break;
                 }
-                std::size_t len = CharLength(line, i);
-                field.append(line.substr(i, len));
-                i += len;
+                field.push_back(line[i++]);
             }
         } else {
             std::size_t start = i;
-            while (i < n && !EndsField(line[i])) i += CharLength(line, i);
+            while (i < n && !EndsField(line[i])) ++i;
             field.assign(line.substr(start, i - start));
         }
         fields.push_back(std::move(field));
@@ -62,14 +63,14 @@ std::vector<std::string> CommaTextSplit(std::string_view line) {
 }
 
 std::string CommaTextJoin(const std::vector<std::string>& fields) {
-    if (fields.size() == 1 && fields[0].empty())
-        return "\"\"";
     std::string out;
     for (std::size_t k = 0; k < fields.size(); ++k) {
         if (k > 0)
             out.push_back(',');
         const std::string& f = fields[k];
-        bool quote = false;
+        // A comma at the end of a line adds no field: an empty last field is
+        // written as "" (a single empty field too).
+        bool quote = f.empty() && k + 1 == fields.size();
         for (char c : f)
             if (static_cast<unsigned char>(c) <= 32 || c == ',' || c == '"') quote = true;
         if (!quote) {

@@ -11,11 +11,11 @@
 
 #include "platform/base/StringList.h"
 
-// Cuts a line (code page 932 bytes) into fields: commas separate, a blank or
+// Cuts a line (code page 932 bytes) into fields: commas separate (a last comma adds none), a blank or
 // control character also ends an unquoted field, "…" quotes with "" inside.
 std::vector<std::string> CommaTextSplit(std::string_view line);
-// Joins fields into one comma text, quoting a field that holds a blank, a
-// control character, a comma or a double quote (doubling the quotes).
+// Joins fields into one comma text that CommaTextSplit reads back exactly (no NUL in a field), quoting a
+// field that holds a blank, a control character, a comma or a double quote, or is the last and empty.
 std::string CommaTextJoin(const std::vector<std::string>& fields);
 
 constexpr int32_t NoYear = INT32_MIN;

@@ -6,6 +6,10 @@
 
 namespace {
 
+// The longest wait a NO wait carries, a day: a server that names more (a
+// damaged or hostile one) is taken to mean this long.
+constexpr uint64_t kMostWaitSeconds = 24 * 60 * 60;
+
 std::optional<uint64_t> Number(std::string_view text) {
     uint64_t n = 0;
     if (text.empty() || text.size() > 19) return std::nullopt;
@@ -246,7 +250,7 @@ std::optional<TAuthAnswer> ParseAuthAnswer(std::string_view line) {
         if (why == "wait") {
             const std::optional<uint64_t> n = Number(seconds);
             if (!n) return std::nullopt;
-            a.WaitSeconds = static_cast<int64_t>(*n);
+            a.WaitSeconds = static_cast<int64_t>(std::min(*n, kMostWaitSeconds));
         }
         return a;
     }

@@ -228,6 +228,11 @@ void THistory::Open() {
 
 void THistory::Append(std::vector<THistoryRecord>& records) {
     if (FFd < 0) throw Exception("変更履歴 " + FFile + " が開かれていません");
+    // A number past the last there is would start again at 0, which no
+    // record has: refused whole (only a damaged file comes near it).
+    if (records.size() > UINT64_MAX - FLast)
+        throw Exception("変更履歴 " + FFile + " の番号が尽きました (" + std::to_string(FLast) +
+                        " 番まで)。このファイルを別の名前に移してください");
     std::string text;
     uint64_t number = FLast;
     for (THistoryRecord& r : records) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/Files.h"
+#include "server/office/Accounts.h"
 #include "server/office/Secrets.h"
 
 int64_t TLoginThrottle::Wait(const TFailures& f, int free, int64_t maxDelayMs, int64_t nowMs) const {
@@ -55,6 +57,41 @@ void TLoginThrottle::Failed(std::string_view address, std::string_view account, 
     state.TouchedMs = nowMs;
 }
 
+void TLoginThrottle::Started(std::string_view address, std::string_view account, int64_t nowMs) {
+    Failed(address, account, nowMs);
+}
+
+void TLoginThrottle::Ended(std::string_view address, std::string_view account, bool good, int64_t nowMs) {
+    const auto byAddress = FAddresses.find(std::string(address));
+    const auto byAccount = FAccounts.find(std::string(account));
+    if (!good) {
+        // Counted at the start; the wait runs from the answer. One made room
+        // for meanwhile counts again.
+        if (byAddress == FAddresses.end() || byAccount == FAccounts.end()) return Failed(address, account, nowMs);
+        byAddress->second.LastMs = std::max(byAddress->second.LastMs, nowMs);
+        byAccount->second.Failures.LastMs = std::max(byAccount->second.Failures.LastMs, nowMs);
+        byAccount->second.TouchedMs = nowMs;
+        return;
+    }
+    if (byAddress != FAddresses.end() && byAddress->second.Count > 0) --byAddress->second.Count;
+    if (byAccount != FAccounts.end() && byAccount->second.Failures.Count > 0) --byAccount->second.Failures.Count;
+    Succeeded(address, account, nowMs);
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> TLoginThrottle::Known() const {
+    std::vector<std::pair<std::string, std::vector<std::string>>> known;
+    for (const auto& [name, state] : FAccounts)
+        if (!state.Known.empty()) known.emplace_back(name, state.Known);
+    std::sort(known.begin(), known.end());
+    return known;
+}
+
+void TLoginThrottle::Remember(const std::vector<std::pair<std::string, std::vector<std::string>>>& known,
+                              int64_t nowMs) {
+    for (const auto& [name, addresses] : known)
+        for (const std::string& address : addresses) Succeeded(address, name, nowMs);
+}
+
 void TLoginThrottle::Succeeded(std::string_view address, std::string_view account, int64_t nowMs) {
     const std::string n(account);
     if (!FAccounts.contains(n)) MakeRoom(FAccounts, nowMs);
@@ -65,9 +102,59 @@ void TLoginThrottle::Succeeded(std::string_view address, std::string_view accoun
     state.TouchedMs = nowMs;
 }
 
+std::string LoggedName(std::string_view name) {
+    return AccountNameProblem(name).empty() ? "'" + Printable(name, 32) + "'" : "(not an account name)";
+}
+
 std::string LoginFailureLine(std::string_view account, std::string_view address, bool known, int64_t waitMs) {
-    std::string line = "log-in failed for " + std::string(known ? "account '" : "unknown account '") +
-                       Printable(account, 32) + "' from " + Printable(address, 64);
+    std::string line = "log-in failed for " + std::string(known ? "account " : "unknown account ") +
+                       LoggedName(account) + " from " + Printable(address, 64);
     if (waitMs > 0) line += "; next attempt in " + std::to_string((waitMs + 999) / 1000) + " s";
     return line;
+}
+
+namespace {
+
+constexpr std::string_view kKnownHeader = "kuralo-logins 1";
+
+bool IsAddressText(std::string_view address) {
+    return !address.empty() && address.size() <= 64 &&
+           std::all_of(address.begin(), address.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
+}  // namespace
+
+std::string KnownLoginsFileFor(const std::string& dataFile) { return dataFile + ".logins"; }
+
+std::string KnownText(const std::vector<std::pair<std::string, std::vector<std::string>>>& known) {
+    std::string text = std::string(kKnownHeader) + "\n";
+    for (const auto& [name, addresses] : known) {
+        if (!AccountNameProblem(name).empty()) continue;
+        std::string line = name;
+        for (const std::string& address : addresses)
+            if (IsAddressText(address)) line += "\t" + address;
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::optional<std::vector<std::pair<std::string, std::vector<std::string>>>> ReadKnownText(std::string_view text) {
+    const std::vector<std::string> lines = SplitLines(text);
+    if (lines.empty() || lines.front() != kKnownHeader) return std::nullopt;
+    std::vector<std::pair<std::string, std::vector<std::string>>> known;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string_view rest = lines[i];
+        const std::size_t tab = rest.find('\t');
+        const std::string_view name = rest.substr(0, tab);
+        if (tab == std::string_view::npos || !AccountNameProblem(name).empty()) continue;
+        std::vector<std::string> addresses;
+        for (rest.remove_prefix(tab + 1); !rest.empty();) {
+            const std::size_t next = rest.find('\t');
+            const std::string_view address = rest.substr(0, next);
+            if (IsAddressText(address)) addresses.emplace_back(address);
+            rest.remove_prefix(next == std::string_view::npos ? rest.size() : next + 1);
+        }
+        if (!addresses.empty()) known.emplace_back(std::string(name), std::move(addresses));
+    }
+    return known;
 }

@@ -8,14 +8,21 @@
 //    logged in before, so its owner at the desk is not locked out by
 //    someone else's guessing.
 // An attempt that must wait is refused without looking at the password (no
-// hash is spent on it) and counts as no failure. A key quiet for ForgetMs
-// after its last failure starts afresh. The clock is the caller's: every
-// call takes the time, in milliseconds.
+// hash is spent on it) and counts as no failure. A check under way counts as
+// a failure from its start (Started) until it succeeds, so guesses sent all
+// at once are not all checked: as many go in as one after another. A key
+// quiet for ForgetMs after its last failure starts afresh. The clock is the
+// caller's: every call takes the time, in milliseconds.
+//
+// The addresses where each account logged in outlast a restart: Known()
+// and Remember() carry them to and from a file (KnownText, ReadKnownText).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TLoginThrottle {
@@ -38,6 +45,16 @@ public:
     // After the password was checked.
     void Failed(std::string_view address, std::string_view account, int64_t nowMs);
     void Succeeded(std::string_view address, std::string_view account, int64_t nowMs);
+    // A check that runs while other attempts may come: Started counts it as a
+    // failure at once; Ended with the result takes that back on success (and
+    // remembers the address), or counts the failure from its end.
+    void Started(std::string_view address, std::string_view account, int64_t nowMs);
+    void Ended(std::string_view address, std::string_view account, bool good, int64_t nowMs);
+
+    // The addresses each account logged in from, most recent last.
+    std::vector<std::pair<std::string, std::vector<std::string>>> Known() const;
+    // Takes such a list (read at a start): each address as a log-in now.
+    void Remember(const std::vector<std::pair<std::string, std::vector<std::string>>>& known, int64_t nowMs);
 
     std::size_t Remembered() const { return FAddresses.size() + FAccounts.size(); }
 
@@ -62,5 +79,17 @@ private:
 };
 
 // The log line for a failed log-in: the account (escaped, cut short) and the
-// address, never what was given as the password.
+// address, never what was given as the password. A name that could be no
+// account's is not written either: it may be a password typed one field early.
 std::string LoginFailureLine(std::string_view account, std::string_view address, bool known, int64_t waitMs);
+// A name a peer gave, for a log line: 'name' when it could be an account's,
+// else words that say it was none.
+std::string LoggedName(std::string_view name);
+
+// The file of the addresses where accounts logged in (DATA.logins, 0600):
+//   kuralo-logins 1
+//   NAME <TAB> ADDRESS <TAB> ADDRESS ...   (most recent last)
+std::string KnownLoginsFileFor(const std::string& dataFile);
+std::string KnownText(const std::vector<std::pair<std::string, std::vector<std::string>>>& known);
+// Nothing when the text is not such a file; lines that do not read are left out.
+std::optional<std::vector<std::pair<std::string, std::vector<std::string>>>> ReadKnownText(std::string_view text);

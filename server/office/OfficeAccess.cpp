@@ -79,7 +79,8 @@ TAccount WithoutHash(const TAccount& account) {
 TOfficeAccess::TOfficeAccess(const std::string& dataFile, std::function<void(const std::string&)> log,
                              TPasswordCost cost, TLoginThrottle::TLimits limits, QObject* parent)
     : QObject(parent), FLog(std::move(log)), FAccounts(TAccounts::FileFor(dataFile), cost),
-      FSessions(TSessionTokens::FileFor(dataFile)), FThrottle(limits), FRefresh(new QTimer(this)) {
+      FSessions(TSessionTokens::FileFor(dataFile)), FThrottle(limits), FKnownFile(KnownLoginsFileFor(dataFile)),
+      FRefresh(new QTimer(this)) {
     FClock.start();
     FRefresh->setObjectName(QStringLiteral("accounts refresh"));
     connect(FRefresh, &QTimer::timeout, this, &TOfficeAccess::Refresh);
@@ -90,6 +91,18 @@ TOfficeAccess::~TOfficeAccess() { FWorker.reset(); }
 void TOfficeAccess::Load() {
     FAccounts.Load();
     FSessions.Load(FAccounts);
+    // Where accounts logged in before, so that their owners' desks are
+    // still known after a restart. Only a convenience: the server starts
+    // without it.
+    try {
+        bool exists = false;
+        const std::string text = ReadPrivateFile(FKnownFile, &exists);
+        const auto known = exists ? ReadKnownText(text) : std::nullopt;
+        if (exists && !known) FLog("the file " + FKnownFile + " is no list of log-in addresses; starting without it");
+        if (known) FThrottle.Remember(*known, Now());
+    } catch (const Exception& e) {
+        FLog("cannot read the addresses accounts logged in from; starting without them: " + e.Message());
+    }
     // Made now, so that the first log-in with an unknown name does not
     // stall the server making it.
     FAccounts.HashToCheck({});
@@ -148,8 +161,8 @@ void TOfficeAccess::LogIn(const std::string& address, const std::string& name, s
         if (FWaitRefused.size() > 4096) FWaitRefused.clear();
         const uint64_t n = ++FWaitRefused[address];
         if ((n & (n - 1)) == 0)
-            FLog("refused a log-in from " + Printable(address) + " for account '" + Printable(name, 32) +
-                 "' without checking it: it must wait " + std::to_string((wait + 999) / 1000) +
+            FLog("refused a log-in from " + Printable(address) + " for account " + LoggedName(name) +
+                 " without checking it: it must wait " + std::to_string((wait + 999) / 1000) +
                  " s after failed log-ins (" + std::to_string(n) + " refused so far)");
         answer.Result = TLogIn::Wait;
         answer.WaitMs = wait;
@@ -164,6 +177,8 @@ void TOfficeAccess::LogIn(const std::string& address, const std::string& name, s
     }
     const uint64_t id = ++FLastId;
     std::string hash = FAccounts.HashToCheck(name);
+    // A failure until it succeeds: guesses sent at once wait like ones sent in turn.
+    FThrottle.Started(address, name, Now());
     FPending.emplace(id, TPending{address, name, hash, context, std::move(done)});
     FWorker->Check(id, std::move(hash), std::move(password));
 }
@@ -179,8 +194,13 @@ void TOfficeAccess::Checked(uint64_t id, bool good) {
     const bool loggedIn = good && account && account->Hash == pending.Hash;
     TLogIn answer;
     if (loggedIn) {
-        FThrottle.Succeeded(pending.Address, pending.Name, Now());
+        FThrottle.Ended(pending.Address, pending.Name, true, Now());
         FWaitRefused.erase(pending.Address);
+        try {
+            WritePrivateFile(FKnownFile, KnownText(FThrottle.Known()));
+        } catch (const Exception& e) {
+            FLog("cannot keep the addresses accounts logged in from: " + e.Message());
+        }
         try {
             answer.Token = FSessions.Issue(*account, QDateTime::currentMSecsSinceEpoch());
             answer.Result = TLogIn::LoggedIn;
@@ -191,7 +211,7 @@ void TOfficeAccess::Checked(uint64_t id, bool good) {
             FLog("cannot keep a session for account '" + Printable(account->Name, 32) + "': " + e.Message());
         }
     } else {
-        FThrottle.Failed(pending.Address, pending.Name, Now());
+        FThrottle.Ended(pending.Address, pending.Name, false, Now());
         FLog(LoginFailureLine(pending.Name, pending.Address, account != nullptr,
                               FThrottle.WaitMs(pending.Address, pending.Name, Now())));
         answer.Result = TLogIn::Wrong;

@@ -90,6 +90,7 @@ private:
     TAccounts FAccounts;
     TSessionTokens FSessions;
     TLoginThrottle FThrottle;
+    std::string FKnownFile;  // where accounts logged in from (KnownLoginsFileFor)
     QElapsedTimer FClock;
     QTimer* FRefresh;
     std::unique_ptr<TWorker> FWorker;

@@ -11,6 +11,9 @@
 namespace {
 
 constexpr std::string_view kHeader = "kuralo-sessions 1";
+// The last second of the year 9999: a later time is no time a session was
+// issued, and its milliseconds would not fit the numbers that carry them.
+constexpr int64_t kLatestIssuedS = 253402300799;
 
 }  // namespace
 
@@ -41,7 +44,8 @@ void TSessionTokens::Load(const TAccounts& accounts) {
             TSession s{std::string(f[1]), std::string(f[2]), 0};
             const auto [end, ec] = std::from_chars(f[3].data(), f[3].data() + f[3].size(), s.IssuedS);
             if (!IsLowerHex(f[0], 64) || !AccountNameProblem(s.Name).empty() || !IsLowerHex(s.Stamp, 16) ||
-                ec != std::errc() || end != f[3].data() + f[3].size() || s.IssuedS < 0)
+                ec != std::errc() || end != f[3].data() + f[3].size() || s.IssuedS < 0 ||
+                s.IssuedS > kLatestIssuedS)
                 throw damaged(i + 1, "欄の形が違います");
             sessions[std::string(f[0])] = std::move(s);
         }
@@ -70,7 +74,7 @@ std::string TSessionTokens::Issue(const TAccount& account, int64_t nowMs) {
     std::string token = RandomToken();
     const std::string digest = TokenDigest(token);
     const auto before = FSessions;
-    FSessions[digest] = {account.Name, account.Stamp, nowMs / 1000};
+    FSessions[digest] = {account.Name, account.Stamp, std::clamp<int64_t>(nowMs / 1000, 0, kLatestIssuedS)};
     // The oldest sessions of the account beyond the limit go.
     std::vector<std::pair<int64_t, std::string>> own;
     for (const auto& [d, s] : FSessions)

@@ -59,6 +59,10 @@ std::string Stamp() {
     return text;
 }
 
+// The office's schedule is for the server's user alone, like its other
+// files: one made now is 0600; one that is there keeps its mode.
+int NewFileMode(const std::string& path) { return FileExists(path) ? -1 : 0600; }
+
 }  // namespace
 
 TOfficeSchedule::TOfficeSchedule(std::string dataFile) : FDataFile(std::move(dataFile)) {
@@ -79,7 +83,7 @@ std::vector<std::string> TOfficeSchedule::Open(TJournalMismatch mismatch) {
     // One keeper per schedule: a second server would fold the data and the
     // journal from under the first.
     const std::string lock = FDataFile + ".lock";
-    FLock = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    FLock = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (FLock < 0) Fail("cannot open", lock);
     if (::flock(FLock, LOCK_EX | LOCK_NB) != 0)
         throw Exception("another kuralo-server keeps the schedule " + FDataFile + " (" + lock + " is locked)");
@@ -175,7 +179,7 @@ void TOfficeSchedule::Import(const std::string& file) {
 void TOfficeSchedule::StartJournal(const std::string& base) {
     // The new journal replaces the old one whole: written, synced, renamed.
     try {
-        WriteFileAtomic(JournalFile(), base + "\n");
+        WriteFileAtomic(JournalFile(), base + "\n", NewFileMode(JournalFile()));
     } catch (const Exception&) {
         // Replaced or not, the journal on disk is the one to append to.
         TakeJournalOnDisk();
@@ -213,7 +217,7 @@ void TOfficeSchedule::Fold() {
     // Before the data file changes, the journal says what it will hold: a
     // fold cut off after that is replayed from this mark on.
     if (FJournal >= 0) Append({MarkLine(base)}, false);
-    WriteFileAtomic(FDataFile, text);
+    WriteFileAtomic(FDataFile, text, NewFileMode(FDataFile));
     StartJournal(base);
 }
 
@@ -252,7 +256,8 @@ std::optional<TOfficeSchedule::TApplied> TOfficeSchedule::Apply(const TSyncChang
     return ApplyAll({change}).front();
 }
 
-std::vector<std::optional<TOfficeSchedule::TApplied>> TOfficeSchedule::ApplyAll(const std::vector<TSyncChange>& changes) {
+std::vector<std::optional<TOfficeSchedule::TApplied>> TOfficeSchedule::ApplyAll(const std::vector<TSyncChange>& changes,
+                                                                                const TRecord& record) {
     // A delete of a line that is not there is no change: not journalled. A
     // line one of the changes before it adds is there by its turn.
     std::vector<bool> none;
@@ -268,10 +273,36 @@ std::vector<std::optional<TOfficeSchedule::TApplied>> TOfficeSchedule::ApplyAll(
         records.push_back(RequestRecord(change));
         records.back().pop_back();  // the journal's records are the requests' lines
     }
-    if (!records.empty()) Append(records);
+    if (records.empty()) return std::vector<std::optional<TApplied>>(changes.size());
+    const off_t journalBefore = FJournalSize;
+    const int changesBefore = FChanges;
+    // What to go back to when the changes cannot be recorded.
+    const std::vector<std::string> before = record ? FStore.Lines() : std::vector<std::string>();
+    Append(records);
     std::vector<std::optional<TApplied>> applied;
     for (std::size_t i = 0; i < changes.size(); ++i)
         applied.push_back(none[i] ? std::nullopt : Make(changes[i]));
+    if (!record) return applied;
+    try {
+        record(applied);
+    } catch (const Exception& e) {
+        // Not recorded, not kept: the journal and the schedule as they were.
+        FStore.Assign(before);
+        ++FGeneration;
+        FChanges = changesBefore;
+        if (::ftruncate(FJournal, journalBefore) != 0 || ::fdatasync(FJournal) != 0) {
+            // The journal may still hold them: no change is kept until the
+            // journal is started again, or a restart would bring them back.
+            const int saved = errno;
+            ::close(FJournal);
+            FJournal = -1;
+            errno = saved;
+            Fail("cannot take back changes that were not recorded (" + e.Message() + ") from the journal",
+                 JournalFile());
+        }
+        FJournalSize = journalBefore;
+        throw;
+    }
     return applied;
 }
 

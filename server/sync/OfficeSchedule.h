@@ -17,6 +17,7 @@
 // a crash was never synced, never passed on, and is dropped; a record in the
 // middle that does not read stops Open.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 #include <string>
@@ -74,8 +75,13 @@ public:
     };
     std::optional<TApplied> Apply(const TSyncChange& change);
     // Several changes, durable together (one sync), then applied in order,
-    // each to the schedule as the ones before it left it.
-    std::vector<std::optional<TApplied>> ApplyAll(const std::vector<TSyncChange>& changes);
+    // each to the schedule as the ones before it left it. Record, when given,
+    // is called with what they did (unless they did nothing); when it raises
+    // Exception, the changes are taken back from the schedule and the
+    // journal, and the exception goes on: nothing is kept that it did not
+    // record (the history of changes).
+    using TRecord = std::function<void(const std::vector<std::optional<TApplied>>&)>;
+    std::vector<std::optional<TApplied>> ApplyAll(const std::vector<TSyncChange>& changes, const TRecord& record = {});
     void Add(const std::string& entryLine) { Apply({TSyncChange::Add, entryLine, {}}); }
     void Delete(const std::string& entryLine) { Apply({TSyncChange::Delete, entryLine, {}}); }
 

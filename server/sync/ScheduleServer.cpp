@@ -528,7 +528,6 @@ void TScheduleServer::Commit() {
     for (const TRequest& request : requests)
         changes.insert(changes.end(), request.Changes.begin(), request.Changes.end());
     const std::optional<TKept> made = changes.empty() ? TKept{} : Keep(changes, requests);
-    if (made && !changes.empty()) Record(requests, *made);
     TAnnouncement out;
     std::size_t at = 0;
     for (const TRequest& request : requests) {
@@ -565,8 +564,9 @@ void TScheduleServer::Commit() {
     if (made && !FoldRetry->isActive() && Office.ChangesSinceFold() >= kFoldEvery) TryFold();
 }
 
-// Who made each change and when, once the schedule keeps them: appended to
-// the history (synced to disk) before anyone hears of them.
+// Who made each change and when, as the schedule keeps them: appended to
+// the history (synced to disk) before anyone hears of them. Raises Exception
+// when the history cannot take them: then the schedule does not keep them.
 void TScheduleServer::Record(const std::vector<TRequest>& requests, const TKept& made) {
     if (!Services.History) return;
     const int64_t now = QDateTime::currentMSecsSinceEpoch();
@@ -578,14 +578,7 @@ void TScheduleServer::Record(const std::vector<TRequest>& requests, const TKept&
         at += request.Changes.size();
     }
     if (records.empty()) return;
-    try {
-        Services.History->Append(records);
-    } catch (const Exception& e) {
-        // The changes are kept in the schedule all the same: they go on.
-        Log("cannot record " + std::to_string(records.size()) + " change(s) in the history of changes (" +
-            e.Message() + "); they are kept in the schedule");
-        return;
-    }
+    Services.History->Append(records);
     RecentHistory.insert(RecentHistory.end(), records.begin(), records.end());
     while (RecentHistory.size() > kKeptHistory) RecentHistory.pop_front();
 }
@@ -595,7 +588,7 @@ void TScheduleServer::Record(const std::vector<TRequest>& requests, const TKept&
 std::optional<TScheduleServer::TKept> TScheduleServer::Keep(const std::vector<TSyncChange>& changes,
                                                             const std::vector<TRequest>& requests) {
     try {
-        return Office.ApplyAll(changes);
+        return Office.ApplyAll(changes, [&](const TKept& made) { Record(requests, made); });
     } catch (const Exception& e) {
         for (const TRequest& request : requests)
             if (!request.Changes.empty())

@@ -65,18 +65,9 @@ QTimer* Closer(QTcpSocket* socket, const char* name) {
 // read). Elsewhere a body is simply not read on.
 void RefuseOversized(QTcpSocket* socket) {
     const QByteArray head = socket->peek(kReadBufferSize);
-    const qsizetype end = head.indexOf("\r\n\r\n");
-    if (end < 0 || !head.startsWith("POST /api/")) return;
-    for (const QByteArray& line : head.left(end).split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon < 0 || line.left(colon).trimmed().toLower() != "content-length") continue;
-        bool ok = false;
-        const qlonglong length = line.mid(colon + 1).trimmed().toLongLong(&ok);
-        if (ok && length <= kMostBody) return;
-        SendAnswer(socket, PageJsonError(413, "送られた内容が大きすぎます。"));
-        socket->disconnectFromHost();
-        return;
-    }
+    if (!ApiBodyTooLarge(std::string_view(head.constData(), static_cast<std::size_t>(head.size())), kMostBody)) return;
+    SendAnswer(socket, PageJsonError(413, "送られた内容が大きすぎます。"));
+    socket->disconnectFromHost();
 }
 
 // The feed's listening socket: sets those bounds on each connection before

@@ -176,7 +176,10 @@ std::string EntryLineFor(const std::string& person, const std::string& content, 
 // The entry line a list line from the page stands for.
 std::optional<std::string> EntryOfListLine(const std::string& utf8, std::string& error) {
     const std::optional<std::string> sjis = SjisExact(utf8);
-    if (!sjis || sjis->size() < 15 || sjis->size() > 14 + ListTextMaxBytes) {
+    // No list line holds a control byte (a NUL would even cut the entry line short).
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
+    if (!sjis || sjis->size() < 15 || sjis->size() > 14 + ListTextMaxBytes ||
+        std::any_of(sjis->begin(), sjis->end(), control)) {
         error = "変更する予定の指定（line）が正しくありません。";
         return std::nullopt;
     }
@@ -187,6 +190,39 @@ std::optional<std::string> EntryOfListLine(const std::string& utf8, std::string&
 
 TFeedAnswer PageJsonAnswer(int status, std::string json, bool head) { return JsonAnswer(status, std::move(json), head); }
 TFeedAnswer PageJsonError(int status, std::string_view message, bool head) { return JsonError(status, message, head); }
+
+bool ApiBodyTooLarge(std::string_view received, int64_t most) {
+    const std::size_t end = received.find("\r\n\r\n");
+    if (end == std::string_view::npos || !received.starts_with("POST /api/")) return false;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    const auto trim = [&](std::string_view s) {
+        while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+        while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+        return s;
+    };
+    std::string_view head = received.substr(0, end);
+    while (!head.empty()) {
+        const std::size_t lf = head.find('\n');
+        const std::string_view line = head.substr(0, lf);
+        head.remove_prefix(lf == std::string_view::npos ? head.size() : lf + 1);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view name = trim(line.substr(0, colon));
+        constexpr std::string_view kLength = "content-length";
+        if (name.size() != kLength.size() ||
+            !std::equal(name.begin(), name.end(), kLength.begin(),
+                        [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; }))
+            continue;
+        // Digits alone: a sign, a blank inside or a number past int64 is no length.
+        const std::string_view value = trim(line.substr(colon + 1));
+        int64_t length = 0;
+        const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if (value.empty() || value.front() == '-' || error != std::errc() || stop != value.data() + value.size() ||
+            length > most)
+            return true;
+    }
+    return false;
+}
 
 bool FromAnotherSite(const TPageRequest& request, bool requireOrigin) {
     if (!request.SecFetchSite.empty() && request.SecFetchSite != "same-origin" && request.SecFetchSite != "none")

@@ -66,6 +66,14 @@ struct TPageFile {
 TFeedAnswer PageJsonAnswer(int status, std::string json, bool head = false);
 TFeedAnswer PageJsonError(int status, std::string_view message, bool head = false);
 
+// What the listener reads of a request before the HTTP server takes it:
+// whether the head (the bytes up to its blank line) is a POST to the page's
+// API announcing a body the API would not take: a Content-Length that is
+// not a plain decimal number of at most `most` bytes (any of them, when it
+// is given twice). False while the head is not whole, and for any other
+// request.
+bool ApiBodyTooLarge(std::string_view received, int64_t most);
+
 // A request that a page of another site made the browser send: the browser
 // says so (Sec-Fetch-Site), or its Origin is not this address. A write must
 // also name its origin (RequireOrigin): every browser sends one with a POST.

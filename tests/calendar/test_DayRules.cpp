@@ -55,6 +55,34 @@ TEST(CommaText, JoinQuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(CommaTextSplit(CommaTextJoin(f)), f);
 }
 
+// Join and split are inverses, also where a comma ends the text (a comma at
+// the very end adds no field) and for bytes that are no valid text.
+TEST(CommaText, SplitGivesBackWhatJoinWrote) {
+    const std::vector<Fields> cases = {
+        {"a", ""},
+        {"a", "", ""},
+        {"", ""},
+        {""},
+        {},
+        // A line of a day whose holiday names are empty still has seven fields.
+        {"2026", "2026", "1", "1", "", "", ""},
+        // A stray lead byte before a comma, a quote or a blank takes none of them.
+        {"\x81", "b"},
+        {"x\x82", "\""},
+        {"\xe0 ", "\x9f"},
+        {"\x81"},
+        {"\x81\"", "\xfc,"},
+    };
+    for (const Fields& fields : cases) {
+        const std::string line = CommaTextJoin(fields);
+        EXPECT_EQ(CommaTextSplit(line), fields) << line;
+    }
+    EXPECT_EQ(CommaTextJoin({"2026", "2026", "1", "1", "", "", ""}), "2026,2026,1,1,,,\"\"");
+    // Valid double-byte text steps by character all the same: a trail byte
+    // that looks like a letter stays in its field.
+    EXPECT_EQ(CommaTextSplit("\x83\x5c,\x95\x5c"), (Fields{"\x83\x5c", "\x95\x5c"}));
+}
+
 namespace {
 
 TDayList Parse(std::initializer_list<const char8_t*> lines) {

@@ -138,6 +138,17 @@ TEST(SyncProtocol, MalformedLogInsAndHistoryAreNone) {
     EXPECT_FALSE(ParseAuthRecord("AUTH P yamada pa\rss"));
     for (const char* line : {"OK", "OK yamada", "OK yamada admin -", "OK yamada member x", "NO", "NO wait", "NO wait x"})
         EXPECT_FALSE(ParseAuthAnswer(line)) << line;
+    // A wait past a day (19 digits would not even fit a signed number) is a
+    // day's wait, never a negative one.
+    constexpr int64_t kDay = 24 * 60 * 60;
+    for (const auto& [line, seconds] : {std::pair{"NO wait 9999999999999999999", kDay},
+                                        std::pair{"NO wait 9223372036854775808", kDay},
+                                        std::pair{"NO wait 86401", kDay},
+                                        std::pair{"NO wait 86400", int64_t{86400}}}) {
+        const auto answer = ParseAuthAnswer(line);
+        ASSERT_TRUE(answer) << line;
+        EXPECT_EQ(answer->WaitSeconds, seconds) << line;
+    }
     for (const char* line : {"LOGIN", "LOGIN optional", "LOGIN maybe secure", "LOGIN required safe"})
         EXPECT_FALSE(ParseLoginRecord(line)) << line;
     for (const char* line : {"H", "H 0", "H 1001", "H x", "HISTORY", "HISTORY 1001"})

@@ -258,6 +258,20 @@ TEST(Sessions, ADamagedOrOpenSessionsFileIsRefused) {
     WriteFileAtomic(file, "kuralo-sessions 1\n" + TokenDigest("x") + "\tyamada\t0123456789abcdef\n", 0600);
     TSessionTokens sessions(file);
     EXPECT_NE(Message([&] { sessions.Load(office.Accounts); }).find("2 行目"), std::string::npos);
+    // A time of issue past the year 9999 is no time (its milliseconds would
+    // not fit a number); up to it, it reads.
+    const std::string token = RandomToken();
+    for (const auto& [issued, reads] : {std::pair{std::string("9223372036854775807"), false},
+                                        std::pair{std::string("9223372036854775"), false},
+                                        std::pair{std::string("253402300800"), false},
+                                        std::pair{std::string("253402300799"), true}}) {
+        WriteFileAtomic(file, "kuralo-sessions 1\n" + TokenDigest(token) + "\tyamada\t" +
+                                  office.Accounts.Find("yamada")->Stamp + "\t" + issued + "\n", 0600);
+        TSessionTokens loaded(file);
+        const std::string message = Message([&] { loaded.Load(office.Accounts); });
+        EXPECT_EQ(message.find("2 行目") != std::string::npos, !reads) << issued << ": " << message;
+        EXPECT_EQ(loaded.IssuedMs(token), reads ? 253402300799000 : -1) << issued;
+    }
     WriteFileAtomic(file, "kuralo-sessions 1\n", 0644);
     EXPECT_NE(Message([&] { sessions.Load(office.Accounts); }).find("chmod 600"), std::string::npos);
 }

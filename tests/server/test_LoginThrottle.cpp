@@ -93,10 +93,80 @@ TEST(LoginThrottle, MadeUpNamesAndAddressesStayBounded) {
 TEST(LoginThrottle, TheLogLineNamesAccountAndAddressAndCannotForgeALine) {
     EXPECT_EQ(LoginFailureLine("yamada", "192.168.1.66", true, 4000),
               "log-in failed for account 'yamada' from 192.168.1.66; next attempt in 4 s");
+    EXPECT_EQ(LoginFailureLine("sato", "10.0.0.1", false, 0), "log-in failed for unknown account 'sato' from 10.0.0.1");
+    // A name that can be no account's is not written: it may be a password
+    // typed into the name field, and it cannot forge a line.
     const std::string forged = LoginFailureLine("x\nkuralo-server: log-in of admin accepted", "10.0.0.1", false, 0);
-    EXPECT_EQ(forged.find('\n'), std::string::npos) << forged;
-    EXPECT_NE(forged.find("unknown account 'x\\x0a"), std::string::npos) << forged;
-    EXPECT_LT(LoginFailureLine(std::string(5000, 'a'), "10.0.0.1", false, 0).size(), 120u);
+    EXPECT_EQ(forged, "log-in failed for unknown account (not an account name) from 10.0.0.1");
+    for (const std::string& typed :
+         {std::string("Tr0ub4dor&3"), std::string("my secret pass"), std::string("pa$$word"), std::string(5000, 'a')}) {
+        const std::string line = LoginFailureLine(typed, "10.0.0.1", false, 0);
+        EXPECT_EQ(line.find(typed), std::string::npos) << line;
+        EXPECT_LT(line.size(), 120u);
+    }
+}
+
+// Guesses sent all at once: each check under way counts as a failure from
+// its start, so no more of them are checked than of guesses sent one after
+// another; a check that succeeds takes its failure back.
+TEST(LoginThrottle, ChecksUnderWayCountAsFailures) {
+    const TLoginThrottle::TLimits limits;
+    auto checkedOfSixteen = [](bool atOnce) {
+        TLoginThrottle throttle;
+        int checked = 0;
+        for (int i = 0; i < 16; ++i) {
+            if (throttle.WaitMs("10.0.0.66", "yamada", 0) > 0) continue;
+            ++checked;
+            if (atOnce) throttle.Started("10.0.0.66", "yamada", 0);
+            else throttle.Failed("10.0.0.66", "yamada", 0);
+        }
+        return checked;
+    };
+    EXPECT_EQ(checkedOfSixteen(true), checkedOfSixteen(false));
+    EXPECT_EQ(checkedOfSixteen(true), limits.FreeFailures + 1);
+
+    // Ended: a failure waits from the answer; a success takes its count back.
+    TLoginThrottle throttle;
+    for (int i = 0; i < limits.FreeFailures; ++i) throttle.Failed("10.0.0.7", "yamada", 0);
+    throttle.Started("10.0.0.7", "yamada", 0);
+    EXPECT_GT(throttle.WaitMs("10.0.0.7", "yamada", 0), 0) << "the next waits while one is checked";
+    throttle.Ended("10.0.0.7", "yamada", true, 200);
+    EXPECT_EQ(throttle.WaitMs("10.0.0.7", "yamada", 200), 0) << "as before the check";
+    throttle.Started("10.0.0.7", "yamada", 300);
+    throttle.Ended("10.0.0.7", "yamada", false, 500);
+    EXPECT_EQ(throttle.WaitMs("10.0.0.7", "yamada", 500), limits.FirstDelayMs) << "counted from the answer";
+}
+
+// The desks where an account logged in are kept in a file, so a restart does
+// not let guesses from elsewhere lock the owner out at her own desk.
+TEST(LoginThrottle, TheOwnersDeskIsKnownAfterARestart) {
+    TLoginThrottle before;
+    before.Succeeded("192.168.1.20", "yamada", 0);
+    before.Succeeded("192.168.1.30", "suzuki", 0);
+    before.Succeeded("192.168.1.20", "suzuki", 10);
+    const std::string text = KnownText(before.Known());
+    EXPECT_EQ(text, "kuralo-logins 1\nsuzuki\t192.168.1.30\t192.168.1.20\nyamada\t192.168.1.20\n");
+
+    const auto known = ReadKnownText(text);
+    ASSERT_TRUE(known);
+    TLoginThrottle after;
+    after.Remember(*known, 0);
+    EXPECT_EQ(after.Known(), before.Known());
+    int64_t now = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string address = "10.0.1." + std::to_string(i);
+        now += after.WaitMs(address, "yamada", now);
+        after.Failed(address, "yamada", now);
+    }
+    EXPECT_GT(after.WaitMs("192.168.1.21", "yamada", now), 0);
+    EXPECT_EQ(after.WaitMs("192.168.1.20", "yamada", now), 0) << "her own desk";
+
+    // A file of another kind is none; lines that do not read are left out.
+    EXPECT_FALSE(ReadKnownText("kuralo-users 1\n"));
+    EXPECT_FALSE(ReadKnownText(""));
+    const auto damaged = ReadKnownText("kuralo-logins 1\nyamada\n\tx\nbad name\t1.2.3.4\nsato\t1.2.3.4\t\x01\n");
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(*damaged, (std::vector<std::pair<std::string, std::vector<std::string>>>{{"sato", {"1.2.3.4"}}}));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <QNetworkInterface>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include "server/office/OfficeAccess.h"
 #include "tests/TestUtil.h"
@@ -21,10 +24,11 @@ struct Access : ::testing::Test {
         access->Load();
     }
     // A log-in and its answer, once it came.
-    TOfficeAccess::TLogIn LogIn(const std::string& name, const std::string& password, int* turns = nullptr) {
+    TOfficeAccess::TLogIn LogIn(const std::string& name, const std::string& password, int* turns = nullptr,
+                                const std::string& address = "127.0.0.1") {
         std::optional<TOfficeAccess::TLogIn> answer;
         QObject context;
-        access->LogIn("127.0.0.1", name, password, &context, [&](const TOfficeAccess::TLogIn& a) { answer = a; });
+        access->LogIn(address, name, password, &context, [&](const TOfficeAccess::TLogIn& a) { answer = a; });
         EXPECT_FALSE(answer) << "answered within the call";
         // The event loop goes on while the password is checked.
         QTimer tick;
@@ -79,6 +83,59 @@ TEST_F(Access, AnAnswerForAConnectionThatWentIsNotGiven) {
     // Checks are answered in order: once a later one is, the first was too.
     EXPECT_EQ(LogIn("yamada", "yamada-pass-1").Result, TOfficeAccess::TLogIn::LoggedIn);
     EXPECT_FALSE(called);
+}
+
+// A password typed into the name field is no account name: the log says a
+// log-in failed, never what was typed, also once the address must wait.
+TEST_F(Access, APasswordTypedAsTheNameIsNeverLogged) {
+    Make(kCheapCost);
+    for (int i = 0; i < 8; ++i) LogIn("yamada-pass-1!", "yamada", nullptr, "10.0.0.9");
+    EXPECT_NE(log.find("log-in failed for unknown account (not an account name) from 10.0.0.9"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("refused a log-in from 10.0.0.9 for account (not an account name) without checking it"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("yamada-pass-1"), std::string::npos) << log;
+}
+
+// Guesses sent all at once from one machine: no more are checked than of
+// guesses sent one after another. And the desk where an account logged in is
+// still its owner's after a restart, while guesses from elsewhere wait.
+TEST_F(Access, GuessesAtOnceWaitLikeGuessesInTurnAndTheDeskOutlastsARestart) {
+    Make(kCheapCost);
+    constexpr int kAtOnce = static_cast<int>(TOfficeAccess::kMostChecks);
+    std::vector<std::optional<TOfficeAccess::TLogIn>> answers(kAtOnce);
+    QObject context;
+    for (int i = 0; i < kAtOnce; ++i)
+        access->LogIn("10.0.0.66", "yamada", "guess-" + std::to_string(i) + "-xyz", &context,
+                      [&answers, i](const TOfficeAccess::TLogIn& a) { answers[i] = a; });
+    ASSERT_TRUE(Await([&] { return std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a.has_value(); }); }));
+    const auto count = [&](TOfficeAccess::TLogIn::TResult result) {
+        return std::count_if(answers.begin(), answers.end(), [&](const auto& a) { return a->Result == result; });
+    };
+    EXPECT_EQ(count(TOfficeAccess::TLogIn::Wrong), TLoginThrottle::TLimits{}.FreeFailures + 1);
+    EXPECT_EQ(count(TOfficeAccess::TLogIn::Wait), kAtOnce - TLoginThrottle::TLimits{}.FreeFailures - 1);
+    EXPECT_EQ(log.find("guess-"), std::string::npos);
+
+    ASSERT_EQ(LogIn("yamada", "yamada-pass-1", nullptr, "10.0.0.5").Result, TOfficeAccess::TLogIn::LoggedIn);
+    const std::string known = KnownLoginsFileFor(data);
+    struct stat st {};
+    ASSERT_EQ(::stat(known.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A restart; then guesses at yamada from many machines, one each (the
+    // first wait long enough that no slow machine sees it over).
+    TLoginThrottle::TLimits limits;
+    limits.FirstDelayMs = 10 * 60 * 1000;
+    access = std::make_unique<TOfficeAccess>(data, [this](const std::string& line) { log += line + "\n"; }, kCheapCost,
+                                             limits);
+    access->Load();
+    for (int i = 0; i <= TLoginThrottle::TLimits{}.FreeAccountFailures; ++i)
+        ASSERT_EQ(LogIn("yamada", "guess-again", nullptr, "10.0.1." + std::to_string(i)).Result,
+                  TOfficeAccess::TLogIn::Wrong) << i;
+    EXPECT_EQ(LogIn("yamada", "yamada-pass-1", nullptr, "10.0.2.1").Result, TOfficeAccess::TLogIn::Wait);
+    EXPECT_EQ(LogIn("yamada", "yamada-pass-1", nullptr, "10.0.0.5").Result, TOfficeAccess::TLogIn::LoggedIn)
+        << "her own desk, known from before the restart";
 }
 
 // The first IPv4 address of this machine that is not loopback, if any.

@@ -314,3 +314,67 @@ TEST(OfficeSchedule, ImportSeedsOnlyAnEmptySchedule) {
 }
 
 }  // namespace
+
+namespace {
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The schedule, its journal and its lock are made for the server's user
+// alone, like the server's other files; a data file that is there already
+// keeps its mode through a fold.
+TEST(OfficeSchedule, ItsFilesAreMadeForTheServersUserAlone) {
+    TempFolder tmp;
+    const std::string data = tmp.File("schedule.dat");
+    {
+        TOfficeSchedule office(data);
+        office.Open();
+        office.Add(kA);
+        office.Fold();
+        office.Add(kB);
+        for (const std::string& file : {data, office.JournalFile(), data + ".lock"})
+            EXPECT_EQ(ModeOf(file), 0600u) << file;
+    }
+    const std::string shared = tmp.File("shared.dat");
+    WriteFileAtomic(shared, Text({kA}), 0644);
+    TOfficeSchedule office(shared);
+    office.Open();
+    office.Add(kB);
+    office.Fold();
+    EXPECT_EQ(ModeOf(shared), 0644u);
+}
+
+// What the history of changes cannot record is not kept either: the
+// schedule and the journal are as they were, also after a restart.
+TEST(OfficeSchedule, ChangesThatCannotBeRecordedAreTakenBack) {
+    TempFolder tmp;
+    const std::string data = tmp.File("schedule.dat");
+    {
+        TOfficeSchedule office(data);
+        office.Open();
+        office.Add(kA);
+        const uint64_t generation = office.Generation();
+        const std::string journal = ReadWholeFile(office.JournalFile());
+        int recorded = 0;
+        EXPECT_THROW(office.ApplyAll({{TSyncChange::Add, kB, {}}, {TSyncChange::Delete, kA, {}}},
+                                     [&](const auto& made) {
+                                         recorded = static_cast<int>(made.size());
+                                         throw Exception("the history is full");
+                                     }),
+                     Exception);
+        EXPECT_EQ(recorded, 2);
+        EXPECT_EQ(office.Store().Lines(), std::vector<std::string>{kA});
+        EXPECT_NE(office.Generation(), generation) << "readers of the schedule look again";
+        EXPECT_EQ(ReadWholeFile(office.JournalFile()), journal);
+        // The journal goes on taking changes where it was.
+        const auto made = office.ApplyAll({{TSyncChange::Add, kC, {}}}, [](const auto&) {});
+        ASSERT_TRUE(made.front());
+    }
+    TOfficeSchedule again(data);
+    again.Open();
+    EXPECT_EQ(again.Store().Lines(), (std::vector<std::string>{kA, kC}));
+}
+
+}  // namespace

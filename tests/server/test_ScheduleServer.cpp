@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "net/SyncProtocol.h"
+#include "server/office/History.h"
 #include "platform/base/Files.h"
 #include "net/TCPClient.h"
 #include "tests/server/Await.h"
@@ -494,6 +495,47 @@ TEST(ScheduleServer, AFullDiskAtTheFoldLosesNothingAndRefusesOnlyWhatItDoesNotKe
     TOfficeSchedule office(server.DataFile());
     office.Open();
     EXPECT_EQ(office.Store().Text(), expected);
+}
+
+// A full disk where the history of changes is kept: a change the history
+// cannot record is refused as a disk failure and not kept, as when the
+// journal cannot keep it. Every change a client is told of is in the history.
+TEST(ScheduleServer, AChangeTheHistoryCannotRecordIsRefusedAndNotKept) {
+    InProcessServer server;
+    THistory history(THistory::FileFor(server.DataFile()));
+    history.Open();
+    std::vector<THistoryRecord> earlier;
+    for (int i = 0; i < 50; ++i)
+        earlier.push_back(HistoryRecordOf({TSyncChange::Add, "2026,2026,01,01,,,[old " + std::to_string(i) + "]", {}},
+                                          {TWho::Account, "yamada"}, 1'700'000'000'000));
+    history.Append(earlier);
+    server.Services.History = &history;
+    ASSERT_TRUE(server.Start("2026,2026,01,01,,,[seed]\r\n"));
+    Client program(server.Port());
+    program.Send(HelloMessage("", 0));
+    ASSERT_TRUE(Await([&] { return ReadText(program).find("Y 0\n") != std::string::npos; }));
+    const std::string one = "2026,2026,12,24,,,[one]", two = "2026,2026,12,25,,,[two]";
+    {
+        // The history may not grow; the journal, far smaller, still may.
+        FileSizeLimit full(ReadWholeFile(history.File()).size() + 16);
+        program.Send(RequestRecord({TSyncChange::Add, one, {}}));
+        ASSERT_TRUE(Await([&] { return ReadText(program).find("X disk\n") != std::string::npos; })) << server.Log;
+        EXPECT_EQ(server.Office->Store().IndexOf(one), -1);
+        EXPECT_NE(server.Log.find("cannot keep them"), std::string::npos) << server.Log;
+    }
+    program.Send(RequestRecord({TSyncChange::Add, two, {}}));
+    ASSERT_TRUE(Await([&] { return ReadText(program).find("A 1 " + two + "\n") != std::string::npos; }));
+    EXPECT_EQ(ReadText(program).find(one), std::string::npos) << "never announced";
+    const THistory::TRead read = THistory::Read(history.File());
+    ASSERT_EQ(read.Records.size(), 51u);
+    EXPECT_EQ(read.Records.back().New, two);
+    EXPECT_EQ(read.Records.back().Number, 51u);
+    // Nor does it come back after a crash.
+    server.Kill();
+    TOfficeSchedule office(server.DataFile());
+    office.Open();
+    EXPECT_EQ(office.Store().IndexOf(one), -1);
+    EXPECT_GE(office.Store().IndexOf(two), 0);
 }
 
 }  // namespace

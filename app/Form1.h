@@ -156,9 +156,10 @@ public:
     TListCommands& ListCommands();
 
     // ---- what the session reports ----
-    // The first connection could not be made: why and what to do, then the
-    // settings dialog, whose new settings connect again at once.
-    void ConnectFailed(const QString& why);
+    // The first connection could not be made (the socket's error and its
+    // message): why and what to do, then the settings dialog, whose new
+    // settings connect again at once.
+    void ConnectFailed(int error, const QString& message);
     // A server of the older kind closed the connection: the program ends.
     void ServerClosed();
     // A received change could not be applied or saved: one box at a time.

@@ -24,21 +24,24 @@
 #include "session/DayLines.h"
 #include "platform/widgets/SjisQt.h"
 #include "session/ScheduleSession.h"
+#include "session/StatusPresenter.h"
 
 void TForm1::ConnectSession() {
     const TScheduleStore& store = FSession.Store();
+    TScheduleDocument& document = FSession.Document();
+    TSyncClient& sync = FSession.Sync();
     for (TCustomCalendarEx* c : {static_cast<TCustomCalendarEx*>(MonthlyCalendar1),
                                  static_cast<TCustomCalendarEx*>(WeeklyCalendar1),
                                  static_cast<TCustomCalendarEx*>(DailyCalendar1)}) {
         c->SetSharedSpecialDays(&store.Rules());
-        connect(&FSession, &TScheduleSession::storeChanged, c, [c](const TScheduleChange& change) {
+        connect(&document, &TScheduleDocument::storeChanged, c, [c](const TScheduleChange& change) {
             // One line on days the view does not show leaves its picture as it is.
             if (change.OneLine && !(change.Rule && c->ShowsADayOf(*change.Rule))) return;
             c->SpecialDaysChanged();
         });
     }
     ListBox1->SetLines(&store);
-    connect(&FSession, &TScheduleSession::storeChanged, ListBox1, [list = ListBox1](const TScheduleChange& change) {
+    connect(&document, &TScheduleDocument::storeChanged, ListBox1, [list = ListBox1](const TScheduleChange& change) {
         switch (change.Kind) {
         case TScheduleChange::Reset:
             list->LinesReset();
@@ -58,21 +61,22 @@ void TForm1::ConnectSession() {
     TodayTimer->setSingleShot(true);
     TodayTimer->setTimerType(Qt::PreciseTimer);
     connect(TodayTimer, &QTimer::timeout, this, &TForm1::UpdateTodayHint);
-    connect(&FSession, &TScheduleSession::storeChanged, this, &TForm1::UpdateTodayHint);
+    connect(&document, &TScheduleDocument::storeChanged, this, &TForm1::UpdateTodayHint);
     // The fortune is the day's: a new day brings its own.
     connect(TodayTimer, &QTimer::timeout, this, [this] {
         if (Activated()) Panel9->SetCaption(QString::fromStdString(Fortune1.DrawWord()));
     });
     UpdateTodayHint();
 
-    StatusBar1->SetPanelText(0, FSession.Status());
-    connect(&FSession, &TScheduleSession::statusChanged, StatusBar1,
+    const TStatusPresenter& status = Program().StatusLine();
+    StatusBar1->SetPanelText(0, status.Text());
+    connect(&status, &TStatusPresenter::textChanged, StatusBar1,
             [bar = StatusBar1](const QString& text) { bar->SetPanelText(0, text); });
-    connect(&FSession, &TScheduleSession::storeChanged, this, &TForm1::UpdateEditCommands);
-    connect(&FSession, &TScheduleSession::historyChanged, this, &TForm1::UpdateEditCommands);
-    connect(&FSession, &TScheduleSession::receiveFailed, this, &TForm1::ReceiveFailed);
-    connect(&FSession, &TScheduleSession::connectFailed, this, &TForm1::ConnectFailed);
-    connect(&FSession, &TScheduleSession::serverClosed, this, &TForm1::ServerClosed);
+    connect(&document, &TScheduleDocument::storeChanged, this, &TForm1::UpdateEditCommands);
+    connect(&document, &TScheduleDocument::historyChanged, this, &TForm1::UpdateEditCommands);
+    connect(&sync, &TSyncClient::receiveFailed, this, &TForm1::ReceiveFailed);
+    connect(&sync, &TSyncClient::connectFailed, this, &TForm1::ConnectFailed);
+    connect(&sync, &TSyncClient::serverClosed, this, &TForm1::ServerClosed);
 }
 
 void TForm1::UpdateTodayHint() {
@@ -85,7 +89,7 @@ void TForm1::UpdateTodayHint() {
 void TForm1::LoadSchedule() {
     // This runs while the window is being made: what went wrong waits for its activation.
     QStringList problems;
-    problems << QString::fromStdString(FSession.Load());
+    problems << QString::fromStdString(FSession.Document().Load());
     const std::string persons = Program().FileName("User.dat");
     if (FileExists(persons)) {
         try {
@@ -259,7 +263,7 @@ void TForm1::ScrollListToShownDay() {
     ListBox1->SetItemIndex(selected);
 }
 
-void TForm1::ShowStatus(const QString& text) { FSession.SetStatus(text); }
+void TForm1::ShowStatus(const QString& text) { Program().StatusLine().ShowNotice(text); }
 
 // ---- what the session reports ----
 
@@ -282,14 +286,14 @@ void TForm1::ReceiveFailed(const QString& message) {
     });
 }
 
-void TForm1::ConnectFailed(const QString& why) {
+void TForm1::ConnectFailed(int error, const QString& message) {
     MessageDlg(QStringLiteral("サーバー %1 に接続できませんでした（%2）。\n\n"
                               "サーバーのコンピューターとサーバーが動いているか、サーバーの場所とポート番号が"
                               "正しいかを確かめてください。場所とポート番号は、次に開く設定で直せます。"
                               "サーバーを使わずにこのコンピューターだけで使うときは、"
                               "「ローカルで使用する」にチェックを入れてください。\n\n"
                               "「反映」を押すと、その設定ですぐに接続し直します。")
-                   .arg(FSession.ServerName(), why),
+                   .arg(FSession.Sync().ServerName(), ConnectFailureText(error, message)),
                TMsgDlgType::mtError, mbOK);
     FProgram.EditSettings();
 }

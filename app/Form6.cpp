@@ -84,10 +84,10 @@ TForm6::TForm6(TScheduleSession& session, QWidget* parent) : QDialog(parent), FS
     connect(Button2, &QPushButton::clicked, this, &TForm6::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &QDialog::close);
     connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &TForm6::SelectionChanged);
-    connect(&FSession.Account(), &TServerAccount::historyArrived, this, &TForm6::HistoryArrived);
-    connect(&FSession.Account(), &TServerAccount::stateChanged, this, &TForm6::SelectionChanged);
+    connect(&FSession.Sync().Account(), &TServerAccount::historyArrived, this, &TForm6::HistoryArrived);
+    connect(&FSession.Sync().Account(), &TServerAccount::stateChanged, this, &TForm6::SelectionChanged);
     // Every change of the schedule is a new record: read again while shown.
-    connect(&FSession, &TScheduleSession::storeChanged, this, [this] {
+    connect(&FSession.Document(), &TScheduleDocument::storeChanged, this, [this] {
         if (!isVisible()) return;
         if (FAsked) FAgain = true;
         else Button1Click();
@@ -104,11 +104,11 @@ void TForm6::Button1Click() {
         Label1->setText(QStringLiteral("ローカルで利用しているため、変更履歴はありません（変更履歴はサーバーが記録します）。"));
         return;
     }
-    if (FSession.Link().LogIn().Offered() && !FSession.Account().LoggedIn()) {
+    if (FSession.Sync().Link().LogIn().Offered() && !FSession.Sync().Account().LoggedIn()) {
         Label1->setText(QStringLiteral("変更履歴を見るにはログインが必要です。設定画面で利用者名とパスワードを入れてください。"));
         return;
     }
-    if (!FSession.AskHistory(kShown)) {
+    if (!FSession.Sync().AskHistory(kShown)) {
         Label1->setText(QStringLiteral("サーバーに接続していないため、変更履歴を読めません。接続してから「更新」を押してください。"));
         return;
     }
@@ -143,8 +143,8 @@ const TSyncHistoryRecord* TForm6::RecordAt(int row) const {
 
 void TForm6::SelectionChanged() {
     const TSyncHistoryRecord* r = RecordAt(ListView1->indexOfTopLevelItem(ListView1->currentItem()));
-    const TServerAccount& account = FSession.Account();
-    const bool accounts = FSession.Link().LogIn().Offered();
+    const TServerAccount& account = FSession.Sync().Account();
+    const bool accounts = FSession.Sync().Link().LogIn().Offered();
     Button2->setEnabled(r && (!accounts || account.Member()) &&
                         MayRestore(*r, accounts, account.LoggedIn() ? account.User() : std::string(), account.Admin()) &&
                         RestoreEdit(*r, FSession.Store()).has_value());

@@ -21,6 +21,7 @@
 #include "platform/widgets/RgnBtn.h"
 #include "session/ScheduleSession.h"
 #include "session/ServerAccount.h"
+#include "session/StatusPresenter.h"
 #include "skins/Form4.h"
 #include "skins/SkinDat.h"
 #include "skins/SkinManager.h"
@@ -41,8 +42,9 @@ TProgram::TProgram(std::string programFolder, std::string dataFolder)
     FHolidays = THolidayCalendar(std::move(holidays.Lines));
     FHolidayError = std::move(holidays.Error);
     FSession = std::make_unique<TScheduleSession>(FileName("yotei.dat"));
+    FStatusLine = std::make_unique<TStatusPresenter>(*FSession);
     // Read while the windows are made; the main window's creation takes it in.
-    FSession->BeginLoad();
+    FSession->Document().BeginLoad();
     FSkins = std::make_unique<TSkinManager>(*this);
     FForm1 = std::make_unique<TForm1>(*this);
     // The dialogs are not needed to show the main window: made once it is
@@ -106,7 +108,7 @@ std::string TProgram::IniFileName() const { return FIni.FileName(); }
 std::string TProgram::ShortcutText(int n) const { return FSettings.Tansyuku.at(static_cast<std::size_t>(n - 1)); }
 
 bool TProgram::EditSettings() {
-    const TServerAccount& account = FSession->Account();
+    const TServerAccount& account = FSession->Sync().Account();
     TForm5& dialog = Form5();
     dialog.ShowServer(account.StateText(), account.Pinned(), account.Refused());
     dialog.Edit(FSettings);

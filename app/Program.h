@@ -23,6 +23,7 @@ class TForm1;
 class TForm3;
 class TForm6;
 class TScheduleSession;
+class TStatusPresenter;
 
 // The program is also what the dialogs of the lower folders see of it: the
 // narrow host of each.
@@ -52,6 +53,8 @@ public:
 
     // The schedule: its store, its file, the server link and every edit.
     TScheduleSession& Session() const { return *FSession; }
+    // The status line's words, from what the session reports.
+    TStatusPresenter& StatusLine() const { return *FStatusLine; }
     // The settings the program works with: read from the settings file at
     // the start, changed when the settings dialog applies its copy of them.
     TSettingsValues& Settings() { return FSettings; }
@@ -113,6 +116,7 @@ private:
     TSettingsValues FSettings;
     // Before the windows, so that it outlives every window showing its lines.
     std::unique_ptr<TScheduleSession> FSession;
+    std::unique_ptr<TStatusPresenter> FStatusLine;
     std::unique_ptr<TSkinManager> FSkins;
     std::unique_ptr<TForm1> FForm1;
     // The dialogs, made at their first use (hence mutable: asking for one is

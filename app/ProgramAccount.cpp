@@ -14,7 +14,7 @@
 #include "settings/Form5.h"
 
 void TProgram::ConnectAccount() {
-    TServerAccount& account = FSession->Account();
+    TServerAccount& account = FSession->Sync().Account();
     // From the event loop, not inside the socket's handler, so that the link
     // goes on reading while the box is open.
     QObject::connect(&account, &TServerAccount::problem, FForm1.get(), [this](const QString& message, bool ask) {
@@ -39,12 +39,13 @@ void TProgram::TellAccountProblem(const QString& message, bool askPassword) {
 }
 
 void TProgram::ApplyAccount(const TSettingsValues& values) {
-    TServerAccount& account = FSession->Account();
+    TServerAccount& account = FSession->Sync().Account();
     const bool renamed = SjisToUtf8(values.UserName) != account.User();
     account.SetUser(values.UserName);
     if (!values.Password.empty()) account.SetPassword(values.Password);
     if (values.AcceptCertificate) account.AcceptRefusedCertificate();
-    if (renamed || !values.Password.empty() || values.AcceptCertificate) FSession->LogInNow();
+    if (!FSession->Local() && (renamed || !values.Password.empty() || values.AcceptCertificate))
+        FSession->Sync().LogInNow();
 }
 
 void TProgram::ShowHistory() {

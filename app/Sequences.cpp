@@ -84,7 +84,7 @@ void TForm1::FormActivate() {
 
     // Local work, or the server link (the status text follows at connect).
     RunStep([&] {
-        FSession.Account().SetUser(settings.UserName);
+        FSession.Sync().Account().SetUser(settings.UserName);
         if (settings.Local)
             FSession.WorkLocally();
         else

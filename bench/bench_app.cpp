@@ -138,7 +138,7 @@ BENCHMARK(BM_RemoveEntry)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benc
 // shown in the status text.
 void BM_ReceivedMessage(benchmark::State& state) {
     StartedProgram p(static_cast<int>(state.range(0)));
-    TServerLink& link = p.Session().Link();
+    TServerLink& link = p.Session().Sync().Link();
     const std::string message = DataMessage(AddMessage(NewEntry()));
     link.Received("1," + HelloMessage("", 0));  // a server of the older kind
     for (auto _ : state) {
@@ -162,7 +162,7 @@ void BM_ReceivedWholeSchedule(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto p = std::make_unique<StartedProgram>(0);
-        TServerLink& link = p->Session().Link();
+        TServerLink& link = p->Session().Sync().Link();
         link.Received("");  // nothing yet: the link waits for the answer to its hello
         state.ResumeTiming();
         for (std::size_t at = 0; at < records.size(); at += TTCPClient::kMaxReceive)
@@ -178,7 +178,7 @@ BENCHMARK(BM_ReceivedWholeSchedule)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(be
 // One numbered change from a server of our kind: applied, saved and shown.
 void BM_ReceivedChange(benchmark::State& state) {
     StartedProgram p(static_cast<int>(state.range(0)));
-    TServerLink& link = p.Session().Link();
+    TServerLink& link = p.Session().Sync().Link();
     // The server's schedule is the program's own.
     const std::vector<std::string> lines = SplitLines(ReadWholeFile(p.Folder.File("yotei.dat")));
     std::string records = HelloRecord("e") + WholeRecord(0, lines.size());
@@ -229,7 +229,7 @@ void BM_ReceivedBurst(benchmark::State& state) {
             changes += ChangeRecord(static_cast<uint64_t>(i) + 1,
                                     {TSyncChange::Add, MakeEntryLine(2030, 1 + i % 12, 1 + i % 28, "b" + std::to_string(i)), {}});
         int told = 0;
-        QObject::connect(&session, &TScheduleSession::storeChanged, [&] { ++told; });
+        QObject::connect(&session.Document(), &TScheduleDocument::storeChanged, [&] { ++told; });
         state.ResumeTiming();
 
         peer->write(changes.data(), static_cast<qint64>(changes.size()));

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/SampleSchedule.h"
 #include "calendar/DayRules.h"
 #include "calendar/HolidayCalendar.h"
 #include "platform/base/Sjis.h"
 #include "schedule/EntryLine.h"
 #include "schedule/Export.h"
 #include "schedule/ScheduleStore.h"
-#include "server/FeedService.h"
-#include "bench/SampleSchedule.h"
+#include "server/web/FeedService.h"
 
 namespace {
 

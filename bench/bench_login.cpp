@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "server/Accounts.h"
-#include "server/SessionTokens.h"
+#include "server/office/Accounts.h"
+#include "server/office/SessionTokens.h"
 #include "tests/TestUtil.h"
 
 namespace {

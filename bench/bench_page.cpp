@@ -8,7 +8,7 @@
 #include "bench/SampleSchedule.h"
 #include "calendar/DayRules.h"
 #include "schedule/ScheduleStore.h"
-#include "server/PageApi.h"
+#include "server/web/PageApi.h"
 
 namespace {
 

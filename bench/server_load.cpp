@@ -43,7 +43,7 @@
 #include "net/Messages.h"
 #include "net/SyncProtocol.h"
 #include "platform/base/Files.h"
-#include "server/Certificate.h"
+#include "server/office/Certificate.h"
 #include "tests/server/Await.h"
 
 namespace {

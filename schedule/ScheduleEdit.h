@@ -81,7 +81,7 @@ public:
     // The most lines one edit may add (an import's limit).
     virtual std::size_t MostAddedAtOnce() const = 0;
     // Applies the edit and saves (local work), or sends it. An error of the
-    // save comes as an exception, the edit already made.
+    // save comes as an exception, the edit taken back out of the schedule.
     virtual TOutcome Submit(const TScheduleEdit& edit) = 0;
 
     // ---- the user's own edits, taken back (undo) and made again (redo) ----

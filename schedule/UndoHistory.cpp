@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/base/Sjis.h"
 #include "schedule/EntryLine.h"
@@ -71,9 +72,12 @@ bool TUndoHistory::Done(const TScheduleEdit& edit, const TScheduleStore& before)
     // Taking back what changed nothing would make a change of its own.
     if (step.Ready == step.Other) return false;
     ++FNextSerial;
-    FRedo.clear();
+    FLast = {TLast::Done, std::exchange(FRedo, {}), std::nullopt};
     FUndo.push_back(std::move(step));
-    if (FUndo.size() > kMostSteps) FUndo.pop_front();
+    if (FUndo.size() > kMostSteps) {
+        FLast.Step = std::move(FUndo.front());
+        FUndo.pop_front();
+    }
     return true;
 }
 
@@ -81,6 +85,7 @@ void TUndoHistory::Undone(const TScheduleStore& before) {
     if (FUndo.empty()) return;
     TStep step = std::move(FUndo.back());
     FUndo.pop_back();
+    FLast = {TLast::Undone, {}, step};
     step.Other = CountsNow(before, step.Edit);
     step.Ready = CountsAfter(before, InverseEdit(step.Edit));
     FRedo.push_back(std::move(step));
@@ -90,14 +95,37 @@ void TUndoHistory::Redone(const TScheduleStore& before) {
     if (FRedo.empty()) return;
     TStep step = std::move(FRedo.back());
     FRedo.pop_back();
+    FLast = {TLast::Redone, {}, step};
     step.Other = CountsNow(before, step.Edit);
     step.Ready = CountsAfter(before, step.Edit);
     FUndo.push_back(std::move(step));
 }
 
+void TUndoHistory::Revert() {
+    TLast last = std::exchange(FLast, {});
+    switch (last.Kind) {
+    case TLast::None:
+        return;
+    case TLast::Done:
+        FUndo.pop_back();
+        if (last.Step) FUndo.push_front(std::move(*last.Step));
+        FRedo = std::move(last.Redo);
+        return;
+    case TLast::Undone:
+        FRedo.pop_back();
+        FUndo.push_back(std::move(*last.Step));
+        return;
+    case TLast::Redone:
+        FUndo.pop_back();
+        FRedo.push_back(std::move(*last.Step));
+        return;
+    }
+}
+
 void TUndoHistory::Clear() {
     FUndo.clear();
     FRedo.clear();
+    FLast = {};
 }
 
 std::string StepRefusal(const TScheduleStore& store, const TUndoHistory::TStep& step, bool undo, bool onItsWay) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,22 @@ public:
     // in `before`: the step moves to the other side.
     void Undone(const TScheduleStore& before);
     void Redone(const TScheduleStore& before);
+    // The last Done, Undone or Redone is taken back: its edit could not be
+    // kept after all (its save failed), and the steps are as they were
+    // before it. Nothing when there is no such call to take back.
+    void Revert();
     void Clear();
 
 private:
     uint64_t FNextSerial = 1;
     std::deque<TStep> FUndo;
     std::deque<TStep> FRedo;
+    // What the last Done, Undone or Redone changed, for Revert.
+    struct TLast {
+        enum TKind { None, Done, Undone, Redone } Kind = None;
+        std::deque<TStep> Redo;     // Done: the steps to make again it dropped
+        std::optional<TStep> Step;  // Done: the oldest step it pushed out; else the step as it was
+    } FLast;
 };
 
 // Why a step cannot be taken in `store` now (UTF-8; undo: back, else again),

@@ -12,13 +12,13 @@
 #include <unistd.h>
 
 #include "platform/base/Exception.h"
-#include "server/AdminCommands.h"
-#include "server/History.h"
-#include "server/IcsFeed.h"
-#include "server/OfficeAccess.h"
-#include "server/OfficeSchedule.h"
-#include "server/ScheduleServer.h"
-#include "server/Tls.h"
+#include "server/office/AdminCommands.h"
+#include "server/office/History.h"
+#include "server/office/OfficeAccess.h"
+#include "server/office/Tls.h"
+#include "server/sync/OfficeSchedule.h"
+#include "server/sync/ScheduleServer.h"
+#include "server/web/HttpListener.h"
 
 namespace {
 
@@ -147,9 +147,9 @@ int main(int argc, char** argv) {
     for (const TNetwork& n : o.Allow)
         allow += (allow.empty() ? "" : " ") + FormatIPv4(n.Address) + "/" + std::to_string(n.PrefixLength);
     // The feed first: a server that will not start after all has had no clients.
-    std::unique_ptr<TIcsFeed> feed;
+    std::unique_ptr<THttpListener> feed;
     if (o.IcsListen) {
-        feed = std::make_unique<TIcsFeed>(o, office, Log);
+        feed = std::make_unique<THttpListener>(o, office, Log);
         feed->Use(&access, tlsUsed);
         if (!feed->Start(QCoreApplication::applicationFilePath().toStdString())) {
             Log(feed->Error);

@@ -1,14 +1,11 @@
 #include "settings/Settings.h"
 
-#include "platform/base/Sjis.h"
 #include "platform/base/SysUtils.h"
+#include "schedule/ShortcutWords.h"
 
 using namespace IniNames;
 
-std::array<std::string, 6> TSettingsValues::DefaultTansyuku() {
-    return {Sjis(u8"年休"), Sjis(u8"午前半休"), Sjis(u8"午後半休"),
-            Sjis(u8"出張"), Sjis(u8"午前出張"), Sjis(u8"午後出張")};
-}
+std::array<std::string, 6> TSettingsValues::DefaultTansyuku() { return DefaultShortcutWords(); }
 
 void LoadSettings(const TIniGT& ini, TSettingsValues& v) {
     ini.ReadPosition(Window, Pos, v.Left, v.Top);

@@ -50,7 +50,7 @@ TEST_F(InstalledProgram, WritesItsFilesToTheDataFolderAndReadsTheShippedOnesBesi
     EXPECT_EQ(program->FileName("yotei.dat"), tmp.File("yotei.dat"));
     EXPECT_EQ(program->IniFileName(), tmp.File("Kuralo.ini"));
     program->Session().Store().Add(MakeEntryLine(2001, 4, 12, "e1"));
-    program->Session().Save();
+    program->Session().Document().Save();
     EXPECT_TRUE(FileExists(tmp.File("yotei.dat")));
     EXPECT_TRUE(FileExists(tmp.File("User.dat")));
     for (const char* name : {"yotei.dat", "User.dat", "Kuralo.ini"})

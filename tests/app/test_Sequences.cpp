@@ -86,7 +86,7 @@ TEST_F(Sequences, FirstStartShowsTheSettingsDialogAndGoesOnWithItsDefaults) {
         QTest::mouseClick(Settings().Label6, Qt::LeftButton);  // 終了: close without saving
     });
     form->FormActivate();
-    TTCPClient* link = &program->Session().Client();
+    TTCPClient* link = &program->Session().Sync().Client();
     const TTCPClient::TState state = link->State();
     link->Close();  // before any event: nothing listens on 901 here
     EXPECT_TRUE(seen.Shown);
@@ -139,7 +139,7 @@ TEST_F(Sequences, AFailingStepIsReportedAndTheNextStepsStillRun) {
     CreateWithIni("[NetWork]\r\nServer=127.0.0.1\r\nPort=1\r\nTokei=0\r\nRokuyou=0\r\n");
     script.Press();
     form->FormActivate();
-    TTCPClient* link = &program->Session().Client();
+    TTCPClient* link = &program->Session().Sync().Client();
     const TTCPClient::TState state = link->State();
     link->Close();  // before any event
     ASSERT_EQ(script.Texts().size(), 1);
@@ -197,7 +197,7 @@ TEST_F(Sequences, AStartWithSettingsTakesThePositionAndEverySetting) {
     EXPECT_EQ(script.Pending(), 0);
     EXPECT_FALSE(form->MonthlyCalendar1->ShowRokuyo());
     EXPECT_EQ(form->StatusBar1->PanelText(0), "ローカルで利用します。");
-    EXPECT_EQ(program->Session().Client().State(), TTCPClient::TState::Idle);
+    EXPECT_EQ(program->Session().Sync().Client().State(), TTCPClient::TState::Idle);
     // The clock column is hidden and the list widens into its place; the
     // fortune is drawn all the same.
     EXPECT_TRUE(form->Panel6->isHidden());
@@ -346,11 +346,11 @@ TEST_F(Sequences, AScheduleLineThatDoesNotReadIsReportedAndNeverLost) {
 
     // Later changes keep every line, in the views, the list and the file.
     program->Session().Store().Add(c);
-    program->Session().Save();
+    program->Session().Document().Save();
     EXPECT_EQ(ReadWholeFile(tmp.File("yotei.dat")), a + "\r\n" + bad + "\r\n" + b + "\r\n" + c + "\r\n");
     EXPECT_EQ(form->ListBox1->Count(), 4);
     ASSERT_TRUE(program->Session().Store().RemoveListLine(form->ListBox1->Strings(0)));  // A
-    program->Session().Save();
+    program->Session().Document().Save();
     const std::string rest = bad + "\r\n" + b + "\r\n" + c + "\r\n";
     EXPECT_EQ(ReadWholeFile(tmp.File("yotei.dat")), rest);
     EXPECT_EQ(views(), std::vector<std::string>(3, rest));

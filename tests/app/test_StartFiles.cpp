@@ -39,7 +39,7 @@ TEST_F(StartFiles, ANulByteIsReportedByLineAndNothingIsLost) {
     EXPECT_EQ(form->ListBox1->Count(), 10);
     // A change saves every line, the damaged one included.
     program->Session().Store().Add(MakeEntryLine(2001, 4, 11, "e11"));
-    program->Session().Save();
+    program->Session().Document().Save();
     EXPECT_EQ(File("yotei.dat"), yotei + MakeEntryLine(2001, 4, 11, "e11") + "\r\n");
     ExpectNoUnscriptedTexts();
 }

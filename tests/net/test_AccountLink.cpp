@@ -53,10 +53,10 @@ struct OfficeProgram {
         form->FormActivate();
     }
     TScheduleSession& Session() const { return program->Session(); }
-    TServerAccount& Account() const { return program->Session().Account(); }
+    TServerAccount& Account() const { return program->Session().Sync().Account(); }
     bool WaitLoggedIn() { return WaitUntil([&] { return Account().LoggedIn(); }, 10000); }
     bool WaitInStep() {
-        return WaitUntil([&] { return Session().CanEdit() && !Session().Client().DataWaiting(); }, 10000);
+        return WaitUntil([&] { return Session().CanEdit() && !Session().Sync().Client().DataWaiting(); }, 10000);
     }
     std::string Store() const { return Session().Store().Text(); }
     QString Status() const { return form->StatusBar1->PanelText(0); }
@@ -104,7 +104,7 @@ TEST_F(OfficePrograms, TwoProgramsEditOverTlsAndARemovedEntryComesBackFromTheHis
     ASSERT_TRUE(sato.WaitLoggedIn());
     ASSERT_TRUE(yamada.WaitInStep());
     ASSERT_TRUE(sato.WaitInStep());
-    EXPECT_TRUE(yamada.Session().Client().Encrypted());
+    EXPECT_TRUE(yamada.Session().Sync().Client().Encrypted());
     EXPECT_EQ(yamada.Account().Pinned(), fingerprint);
     EXPECT_TRUE(yamada.Account().Admin());
     EXPECT_FALSE(sato.Account().Admin());
@@ -226,7 +226,7 @@ TEST_F(OfficePrograms, ACertificateSwappedBetweenTwoConnectionsIsRefusedUntilAcc
     // The next connection reaches the impostor.
     middle.To = impostor.Port;
     script.Press();
-    QTimer* reconnect = p.Session().Client().findChild<QTimer*>("Reconnect");
+    QTimer* reconnect = p.Session().Sync().Client().findChild<QTimer*>("Reconnect");
     middle.Cut();
     ASSERT_TRUE(WaitUntil([&] { return reconnect->isActive(); }));
     ASSERT_TRUE(Fire(reconnect));
@@ -328,7 +328,7 @@ TEST_F(OfficePrograms, TheSessionIsKeptAndANewPasswordAsksForItAgain) {
         QTest::mouseClick(dlg.Label5, Qt::LeftButton);
     });
     ASSERT_EQ(RunAdmin({"--data", QString::fromStdString(server.DataFile()), "--password", "sato"}, "sato-pass-NEW\n").Code, 0);
-    QTimer* reconnect = p.Session().Client().findChild<QTimer*>("Reconnect");
+    QTimer* reconnect = p.Session().Sync().Client().findChild<QTimer*>("Reconnect");
     ASSERT_TRUE(WaitUntil([&] { return !p.Account().LoggedIn() && reconnect->isActive(); }, 10000));
     ASSERT_TRUE(Fire(reconnect));
     ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0; }, 10000));
@@ -352,7 +352,7 @@ TEST_F(OfficePrograms, TheProgramNeverSendsItsPasswordInClearOverANetwork) {
     WriteFileAtomic(folder.File("Kuralo.ini"), "[NetWork]\r\nServer=" + own.toString().toStdString() +
                                                    "\r\nPort=" + std::to_string(played.serverPort()) + "\r\nUser=sato\r\n");
     TProgram program(folder.Path());
-    program.Session().Account().SetPassword("sato-pass-22");
+    program.Session().Sync().Account().SetPassword("sato-pass-22");
     script.Press();
     program.Form1().FormActivate();
     ASSERT_TRUE(WaitUntil([&] { return played.hasPendingConnections(); }));
@@ -363,7 +363,7 @@ TEST_F(OfficePrograms, TheProgramNeverSendsItsPasswordInClearOverANetwork) {
     ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0; }));
     EXPECT_TRUE(script.Texts().front().contains("暗号化されていないため、パスワードを送りませんでした")) << script.Texts().front().toStdString();
     // What it sends next comes after anything it sent before.
-    ASSERT_TRUE(program.Session().AskHistory(5));
+    ASSERT_TRUE(program.Session().Sync().AskHistory(5));
     QByteArray heard;
     ASSERT_TRUE(WaitUntil([&] {
         heard += peer->readAll();

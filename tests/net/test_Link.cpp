@@ -83,7 +83,7 @@ struct ClientProgram {
     }
     QString Status() const { return form->StatusBar1->PanelText(0); }
     TScheduleSession& Session() const { return program->Session(); }
-    TTCPClient& Client() const { return program->Session().Client(); }
+    TTCPClient& Client() const { return program->Session().Sync().Client(); }
     std::string File() const { return ReadWholeFile(tmp.File("yotei.dat")); }
     std::string Store() const { return program->Session().Store().Text(); }
     int Count() const { return form->ListBox1->Count(); }
@@ -310,7 +310,7 @@ TEST_F(LinkFixture, JoinedAndCutReadsApplyEveryMessage) {
     PlayedServer fake;
     ClientProgram c(fake.Port());
     ASSERT_TRUE(fake.Accept(c));
-    TServerLink& link = c.Session().Link();
+    TServerLink& link = c.Session().Sync().Link();
     const std::string e1 = MakeEntryLine(2001, 4, 5, S(u8"山田年休"));
     const std::string e2 = MakeEntryLine(2001, 4, 6, S(u8"表ソポ|"));
     const std::string e3 = "2001,2001,04,07,,," + S(u8"高橋3");  // no bracket, a digit last
@@ -377,7 +377,7 @@ TEST_F(LinkFixture, AKilledServerComesBackAndEveryCopyEqualsItsFile) {
     const std::vector<std::string> told[] = {a->program->Session().Store().Lines(), b->program->Session().Store().Lines()};
     // Meanwhile the programs run on, and a change is refused with the reason.
     EXPECT_EQ(a->closed + b->closed, 0);
-    EXPECT_FALSE(a->program->Session().Link().CanChange());
+    EXPECT_FALSE(a->program->Session().Sync().Link().CanChange());
     script.Press();
     a->form->ListBox1->SetItemIndex(0);
     a->form->Delete1->trigger();
@@ -485,7 +485,7 @@ TEST_F(LinkFixture, KilledAgainAndAgainWhileProgramsChangeNothingAcknowledgedIsL
         ASSERT_TRUE(process.waitForFinished(5000));
         ASSERT_TRUE(WaitUntil([&] {
             step();
-            return all([](ClientProgram& c) { return !c.Session().Link().CanChange(); });
+            return all([](ClientProgram& c) { return !c.Session().Sync().Link().CanChange(); });
         }));
         running = std::make_unique<ServerProcess>();
         ASSERT_TRUE(running->Start({"--listen", "127.0.0.1:" + port, "--data", QString::fromStdString(server.DataFile())}));
@@ -689,7 +689,7 @@ TEST_F(LinkFixture, TheProgramFollowsTheNumberedChangesAndAsksAgainWhenOneIsMiss
     // Number 8 after 6: the program connects again and says what it has;
     // nothing after it on that connection is applied.
     fake.Send(ChangeRecord(8, {TSyncChange::Delete, x, {}}) + ChangeRecord(7, {TSyncChange::Delete, y, {}}));
-    ASSERT_TRUE(WaitUntil([&] { return c.Session().Link().State() == TServerLink::TState::Down; }));
+    ASSERT_TRUE(WaitUntil([&] { return c.Session().Sync().Link().State() == TServerLink::TState::Down; }));
     auto* reconnect = c.Client().findChild<QTimer*>(QStringLiteral("Reconnect"));
     ASSERT_NE(reconnect, nullptr);
     EXPECT_EQ(reconnect->interval(), 1000);
@@ -746,15 +746,15 @@ TEST_F(LinkFixture, AnAnswerAfterTheWaitIsStillTheSyncedProtocol) {
     auto* wait = c.Client().findChild<QTimer*>(QStringLiteral("HelloWait"));
     ASSERT_NE(wait, nullptr);
     ASSERT_TRUE(wait->isActive());
-    EXPECT_FALSE(c.Session().Link().CanChange());
+    EXPECT_FALSE(c.Session().Sync().Link().CanChange());
     QMetaObject::invokeMethod(wait, "timeout");
     EXPECT_TRUE(c.Status().endsWith(QStringLiteral("に接続済み")));
-    EXPECT_TRUE(c.program->Session().Link().CanChange());
-    EXPECT_FALSE(c.program->Session().Link().ServerKeepsSchedule());
+    EXPECT_TRUE(c.program->Session().Sync().Link().CanChange());
+    EXPECT_FALSE(c.program->Session().Sync().Link().ServerKeepsSchedule());
     const std::string x = MakeEntryLine(2001, 4, 5, "x");
     fake.Send("HELLO 1 e1\nW 1 1\nL " + x + "\nY 1\n");
     ASSERT_TRUE(WaitUntil([&] { return c.Count() == 1; }));
-    EXPECT_TRUE(c.program->Session().Link().ServerKeepsSchedule());
+    EXPECT_TRUE(c.program->Session().Sync().Link().ServerKeepsSchedule());
     EXPECT_EQ(c.File(), x + "\r\n");
 }
 
@@ -773,14 +773,14 @@ TEST_F(LinkFixture, AnAnswerThatNeverComesWholeDoesNotKeepTheProgramWaiting) {
     QMetaObject::invokeMethod(wait, "timeout");
     EXPECT_FALSE(wait->isActive());
     EXPECT_TRUE(c.Status().endsWith(QStringLiteral("に接続済み"))) << c.Status().toStdString();
-    EXPECT_TRUE(c.Session().Link().CanChange());
-    EXPECT_FALSE(c.Session().Link().ServerKeepsSchedule());
+    EXPECT_TRUE(c.Session().Sync().Link().CanChange());
+    EXPECT_FALSE(c.Session().Sync().Link().ServerKeepsSchedule());
     const std::string x = MakeEntryLine(2001, 4, 5, "x");
     fake.Send("EL");
     ASSERT_TRUE(WaitUntil([&] { return c.received == 2; }));
     fake.Send("LO 1 e1\nW 1 1\nL " + x + "\nY 1\n");
     ASSERT_TRUE(WaitUntil([&] { return c.Count() == 1; }));
-    EXPECT_TRUE(c.Session().Link().ServerKeepsSchedule());
+    EXPECT_TRUE(c.Session().Sync().Link().ServerKeepsSchedule());
 
     // Bytes that are neither an answer nor an echo of the hello, more than
     // an echo or two could be: no waiting for the time to pass.
@@ -797,7 +797,7 @@ TEST_F(LinkFixture, AnAnswerThatNeverComesWholeDoesNotKeepTheProgramWaiting) {
     flood.Send(bytes);
     ASSERT_TRUE(WaitUntil([&] { return handed == bytes.size(); }));
     EXPECT_TRUE(d.Status().endsWith(QStringLiteral("に接続済み"))) << d.Status().toStdString();
-    EXPECT_TRUE(d.Session().Link().CanChange());
+    EXPECT_TRUE(d.Session().Sync().Link().CanChange());
     EXPECT_EQ(d.Count(), 0);
 }
 
@@ -891,7 +891,7 @@ TEST_F(LinkFixture, NoticesShortMessagesAndUnreadableEntries) {
 
     // Too few fields: not applied, not saved, no status text. The start of a
     // message waits a moment for its rest; the moment is over at once here.
-    c.Session().Link().Received("1,1,,2001,2001,04,05");
+    c.Session().Sync().Link().Received("1,1,,2001,2001,04,05");
     auto* quiet = c.Client().findChild<QTimer*>(QStringLiteral("ReceiveQuiet"));
     ASSERT_NE(quiet, nullptr);
     ASSERT_TRUE(quiet->isActive());

@@ -110,7 +110,7 @@ struct NetworkImport : ScheduleFixture {
     void SetUp() override {
         ASSERT_TRUE(server.StartWith(S(kYotei), {"--gap-ms", "20", "--sender-burst", "10", "--address-burst", "20"}));
         Start(S(kYotei), "", "[NetWork]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(server.Port) + "\r\nLocal=0\r\n");
-        ASSERT_TRUE(WaitUntil([&] { return program->Session().Link().CanChange(); }));
+        ASSERT_TRUE(WaitUntil([&] { return program->Session().Sync().Link().CanChange(); }));
         ASSERT_TRUE(WaitUntil([&] { return program->Session().Store().Text() == S(kYotei); }));
     }
     ~NetworkImport() override { program.reset(); }

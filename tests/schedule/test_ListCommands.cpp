@@ -7,6 +7,7 @@
 #include "net/Messages.h"
 #include "schedule/EntryLine.h"
 #include "schedule/Export.h"
+#include "tests/server/FileSizeLimit.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/schedule/ScheduleFixture.h"
 
@@ -245,6 +246,64 @@ TEST_F(ListCommands, UndoBringsADeletedEntryBackAndRedoTakesItAgain) {
     form->hide();
 }
 
+// Local work on a full disk: a new entry or an undo that cannot be saved is
+// not kept. The error box names the file and the reason, the list, the
+// status line and the undo menu stay as they were, and a restart shows the
+// same list.
+TEST_F(ListCommands, OnAFullDiskWhatCannotBeSavedIsNotKeptAndTheBoxSaysWhy) {
+    Start(S(kYotei), S(u8"佐藤\r\n"));
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    form->ListBox1->setFocus();
+    form->ListBox1->SetItemIndex(2);
+    form->Delete1->trigger();
+    const std::string gone = S(u8"2001,2001,04,12,,,[佐藤年休]\r\n");
+    const std::string saved = Without(S(kYotei), gone);
+    ASSERT_EQ(File("yotei.dat"), saved);
+    const QString said = form->StatusBar1->PanelText(0);
+    const QString undo = form->Undo1->text();
+    const auto list = List();
+    auto expectAsSaved = [&] {
+        EXPECT_EQ(File("yotei.dat"), saved);
+        EXPECT_EQ(Store(), saved);
+        EXPECT_EQ(List(), list);
+        ExpectViewsEqual();
+        EXPECT_EQ(form->StatusBar1->PanelText(0), said);
+        EXPECT_EQ(form->Undo1->text(), undo);
+        EXPECT_FALSE(form->Redo1->isEnabled());
+    };
+    const QString why = QStringLiteral("ファイル %1 を作成できません（ファイルが大きすぎます）")
+                            .arg(QString::fromStdString(tmp.File("yotei.dat")));
+    {
+        FileSizeLimit full(1);
+        script.Act([&](QDialog&) {
+            Fill(QStringLiteral("佐藤"), QStringLiteral("出張"), QDate(2001, 4, 6));
+            Apply();
+        });
+        script.Press();
+        QTest::mouseClick(form->ToolbarButton974, Qt::LeftButton);
+        ASSERT_EQ(script.Pending(), 0);
+        EXPECT_EQ(script.Texts().last(),
+                  QStringLiteral("予定を保存できなかったため、2001年04月06日[佐藤出張] の追加を取り消しました。\n\n") + why);
+        expectAsSaved();
+
+        script.Press();
+        QTest::keyClick(form->ListBox1, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(script.Pending(), 0);
+        EXPECT_EQ(script.Texts().last(),
+                  QStringLiteral("予定を保存できなかったため、2001年04月12日[佐藤年休] の追加を取り消しました。\n\n") + why);
+        expectAsSaved();
+    }
+    form->hide();
+
+    program.reset();
+    Create();
+    form->FormActivate();
+    EXPECT_EQ(List(), list);
+    EXPECT_EQ(Store(), saved);
+}
+
 TEST_F(ListCommands, ClickOrKeyOnALineJumpsToItsDate) {
     Start(S(kYotei), "");
     QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, {}, LinePoint(form->ListBox1, 2));
@@ -323,7 +382,7 @@ struct NetworkListCommands : ScheduleFixture {
         ASSERT_TRUE(server.StartWith(yotei, {"--gap-ms", "20"}));
         Start(yotei, S(u8"山田\r\n"), "[NetWork]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(server.Port) +
                                           "\r\nLocal=0\r\n");
-        ASSERT_TRUE(WaitUntil([&] { return program->Session().Link().CanChange(); }));
+        ASSERT_TRUE(WaitUntil([&] { return program->Session().Sync().Link().CanChange(); }));
         watcher = std::make_unique<Client>(server.Port);
         ASSERT_TRUE(server.WaitForLog("(2 clients)"));
     }

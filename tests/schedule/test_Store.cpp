@@ -35,7 +35,7 @@ TEST_F(StoreFixture, AddRemoveAndSaveAreByteExact) {
     const std::string line = MakeEntryLine(2001, 4, 5, S(u8"山田年休"));
     program->Session().Store().Add(line);
     program->Session().Store().Add(line);  // identical entries are two lines
-    program->Session().Save();
+    program->Session().Document().Save();
     EXPECT_EQ(File(), S(u8"2001,2001,04,10,,,[鈴木出張]\r\n") + line + "\r\n" + line + "\r\n");
     EXPECT_EQ(form->ListBox1->Count(), 3);
     EXPECT_EQ(form->ListBox1->Strings(0), S(u8"2001年04月05日[山田年休]"));
@@ -56,7 +56,7 @@ TEST_F(StoreFixture, AddRemoveAndSaveAreByteExact) {
     // Deleting every entry leaves an empty file.
     while (form->ListBox1->Count() > 1) program->Session().Store().RemoveListLine(form->ListBox1->Strings(0));
     EXPECT_TRUE(program->Session().Store().RemoveEntryLine(S(u8",,5,1,,,メーデー")));
-    program->Session().Save();
+    program->Session().Document().Save();
     EXPECT_EQ(File(), "");
 }
 

@@ -147,6 +147,48 @@ TEST(UndoHistory, WhatChangesNothingIsNoStepAndTheOldestStepsGo) {
     EXPECT_EQ(store.Count(), 6);  // the first five adds stay
 }
 
+// An edit whose save failed is taken back, and so is what recording it did:
+// the oldest step it pushed out, the steps to make again it dropped.
+TEST(UndoHistory, RevertPutsTheStepsBackAsTheyWere) {
+    TScheduleStore store;
+    TUndoHistory history;
+    for (int i = 0; i < 100; ++i) Do(history, store, TScheduleEdit::Add(MakeEntryLine(2002, 1, 1, std::to_string(i))));
+    ASSERT_TRUE(Take(history, store, true));
+    ASSERT_NE(history.NextRedo(), nullptr);
+    const TScheduleEdit again = history.NextRedo()->Edit;
+    ASSERT_TRUE(history.Done(TScheduleEdit::Add(kX), store));
+    EXPECT_EQ(history.NextRedo(), nullptr);
+    history.Revert();
+    history.Revert();  // nothing more to take back
+    ASSERT_NE(history.NextRedo(), nullptr);
+    EXPECT_EQ(history.NextRedo()->Edit, again);
+    EXPECT_EQ(history.NextUndo()->Edit, TScheduleEdit::Add(MakeEntryLine(2002, 1, 1, "98")));
+
+    Do(history, store, TScheduleEdit::Add(kX));  // the 100th step
+    ASSERT_TRUE(history.Done(TScheduleEdit::Add(kY), store));  // the 101st: the oldest goes
+    history.Revert();
+    EXPECT_EQ(history.NextUndo()->Edit, TScheduleEdit::Add(kX));
+    int steps = 0;
+    while (Take(history, store, true)) ++steps;
+    EXPECT_EQ(steps, 100);
+    EXPECT_EQ(store.Count(), 0);  // the oldest step came back with the revert
+
+    // An undo and a redo go back to their side, ready as before.
+    Do(history, store, TScheduleEdit::Add(kX));
+    const TUndoHistory::TStep step = *history.NextUndo();
+    history.Undone(store);
+    history.Revert();
+    ASSERT_NE(history.NextUndo(), nullptr);
+    EXPECT_EQ(history.NextUndo()->Ready, step.Ready);
+    EXPECT_EQ(history.NextUndo()->Other, step.Other);
+    ASSERT_TRUE(Take(history, store, true));
+    history.Redone(store);
+    history.Revert();
+    ASSERT_NE(history.NextRedo(), nullptr);
+    EXPECT_TRUE(Take(history, store, false));
+    EXPECT_EQ(store.Lines(), std::vector<std::string>{kX});
+}
+
 TEST(UndoHistory, CountsFollowTheListsComparison) {
     TScheduleStore store;
     store.Assign({kZ, kX, kZCase, "hand,written"});

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "server/Connection.h"
-#include "server/OfficeSchedule.h"
-#include "server/ScheduleServer.h"
-#include "tests/server/Await.h"
+#include "server/sync/Connection.h"
+#include "server/sync/OfficeSchedule.h"
+#include "server/sync/ScheduleServer.h"
 #include "tests/TestUtil.h"
+#include "tests/server/Await.h"
 #include "tests/server/ServerProcess.h"
 
 class InProcessServer {

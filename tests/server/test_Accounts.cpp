@@ -10,9 +10,9 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
-#include "server/Accounts.h"
-#include "server/Secrets.h"
-#include "server/SessionTokens.h"
+#include "server/office/Accounts.h"
+#include "server/office/Secrets.h"
+#include "server/office/SessionTokens.h"
 #include "tests/TestUtil.h"
 
 namespace {

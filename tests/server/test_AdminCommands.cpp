@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 
 #include "platform/base/Files.h"
-#include "server/Accounts.h"
-#include "server/AdminCommands.h"
-#include "server/History.h"
-#include "server/SessionTokens.h"
+#include "server/office/Accounts.h"
+#include "server/office/AdminCommands.h"
+#include "server/office/History.h"
+#include "server/office/SessionTokens.h"
 #include "tests/TestUtil.h"
 
 namespace {

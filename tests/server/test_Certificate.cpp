@@ -7,7 +7,7 @@
 #include <openssl/x509v3.h>
 
 #include "platform/base/Exception.h"
-#include "server/Certificate.h"
+#include "server/office/Certificate.h"
 
 namespace {
 

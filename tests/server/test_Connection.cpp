@@ -5,8 +5,8 @@
 
 #include "net/SyncProtocol.h"
 #include "platform/base/Files.h"
-#include "server/OlderConnection.h"
-#include "server/SyncedConnection.h"
+#include "server/sync/OlderConnection.h"
+#include "server/sync/SyncedConnection.h"
 #include "tests/server/InProcessServer.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "calendar/DayRules.h"
 #include "schedule/EntryLine.h"
 #include "schedule/ScheduleStore.h"
-#include "server/FeedService.h"
+#include "server/web/FeedService.h"
 #include "tests/TestUtil.h"
 #include "tests/server/Gunzip.h"
 

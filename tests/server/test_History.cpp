@@ -11,7 +11,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
-#include "server/History.h"
+#include "server/office/History.h"
 #include "tests/TestUtil.h"
 
 namespace {

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "schedule/EntryLine.h"
+#include "server/web/HttpListener.h"
 #include "tests/NetTestUtil.h"
-#include "server/IcsFeed.h"
-#include "tests/server/Await.h"
-#include "tests/server/ServerProcess.h"
 #include "tests/TestUtil.h"
+#include "tests/server/Await.h"
 #include "tests/server/Gunzip.h"
+#include "tests/server/ServerProcess.h"
 
 namespace {
 
@@ -305,7 +305,7 @@ TEST(IcsFeed, ARequestMustBeWholeInTimeFromItsFirstByte) {
     office.Open();
     TServerOptions options;
     options.IcsListen = true;
-    TIcsFeed feed(options, office, [](const std::string&) {});
+    THttpListener feed(options, office, [](const std::string&) {});
     ASSERT_TRUE(feed.Start("kuralo-server")) << feed.Error;
     auto deadlineOf = [&](QTcpSocket& client) {
         QTimer* found = nullptr;

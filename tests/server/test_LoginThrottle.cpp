@@ -2,7 +2,7 @@
 // the account's owner still gets in.
 #include <gtest/gtest.h>
 
-#include "server/LoginThrottle.h"
+#include "server/office/LoginThrottle.h"
 
 namespace {
 

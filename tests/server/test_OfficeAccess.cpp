@@ -5,10 +5,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "server/OfficeAccess.h"
+#include "server/office/OfficeAccess.h"
+#include "tests/TestUtil.h"
 #include "tests/server/InProcessServer.h"
 #include "tests/server/OfficeServer.h"
-#include "tests/TestUtil.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
-#include "server/OfficeSchedule.h"
+#include "server/sync/OfficeSchedule.h"
 #include "tests/TestUtil.h"
 #include "tests/platform/FsyncSpy.h"
 #include "tests/server/FileSizeLimit.h"

@@ -12,7 +12,7 @@
 #include "calendar/DayRules.h"
 #include "schedule/EntryLine.h"
 #include "schedule/ScheduleStore.h"
-#include "server/PageApi.h"
+#include "server/web/PageApi.h"
 #include "tests/TestUtil.h"
 
 namespace {

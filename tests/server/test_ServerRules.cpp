@@ -1,4 +1,4 @@
-#include "server/ServerRules.h"
+#include "server/sync/ServerRules.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -22,8 +23,10 @@
 #include "schedule/EntryLine.h"
 #include "schedule/Import.h"
 #include "session/ScheduleSession.h"
+#include "session/StatusPresenter.h"
 #include "tests/NetTestUtil.h"
 #include "tests/TestUtil.h"
+#include "tests/server/FileSizeLimit.h"
 #include "tests/server/ServerProcess.h"
 
 namespace {
@@ -38,15 +41,23 @@ struct SessionFixture : ::testing::Test {
         std::string yotei;
         for (const std::string& line : lines) yotei += line + "\r\n";
         if (!lines.empty()) WriteFileAtomic(File(), yotei);
+        Stop();
         session = std::make_unique<TScheduleSession>(File());
-        EXPECT_EQ(session->Load(), "");
+        status = std::make_unique<TStatusPresenter>(*session);
+        EXPECT_EQ(session->Document().Load(), "");
         return *session;
+    }
+    // The session and its status line go.
+    void Stop() {
+        status.reset();
+        session.reset();
     }
     std::string File() const { return tmp.File("yotei.dat"); }
     std::string Saved() const { return ReadWholeFile(File()); }
 
     TempFolder tmp;
     std::unique_ptr<TScheduleSession> session;
+    std::unique_ptr<TStatusPresenter> status;  // follows the session
 };
 
 // A program's start reads the file on a thread of its own (BeginLoad) while
@@ -69,17 +80,18 @@ TEST(SessionEarlyLoad, AnswersAsAPlainLoad) {
         const std::string file = tmp.File("yotei.dat");
         make(file);
         TScheduleSession plain(file), early(file);
-        QSignalSpy plainTold(&plain, &TScheduleSession::storeChanged), earlyTold(&early, &TScheduleSession::storeChanged);
-        early.BeginLoad();
-        const std::string says = plain.Load();
-        EXPECT_EQ(early.Load(), says);
+        QSignalSpy plainTold(&plain.Document(), &TScheduleDocument::storeChanged),
+            earlyTold(&early.Document(), &TScheduleDocument::storeChanged);
+        early.Document().BeginLoad();
+        const std::string says = plain.Document().Load();
+        EXPECT_EQ(early.Document().Load(), says);
         EXPECT_EQ(early.Store().Lines(), plain.Store().Lines());
         EXPECT_EQ(early.Store().ListLines(), plain.Store().ListLines());
         EXPECT_EQ(earlyTold.count(), plainTold.count());
         if (name == std::string("lines")) {
             EXPECT_EQ(says, "");
             WriteFileAtomic(file, kZ + "\r\n");
-            EXPECT_EQ(early.Load(), "");
+            EXPECT_EQ(early.Document().Load(), "");
             EXPECT_EQ(early.Store().Lines(), std::vector<std::string>{kZ});
         } else if (name != std::string("no file")) {
             EXPECT_NE(says, "");
@@ -89,10 +101,10 @@ TEST(SessionEarlyLoad, AnswersAsAPlainLoad) {
 
 TEST_F(SessionFixture, LocalEditsAreMadeAndSavedAtOnceAndTheViewsAreTold) {
     TScheduleSession& s = Start({kX});
-    QSignalSpy told(&s, &TScheduleSession::storeChanged);
+    QSignalSpy told(&s.Document(), &TScheduleDocument::storeChanged);
     EXPECT_FALSE(s.CanEdit()) << "no mode of work chosen yet";
     s.WorkLocally();
-    EXPECT_EQ(s.Status(), QStringLiteral("ローカルで利用します。"));
+    EXPECT_EQ(status->Text(), QStringLiteral("ローカルで利用します。"));
     EXPECT_TRUE(s.CanEdit());
 
     EXPECT_EQ(s.Submit(TScheduleEdit::Add(kY)), TScheduleEditor::TOutcome::Applied);
@@ -114,10 +126,10 @@ TEST_F(SessionFixture, LocalEditsAreMadeAndSavedAtOnceAndTheViewsAreTold) {
 TEST_F(SessionFixture, LocalUndoAndRedoTakeEachEditBackAndSaySo) {
     TScheduleSession& s = Start({kX, kY});
     s.WorkLocally();
-    QSignalSpy history(&s, &TScheduleSession::historyChanged);
+    QSignalSpy history(&s.Document(), &TScheduleDocument::historyChanged);
     EXPECT_FALSE(s.CanUndo());
     ASSERT_EQ(s.Submit(TScheduleEdit::Remove(kX)), TScheduleEditor::TOutcome::Applied);
-    EXPECT_EQ(s.Status(), QStringLiteral("2001年04月05日[山田年休] を削除しました。Ctrl+Z で元に戻せます。"));
+    EXPECT_EQ(status->Text(), QStringLiteral("2001年04月05日[山田年休] を削除しました。Ctrl+Z で元に戻せます。"));
     ASSERT_EQ(s.Submit(TScheduleEdit::Replace(kY, kZ)), TScheduleEditor::TOutcome::Applied);
     ASSERT_EQ(s.Submit(TScheduleEdit::AddAll({kX, kY, kX})), TScheduleEditor::TOutcome::Applied);
     EXPECT_EQ(s.NextUndoSummary(), "3 件の取り込み");
@@ -128,7 +140,7 @@ TEST_F(SessionFixture, LocalUndoAndRedoTakeEachEditBackAndSaySo) {
     EXPECT_EQ(done.Outcome, TScheduleEditor::TOutcome::Applied);
     EXPECT_EQ(done.Refusal, "");
     EXPECT_EQ(Saved(), kZ + "\r\n");
-    EXPECT_EQ(s.Status(), QStringLiteral("元に戻しました（3 件の取り込み）。Ctrl+Y でやり直せます。"));
+    EXPECT_EQ(status->Text(), QStringLiteral("元に戻しました（3 件の取り込み）。Ctrl+Y でやり直せます。"));
     ASSERT_EQ(s.Undo().Outcome, TScheduleEditor::TOutcome::Applied);  // the modify
     EXPECT_EQ(Saved(), kY + "\r\n");
     ASSERT_EQ(s.Undo().Outcome, TScheduleEditor::TOutcome::Applied);  // the delete
@@ -138,7 +150,7 @@ TEST_F(SessionFixture, LocalUndoAndRedoTakeEachEditBackAndSaySo) {
 
     ASSERT_EQ(s.Redo().Outcome, TScheduleEditor::TOutcome::Applied);
     EXPECT_EQ(Saved(), kY + "\r\n");
-    EXPECT_EQ(s.Status(), QStringLiteral("やり直しました（2001年04月05日[山田年休] の削除）。Ctrl+Z で元に戻せます。"));
+    EXPECT_EQ(status->Text(), QStringLiteral("やり直しました（2001年04月05日[山田年休] の削除）。Ctrl+Z で元に戻せます。"));
     EXPECT_EQ(s.NextRedoSummary(), "2001年04月06日[佐藤出張] の修正");
     EXPECT_GE(history.count(), 7);
 
@@ -155,20 +167,102 @@ TEST_F(SessionFixture, LocalUndoAndRedoTakeEachEditBackAndSaySo) {
     EXPECT_FALSE(s.CanRedo());
 }
 
-// A full disk or a read-only file: the edit stays made, and the error says which file.
-TEST_F(SessionFixture, ASaveThatFailsKeepsTheEditAndRaisesItsError) {
-    TScheduleSession& s = Start({kX});
-    s.WorkLocally();
-    ASSERT_EQ(::chmod(File().c_str(), 0444), 0);
-    try {
-        s.Submit(TScheduleEdit::Add(kY));
-        ADD_FAILURE() << "no error";
-    } catch (const EFCreateError& e) {
-        EXPECT_NE(e.Message().find("yotei.dat"), std::string::npos) << e.Message();
+// A full disk (the file may grow no further) or a read-only file: whatever
+// the user did cannot be saved, so it is taken back out of the store, and
+// the steps to undo and redo are as they were; the error says which file and
+// why, and the status line does not say it was done. The store holds what
+// the file holds, as a restart would find it; with room again, the same
+// step is made and saved.
+TEST_F(SessionFixture, WhatCannotBeSavedIsTakenBackAndTheErrorSaysWhy) {
+    using Outcome = TScheduleEditor::TOutcome;
+    const struct {
+        const char* Name;
+        std::vector<std::string> Lines;
+        std::function<void(TScheduleSession&)> Before;  // made and saved while there is room
+        std::function<Outcome(TScheduleSession&)> Act;
+        bool ReadOnly;  // else the disk is full
+    } cases[] = {
+        {"an add", {kX}, {}, [](TScheduleSession& s) { return s.Submit(TScheduleEdit::Add(kY)); }, false},
+        {"an add to a read-only file", {kX}, {}, [](TScheduleSession& s) { return s.Submit(TScheduleEdit::Add(kY)); },
+         true},
+        {"a modify", {kX, kY}, {}, [](TScheduleSession& s) { return s.Submit(TScheduleEdit::Replace(kX, kZ)); }, false},
+        {"a delete", {kX, kY}, {}, [](TScheduleSession& s) { return s.Submit(TScheduleEdit::Remove(kX)); }, false},
+        {"an import", {kX}, {}, [](TScheduleSession& s) { return s.Submit(TScheduleEdit::AddAll({kY, kZ, kY})); },
+         false},
+        {"an add while a step can be made again",
+         {kX},
+         [](TScheduleSession& s) {
+             s.Submit(TScheduleEdit::Add(kY));
+             s.Undo();
+         },
+         [](TScheduleSession& s) { return s.Submit(TScheduleEdit::Add(kZ)); }, false},
+        {"an undo of a delete",
+         {kX, kY},
+         [](TScheduleSession& s) { s.Submit(TScheduleEdit::Remove(kX)); },
+         [](TScheduleSession& s) { return s.Undo().Outcome; }, false},
+        {"an undo of an add",
+         {kX},
+         [](TScheduleSession& s) { s.Submit(TScheduleEdit::Add(kY)); },
+         [](TScheduleSession& s) { return s.Undo().Outcome; }, false},
+        {"a redo of an add",
+         {kX},
+         [](TScheduleSession& s) {
+             s.Submit(TScheduleEdit::Add(kY));
+             s.Submit(TScheduleEdit::Add(kZ));
+             s.Undo();
+         },
+         [](TScheduleSession& s) { return s.Redo().Outcome; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScheduleSession& s = Start(c.Lines);
+        s.WorkLocally();
+        if (c.Before) c.Before(s);
+        const std::string saved = Saved();
+        ASSERT_EQ(s.Store().Text(), saved);
+        const std::string undo = s.NextUndoSummary(), redo = s.NextRedoSummary();
+        const QString said = status->Text();
+        // What the menus read each time they hear the steps changed.
+        std::string menusRead = "(not told)";
+        QObject::connect(&s.Document(), &TScheduleDocument::historyChanged, status.get(),
+                         [&] { menusRead = s.NextUndoSummary() + "|" + s.NextRedoSummary(); });
+
+        std::string error;
+        {
+            std::optional<FileSizeLimit> full;
+            if (c.ReadOnly)
+                EXPECT_EQ(::chmod(File().c_str(), 0444), 0);
+            else
+                full.emplace(1);
+            try {
+                c.Act(s);
+                ADD_FAILURE() << "no error";
+            } catch (const EFCreateError& e) {
+                error = e.Message();
+            }
+            ::chmod(File().c_str(), 0644);
+        }
+        EXPECT_NE(error.find("取り消しました"), std::string::npos) << error;
+        EXPECT_NE(error.find("ファイル " + File() + " を作成できません（"), std::string::npos) << error;
+        EXPECT_EQ(Saved(), saved);
+        EXPECT_EQ(s.Store().Text(), saved);
+        EXPECT_EQ(s.NextUndoSummary(), undo);
+        EXPECT_EQ(s.NextRedoSummary(), redo);
+        EXPECT_EQ(status->Text(), said);
+        // The menus were last told of the steps as they are again.
+        EXPECT_EQ(menusRead, undo + "|" + redo);
+        // A restart finds what the store shows.
+        TScheduleSession restarted(File());
+        EXPECT_EQ(restarted.Document().Load(), "");
+        EXPECT_EQ(restarted.Store().Lines(), s.Store().Lines());
+
+        // With room again, the same step goes through and is saved.
+        EXPECT_EQ(c.Act(s), Outcome::Applied);
+        EXPECT_NE(s.Store().Text(), saved);
+        EXPECT_EQ(Saved(), s.Store().Text());
+        EXPECT_NE(status->Text(), said);
     }
-    EXPECT_GE(s.Store().IndexOf(kY), 0);
-    EXPECT_EQ(Saved(), kX + "\r\n");
-    ::chmod(File().c_str(), 0644);
+    Stop();
 }
 
 // A server played in process: it takes the session's connection and reads
@@ -262,7 +356,7 @@ TEST_F(SessionFixture, AServerOfTheOlderKindHearsAModifyAsADeleteAndAnAdd) {
     ASSERT_TRUE(server.Accept());
     server.Send("1," + server.Hello);  // an older server echoes everything
     ASSERT_TRUE(WaitUntil([&] { return s.CanEdit(); }));
-    EXPECT_FALSE(s.Link().ServerKeepsSchedule());
+    EXPECT_FALSE(s.Sync().Link().ServerKeepsSchedule());
     EXPECT_EQ(s.MostAddedAtOnce(), kImportMostToServer);
 
     EXPECT_EQ(s.Submit(TScheduleEdit::Replace(kY, kZ)), TScheduleEditor::TOutcome::Sent);
@@ -299,16 +393,16 @@ TEST_F(SessionFixture, AHostileServersRecordsAreNotAppliedAndTheWholeScheduleIsA
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TScheduleSession& s = Start({kX});
-        QSignalSpy failed(&s, &TScheduleSession::receiveFailed);
+        QSignalSpy failed(&s.Sync(), &TSyncClient::receiveFailed);
         PlayedServer server;
         s.Connect("127.0.0.1", server.Port());
         ASSERT_TRUE(server.Accept());
         server.Send(HelloRecord("e1") + c.Bytes);
-        ASSERT_TRUE(WaitUntil([&] { return s.Link().State() == TServerLink::TState::Down; }));
+        ASSERT_TRUE(WaitUntil([&] { return s.Sync().Link().State() == TServerLink::TState::Down; }));
         // The status names the wait (the mode line follows the link's state).
-        EXPECT_TRUE(WaitUntil([&] { return s.Status().contains(QStringLiteral("再接続まで 1 秒")); }))
-            << s.Status().toStdString();
-        auto* reconnect = s.Client().findChild<QTimer*>(QStringLiteral("Reconnect"));
+        EXPECT_TRUE(WaitUntil([&] { return status->Text().contains(QStringLiteral("再接続まで 1 秒")); }))
+            << status->Text().toStdString();
+        auto* reconnect = s.Sync().Client().findChild<QTimer*>(QStringLiteral("Reconnect"));
         ASSERT_NE(reconnect, nullptr);
         ASSERT_TRUE(reconnect->isActive());
         EXPECT_EQ(reconnect->interval(), 1000) << "not at once";
@@ -320,7 +414,7 @@ TEST_F(SessionFixture, AHostileServersRecordsAreNotAppliedAndTheWholeScheduleIsA
         EXPECT_EQ(s.Store().Text(), kX + "\r\n");
         EXPECT_EQ(Saved(), kX + "\r\n");
         EXPECT_EQ(failed.count(), 0);
-        session.reset();
+        Stop();
     }
 }
 
@@ -336,7 +430,7 @@ TEST_F(SessionFixture, AServerThatKeepsFailingIsReconnectedToAfterGrowingPauses)
     TScheduleSession& s = Start({kX});
     PlayedServer server;
     s.Connect("127.0.0.1", server.Port());
-    auto* reconnect = s.Client().findChild<QTimer*>(QStringLiteral("Reconnect"));
+    auto* reconnect = s.Sync().Client().findChild<QTimer*>(QStringLiteral("Reconnect"));
     ASSERT_NE(reconnect, nullptr);
     const std::string inStep = WholeRecord(3, 1) + LineRecord(kX) + InStepRecord(3);
     const struct {
@@ -353,18 +447,18 @@ TEST_F(SessionFixture, AServerThatKeepsFailingIsReconnectedToAfterGrowingPauses)
         }
         if (step.Steady) now += std::chrono::seconds(61);
         server.Send("Z nonsense\n");
-        ASSERT_TRUE(WaitUntil([&] { return s.Link().State() == TServerLink::TState::Down; }));
+        ASSERT_TRUE(WaitUntil([&] { return s.Sync().Link().State() == TServerLink::TState::Down; }));
         EXPECT_EQ(reconnect->interval(), step.Pause);
         QMetaObject::invokeMethod(reconnect, "timeout");
     }
-    session.reset();
+    Stop();
 }
 
 // A line of the server's schedule longer than any entry (one written into
 // its file by hand) is left out and said; the rest of the schedule is taken.
 TEST_F(SessionFixture, AScheduleLineLongerThanAnyEntryIsLeftOutAndSaid) {
     TScheduleSession& s = Start({kZ});
-    QSignalSpy failed(&s, &TScheduleSession::receiveFailed);
+    QSignalSpy failed(&s.Sync(), &TSyncClient::receiveFailed);
     PlayedServer server;
     s.Connect("127.0.0.1", server.Port());
     ASSERT_TRUE(server.Accept());
@@ -385,7 +479,7 @@ TEST_F(SessionFixture, ABurstOfChangesIsAppliedAsOneBatch) {
     TScheduleSession& s = Start({kX});
     PlayedServer server;
     ASSERT_NO_FATAL_FAILURE(ConnectInStep(s, server));
-    QSignalSpy told(&s, &TScheduleSession::storeChanged);
+    QSignalSpy told(&s.Document(), &TScheduleDocument::storeChanged);
     std::string burst, expected;
     uint64_t seq = 3;
     for (int i = 0; i < 300; ++i) {
@@ -403,7 +497,7 @@ TEST_F(SessionFixture, ABurstOfChangesIsAppliedAsOneBatch) {
     EXPECT_EQ(s.Store().Text(), expected);
     EXPECT_EQ(Saved(), expected);
     EXPECT_EQ(told.count(), 1);
-    EXPECT_EQ(s.Status(), QStringLiteral("予定データが更新されました（302 件）"));
+    EXPECT_EQ(status->Text(), QStringLiteral("予定データが更新されました（302 件）"));
 }
 
 // A long burst is applied and saved at least once a second, while more of
@@ -412,14 +506,14 @@ TEST_F(SessionFixture, ALongBurstIsAppliedAndSavedAtLeastOnceASecond) {
     TScheduleSession& s = Start({kX});
     PlayedServer server;
     ASSERT_NO_FATAL_FAILURE(ConnectInStep(s, server));
-    auto* batch = s.Client().findChild<QTimer*>(QStringLiteral("ReceiveBatch"));
+    auto* batch = s.Sync().Client().findChild<QTimer*>(QStringLiteral("ReceiveBatch"));
     ASSERT_NE(batch, nullptr);
     // The burst's rest is in the system, unread, while the link takes a part.
     server.Send(ChangeRecord(5, {TSyncChange::Add, kZ, {}}));
-    for (int i = 0; i < 1000000 && !s.Client().DataWaiting(); ++i) {}
-    ASSERT_TRUE(s.Client().DataWaiting());
-    QSignalSpy told(&s, &TScheduleSession::storeChanged);
-    s.Link().Received(ChangeRecord(4, {TSyncChange::Add, kY, {}}));
+    for (int i = 0; i < 1000000 && !s.Sync().Client().DataWaiting(); ++i) {}
+    ASSERT_TRUE(s.Sync().Client().DataWaiting());
+    QSignalSpy told(&s.Document(), &TScheduleDocument::storeChanged);
+    s.Sync().Link().Received(ChangeRecord(4, {TSyncChange::Add, kY, {}}));
     EXPECT_EQ(s.Store().Count(), 1) << "the batch waits for what follows";
     ASSERT_TRUE(batch->isActive());
     EXPECT_EQ(batch->interval(), 1000);
@@ -440,12 +534,12 @@ TEST_F(SessionFixture, AFirstConnectionThatFailsAndAnOlderServerThatClosesAreRep
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
     }
-    QSignalSpy failed(&s, &TScheduleSession::connectFailed);
+    QSignalSpy failed(&s.Sync(), &TSyncClient::connectFailed);
     s.Connect("127.0.0.1", std::to_string(port));
     ASSERT_TRUE(failed.wait(5000));
 
     PlayedServer server;
-    QSignalSpy closed(&s, &TScheduleSession::serverClosed);
+    QSignalSpy closed(&s.Sync(), &TSyncClient::serverClosed);
     s.Connect("127.0.0.1", server.Port());
     ASSERT_TRUE(server.Accept());
     server.Send("1," + server.Hello);
@@ -462,27 +556,27 @@ TEST_F(SessionFixture, TheStatusSaysWhereTheConnectionStandsAndNoticesPass) {
     PlayedServer server;
     s.Connect("127.0.0.1", server.Port());
     const QString name = QString::fromStdString("127.0.0.1:" + server.Port());
-    EXPECT_EQ(s.ServerName(), name);
-    EXPECT_EQ(s.Status(), QStringLiteral("サーバー %1 に接続中…").arg(name));
+    EXPECT_EQ(s.Sync().ServerName(), name);
+    EXPECT_EQ(status->Text(), QStringLiteral("サーバー %1 に接続中…").arg(name));
     ASSERT_TRUE(server.Accept());
     server.Send(HelloRecord("e1") + WholeRecord(3, 1) + LineRecord(kX) + InStepRecord(3));
     ASSERT_TRUE(WaitUntil([&] { return s.CanEdit(); }));
     const QString connected = QStringLiteral("サーバー %1 に接続済み").arg(name);
-    EXPECT_EQ(s.Status(), connected);
+    EXPECT_EQ(status->Text(), connected);
 
     server.Send(ChangeRecord(4, {TSyncChange::Add, kY, {}}));
     ASSERT_TRUE(WaitUntil([&] { return s.Store().Count() == 2; }));
-    EXPECT_EQ(s.Status(), QStringLiteral("予定データが更新されました（追加: 2001年04月06日[佐藤出張]）"));
-    auto* back = s.findChild<QTimer*>(QStringLiteral("StatusReturn"));
+    EXPECT_EQ(status->Text(), QStringLiteral("予定データが更新されました（追加: 2001年04月06日[佐藤出張]）"));
+    auto* back = status->findChild<QTimer*>(QStringLiteral("StatusReturn"));
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->isActive());
-    EXPECT_EQ(back->interval(), TScheduleSession::kNoticeMs);
+    EXPECT_EQ(back->interval(), TStatusPresenter::kNoticeMs);
     QMetaObject::invokeMethod(back, "timeout");
-    EXPECT_EQ(s.Status(), connected);
+    EXPECT_EQ(status->Text(), connected);
 
     // Gone: when it is tried again, counted down.
-    s.SetStatus(QStringLiteral("何か"));
-    QSignalSpy told(&s, &TScheduleSession::statusChanged);
+    status->ShowNotice(QStringLiteral("何か"));
+    QSignalSpy told(status.get(), &TStatusPresenter::textChanged);
     auto toldAt = [&](const QString& text) {
         for (int i = 0; i < told.count(); ++i)
             if (told.at(i).at(0).toString() == text) return i;
@@ -497,9 +591,9 @@ TEST_F(SessionFixture, TheStatusSaysWhereTheConnectionStandsAndNoticesPass) {
         for (int i = 0; i < told.count(); ++i) all += told.at(i).at(0).toString().toStdString() + "|";
         return all;
     }();
-    auto* tick = s.findChild<QTimer*>(QStringLiteral("StatusTick"));
+    auto* tick = status->findChild<QTimer*>(QStringLiteral("StatusTick"));
     ASSERT_NE(tick, nullptr);
-    EXPECT_TRUE(tick->isActive() || s.Client().State() != TTCPClient::TState::Idle);
+    EXPECT_TRUE(tick->isActive() || s.Sync().Client().State() != TTCPClient::TState::Idle);
     ASSERT_TRUE(server.Accept());  // the reconnect
     const int connecting = toldAt(QStringLiteral("サーバー %1 に接続中…").arg(name));
     EXPECT_GT(connecting, toldAt(down));
@@ -537,7 +631,7 @@ struct RealServerSessions : SessionFixture {
     }
     ~RealServerSessions() override {
         other.reset();
-        session.reset();
+        Stop();
     }
 
     ServerProcess server;
@@ -551,10 +645,10 @@ TEST_F(RealServerSessions, UndoAndRedoAreNewChangesEveryProgramFollows) {
     ASSERT_EQ(a.Submit(TScheduleEdit::Remove(kX)), TScheduleEditor::TOutcome::Sent);
     ASSERT_TRUE(BothHold({kY}));
     // Once back, the status line says what was removed and how to bring it back.
-    EXPECT_EQ(a.Status(), QStringLiteral("2001年04月05日[山田年休] を削除しました。Ctrl+Z で元に戻せます。"));
+    EXPECT_EQ(status->Text(), QStringLiteral("2001年04月05日[山田年休] を削除しました。Ctrl+Z で元に戻せます。"));
     EXPECT_EQ(a.Undo().Outcome, TScheduleEditor::TOutcome::Sent);
     ASSERT_TRUE(BothHold({kY, kX}));
-    EXPECT_EQ(a.Status(), QStringLiteral("元に戻しました（2001年04月05日[山田年休] の削除）。Ctrl+Y でやり直せます。"));
+    EXPECT_EQ(status->Text(), QStringLiteral("元に戻しました（2001年04月05日[山田年休] の削除）。Ctrl+Y でやり直せます。"));
     EXPECT_EQ(Saved().find(kX) != std::string::npos, true);
 
     ASSERT_EQ(a.Submit(TScheduleEdit::Replace(kY, kZ)), TScheduleEditor::TOutcome::Sent);
@@ -596,7 +690,7 @@ TEST_F(RealServerSessions, AnImportIsTakenBackAsOneChange) {
     std::vector<std::string> all = imported;
     all.push_back(kX);
     ASSERT_TRUE(BothHold(all));
-    EXPECT_EQ(a.Status(), QStringLiteral("30 件の予定を取り込みました。Ctrl+Z で元に戻せます。"));
+    EXPECT_EQ(status->Text(), QStringLiteral("30 件の予定を取り込みました。Ctrl+Z で元に戻せます。"));
     EXPECT_EQ(a.Undo().Outcome, TScheduleEditor::TOutcome::Sent);
     ASSERT_TRUE(BothHold({kX}));
     EXPECT_FALSE(server.Log.contains("refused")) << server.Log.toStdString();
@@ -614,10 +708,10 @@ TEST_F(RealServerSessions, ConnectingElsewhereLeavesTheOldServerAndItsSteps) {
     a.Connect("127.0.0.1", std::to_string(second.Port));
     EXPECT_FALSE(a.CanUndo());
     ASSERT_TRUE(WaitUntil([&] { return a.CanEdit() && a.Store().Text() == kZ + "\r\n"; }));
-    EXPECT_EQ(a.Status(), QStringLiteral("サーバー 127.0.0.1:%1 に接続済み").arg(second.Port));
+    EXPECT_EQ(status->Text(), QStringLiteral("サーバー 127.0.0.1:%1 に接続済み").arg(second.Port));
     a.WorkLocally();
-    EXPECT_EQ(a.Client().State(), TTCPClient::TState::Idle);
-    EXPECT_EQ(a.Status(), QStringLiteral("ローカルで利用します。"));
+    EXPECT_EQ(a.Sync().Client().State(), TTCPClient::TState::Idle);
+    EXPECT_EQ(status->Text(), QStringLiteral("ローカルで利用します。"));
     EXPECT_EQ(a.Submit(TScheduleEdit::Add(kX)), TScheduleEditor::TOutcome::Applied);
     EXPECT_EQ(Saved(), kZ + "\r\n" + kX + "\r\n");
 }

@@ -245,8 +245,8 @@ TEST_F(SettingsDialog, TheAccountsPasswordGoesOnceAndIsNeverWritten) {
     EXPECT_TRUE(dlg.Edit11->text().isEmpty());
     EXPECT_EQ(program->Settings().UserName, "yamada");
     EXPECT_TRUE(program->Settings().Password.empty());
-    EXPECT_EQ(program->Session().Account().User(), "yamada");
-    EXPECT_TRUE(program->Session().Account().PasswordWaiting());
+    EXPECT_EQ(program->Session().Sync().Account().User(), "yamada");
+    EXPECT_TRUE(program->Session().Sync().Account().PasswordWaiting());
 
     const std::string pinned = "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89";
     dlg.ShowServer("yamada はログインしていません", pinned, {});

@@ -16,6 +16,7 @@
 // byte, is closed after a minute without traffic, and at most 128 are open at
 // once, so no peer can make the server hold more. Answers go out in order,
 // each as the peer takes it (AnswerSender).
+#include <QElapsedTimer>
 #include <QtHttpServer/QAbstractHttpServer>
 #include <cstdint>
 #include <functional>
@@ -71,6 +72,11 @@ protected:
 
 private:
     void Refuse(uint32_t address, const QString& peer);
+    // Whether the request's Host names this server: its address, the
+    // machine's names and addresses, localhost, the certificate's names and
+    // --http-name's. A request without Host is no browser's, so no page's.
+    bool NamesThisServer(const QHttpServerRequest& request);
+    void LearnNames();
     std::vector<std::string> Hosts() const;  // the addresses the listener is reached at
 
     TServerOptions Options;
@@ -86,6 +92,8 @@ private:
     std::vector<std::unique_ptr<TRoute>> RoutesOwned;
     TScheduleServer* Server = nullptr;
     std::set<uint32_t> RefusedLogged;  // addresses whose refusal is in the log already
+    std::set<std::string> Names;       // this server's host names and addresses, lower case
+    QElapsedTimer NamesLearnt;
     TOfficeAccess* Access = nullptr;
     const TServerTls* Tls = nullptr;
 };

@@ -402,10 +402,10 @@ TEST_F(OfficePrograms, AnExpiredSessionAsksForThePasswordAndSaysWhy) {
     }
     WriteFileAtomic(file, sessions, 0600);
 
+    // On the same port: the program keeps its session for that server.
     ServerProcess again;
-    ASSERT_TRUE(again.Start({"--data", QString::fromStdString(server.DataFile())}));
-    WriteFileAtomic(p.tmp.File("Kuralo.ini"), "[NetWork]\r\nServer=127.0.0.1\r\nPort=" +
-                                                  std::to_string(again.Port) + "\r\nUser=sato\r\n");
+    ASSERT_TRUE(again.Start({"--data", QString::fromStdString(server.DataFile()), "--listen",
+                             QStringLiteral("127.0.0.1:%1").arg(server.Port)}));
     script.Press();
     script.Act([&](QDialog&) {
         TForm5& dlg = p.program->Form5();

@@ -126,7 +126,7 @@ TEST(HttpGuards, AnswersOnlyRequestsThatNameThisServer) {
         << server.Log.toStdString();
     const quint16 port = server.IcsPort;
     const std::string foreign = "rebind.attacker.example:" + std::to_string(port);
-    for (const std::string& path : {"/", "/api/month?y=2026&m=12", "/api/events", "/api/session", "/schedule.ics",
+    for (const char* path : {"/", "/api/month?y=2026&m=12", "/api/events", "/api/session", "/schedule.ics",
                                     "/main.js"}) {
         const Reply reply = Exchange(port, Get(path, foreign, "Origin: http://" + foreign + "\r\n"), nullptr, nullptr, true);
         EXPECT_EQ(reply.Status, 421) << path;
@@ -434,7 +434,7 @@ TEST(HttpGuards, TlsAnswersAskForHttpsAndRefuseOldSuites) {
         if (reply.Head.size() > 12) reply.Status = std::stoi(reply.Head.substr(9, 3));
         return reply;
     };
-    for (const std::string& path : {"/", "/schedule.ics", "/nowhere"}) {
+    for (const char* path : {"/", "/schedule.ics", "/nowhere"}) {
         const Reply reply = overTls(Get(path, Local(port)));
         EXPECT_NE(reply.Status, 0) << path;
         EXPECT_NE(reply.Header("Strict-Transport-Security").find("max-age="), std::string::npos) << path << reply.Head;

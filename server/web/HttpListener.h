@@ -14,8 +14,11 @@
 // A connection buffers at most 16 KB (a request that does not fit is never
 // read on), must send each request whole within ten seconds of its first
 // byte, is closed after a minute without traffic, and at most 128 are open at
-// once, so no peer can make the server hold more. Answers go out in order,
-// each as the peer takes it (AnswerSender).
+// once, so no peer can make the server hold more; when full, a quiet one
+// gives its place up to a newcomer. Answers go out in order, each as the
+// peer takes it (AnswerSender), each with the page's security headers.
+// Only requests whose Host names this server are answered (421 else), so a
+// page of another site whose name was made to point here reads nothing.
 #include <QElapsedTimer>
 #include <QtHttpServer/QAbstractHttpServer>
 #include <cstdint>

@@ -188,6 +188,7 @@ void TLiveEventsHandler::AccountsChanged() {
     // office has its first account now), one whose account changed or went,
     // and one whose session ended (logged out, or out of time).
     TOfficeAccess* access = FSession.Access();
+    if (!access) return;  // no accounts to be had: whoever is served reads
     for (TStream& stream : FStreams) {
         const bool holds = stream.Account ? access->StillHolds(*stream.Account) && access->SessionHolds(stream.Token)
                                           : !access->HasAccounts();

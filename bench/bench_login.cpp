@@ -47,7 +47,7 @@ void BM_SessionTokenCheck(benchmark::State& state) {
     for (int i = 0; i < kAccounts * 4; ++i)
         tokens.push_back(office.Sessions.Issue(office.Accounts.List()[static_cast<std::size_t>(i % kAccounts)], i));
     std::size_t n = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(office.Sessions.Check(tokens[n++ % tokens.size()], office.Accounts));
+    for (auto _ : state) benchmark::DoNotOptimize(office.Sessions.Check(tokens[n++ % tokens.size()], office.Accounts, 0));
     state.counters["sessions"] = static_cast<double>(office.Sessions.Count());
 }
 BENCHMARK(BM_SessionTokenCheck)->Unit(benchmark::kMicrosecond);

@@ -121,7 +121,8 @@ private:
 //                             session token after a password, to keep
 //   NO <why> [<seconds>]      not logged in: "password" (wrong name or
 //                             password), "token" (it ended: a new password or
-//                             the account removed), "wait" (too many failures:
+//                             the account removed), "expired" (the session is
+//                             too old, or went unused too long), "wait" (too many failures:
 //                             seconds to wait), "insecure", "busy", "none" (the
 //                             office has no accounts: anyone may change)
 // Program:

@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     // decides; a restart would not help).
     TOfficeAccess access(o.Data, Log);
     THistory history(THistory::FileFor(o.Data));
+    access.SetSessionDays(o.SessionDays, o.SessionIdleDays);
     try {
         access.Load();
         history.Open();

@@ -142,7 +142,7 @@ void TServerAccount::LoggedIn(const TAuthAnswer& answer) {
 
 void TServerAccount::LogInRefused(const TAuthAnswer& answer, bool byToken) {
     FLoggedIn = false;
-    if (answer.Why == "token" || answer.Why == "password") {
+    if (answer.Why == "token" || answer.Why == "expired" || answer.Why == "password") {
         // A session that ended holds no more: forget it.
         try {
             FTokens.Put(TKnownServers::AccountKey(FHost, FPort, FUser), {});
@@ -154,6 +154,11 @@ void TServerAccount::LogInRefused(const TAuthAnswer& answer, bool byToken) {
     if (answer.Why == "password") {
         WipePassword();
         text = "利用者名かパスワードが違います。設定画面で入れ直してください。";
+        ask = true;
+    } else if (answer.Why == "expired") {
+        text = "利用者 " + FUser +
+               " のログインの有効期限が切れました（ログインから日数がたったか、しばらく使われませんでした）。"
+               "パスワードをもう一度入れてください。";
         ask = true;
     } else if (answer.Why == "token" || byToken) {
         text = "利用者 " + FUser +

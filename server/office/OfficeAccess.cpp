@@ -88,9 +88,19 @@ TOfficeAccess::TOfficeAccess(const std::string& dataFile, std::function<void(con
 
 TOfficeAccess::~TOfficeAccess() { FWorker.reset(); }
 
+namespace {
+
+constexpr int64_t kRefusedSessionsPeriodMs = 60000;
+// Addresses counted at once; past it the counts are logged and start again.
+constexpr std::size_t kMostRefusedAddresses = 1024;
+
+int64_t NowS() { return QDateTime::currentSecsSinceEpoch(); }
+
+}  // namespace
+
 void TOfficeAccess::Load() {
     FAccounts.Load();
-    FSessions.Load(FAccounts);
+    FSessions.Load(FAccounts, NowS());
     // Where accounts logged in before, so that their owners' desks are
     // still known after a restart. Only a convenience: the server starts
     // without it.
@@ -111,6 +121,12 @@ void TOfficeAccess::Load() {
 }
 
 void TOfficeAccess::Refresh() {
+    LogRefusedSessions();
+    try {
+        FSessions.SaveUse();
+    } catch (const Exception& e) {
+        FLog("cannot write the sessions file: " + e.Message());
+    }
     const bool had = HasAccounts();
     std::string error;
     switch (FAccounts.Refresh(&error)) {
@@ -219,12 +235,52 @@ void TOfficeAccess::Checked(uint64_t id, bool good) {
     if (pending.Context) pending.Done(answer);
 }
 
-std::optional<TAccount> TOfficeAccess::CheckToken(std::string_view token, const std::string& address) {
+TOfficeAccess::TSessionCheck TOfficeAccess::CheckToken(std::string_view token, const std::string& address) {
     Refresh();
-    if (const TAccount* account = FSessions.Check(token, FAccounts)) return WithoutHash(*account);
-    FLog("refused a log-in from " + Printable(address) +
-         " with a session that does not hold (ended by a new password or a removed account, or never given)");
-    return std::nullopt;
+    TSessionCheck check;
+    if (const TAccount* account = FSessions.Check(token, FAccounts, NowS())) {
+        check.Account = WithoutHash(*account);
+        check.Ended = TSessionEnd::None;
+        return check;
+    }
+    check.Ended = FSessions.Ended(token, FAccounts, NowS());
+    // A made-up cookie comes with every request of its page: its address is
+    // logged once, then counted.
+    if (FRefusedSessions.size() >= kMostRefusedAddresses) LogRefusedSessions(true);
+    const auto [it, first] = FRefusedSessions.try_emplace(address, TRefusedSessions{Now(), 0});
+    if (!first) {
+        ++it->second.Count;
+        return check;
+    }
+    const std::string why = check.Ended == TSessionEnd::Unknown
+                                ? "never given, or ended before the server started"
+                                : std::string("ended: ") + SessionEndText(check.Ended);
+    FLog("refused a log-in from " + Printable(address) + " with a session that does not hold (" + why +
+         "; logged once for the address, then counted a minute at a time)");
+    return check;
+}
+
+bool TOfficeAccess::SessionHolds(std::string_view token) { return FSessions.Check(token, FAccounts, NowS()); }
+
+void TOfficeAccess::LogRefusedSessions(bool all) {
+    const int64_t now = Now();
+    for (auto it = FRefusedSessions.begin(); it != FRefusedSessions.end();) {
+        if (!all && now - it->second.Since < kRefusedSessionsPeriodMs) {
+            ++it;
+            continue;
+        }
+        if (it->second.Count > 0)
+            FLog("refused " + std::to_string(it->second.Count) + " more log-ins from " + Printable(it->first) +
+                 " with sessions that do not hold in the last " +
+                 std::to_string((now - it->second.Since + 999) / 1000) + " s");
+        // A quiet address is forgotten: its next refusal is logged in full.
+        if (all || it->second.Count == 0) {
+            it = FRefusedSessions.erase(it);
+        } else {
+            it->second = {now, 0};
+            ++it;
+        }
+    }
 }
 
 bool TOfficeAccess::StillHolds(const TAccount& account) const {

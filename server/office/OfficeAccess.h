@@ -55,8 +55,18 @@ public:
     // Wrong name and wrong password answer alike, in the same time.
     void LogIn(const std::string& address, const std::string& name, std::string password, QObject* context,
                std::function<void(const TLogIn&)> done);
-    // A log-in with a session token: at once (a digest and a lookup).
-    std::optional<TAccount> CheckToken(std::string_view token, const std::string& address);
+    // How long sessions hold (--session-days, --session-idle-days); before Load.
+    void SetSessionDays(int days, int idleDays) { FSessions.SetLifetime(days, idleDays); }
+    // A log-in with a session token: at once (a digest and a lookup). A
+    // token that logs nobody in is logged once for its address, then counted
+    // a minute at a time.
+    struct TSessionCheck {
+        std::optional<TAccount> Account;         // it holds
+        TSessionEnd Ended = TSessionEnd::Unknown;  // else why not
+    };
+    TSessionCheck CheckToken(std::string_view token, const std::string& address);
+    // Whether a session still holds, without a word in the log.
+    bool SessionHolds(std::string_view token);
     // Whether a session logged in as account still holds (the account is
     // there, with the password it logged in under).
     bool StillHolds(const TAccount& account) const;
@@ -98,6 +108,14 @@ private:
     std::unordered_map<uint64_t, TPending> FPending;
     // Attempts refused while their address waits, logged at 1, 2, 4, 8 ...
     std::unordered_map<std::string, uint64_t> FWaitRefused;
+    // Sessions that do not hold, by address: logged in full once, then how
+    // many more came a minute at a time.
+    struct TRefusedSessions {
+        int64_t Since = 0;  // start of the minute being counted
+        uint64_t Count = 0;
+    };
+    void LogRefusedSessions(bool all = false);
+    std::unordered_map<std::string, TRefusedSessions> FRefusedSessions;
 };
 
 // An account for a peer: without its password hash.

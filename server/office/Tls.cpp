@@ -1,6 +1,7 @@
 #include "server/office/Tls.h"
 
 #include <QSslCertificate>
+#include <QSslCipher>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTimer>
@@ -51,6 +52,17 @@ std::optional<TServerTls> TServerTls::Load(const std::string& certFile, const st
     tls.FConfiguration.setLocalCertificate(certificate);
     tls.FConfiguration.setPrivateKey(privateKey);
     tls.FConfiguration.setProtocol(QSsl::TlsV1_2OrLater);
+    // No suite of CBC with SHA-1 (names ending "-SHA"): their MAC-then-encrypt
+    // has been attacked again and again, and every client of today has AEAD.
+    QList<QSslCipher> ciphers;
+    for (const QSslCipher& cipher : tls.FConfiguration.ciphers())
+        if (!cipher.name().endsWith(QLatin1String("-SHA")) && !cipher.name().contains(QLatin1String("CBC")))
+            ciphers.push_back(cipher);
+    tls.FConfiguration.setCiphers(ciphers);
+    for (const QString& name : certificate.subjectAlternativeNames().values(QSsl::DnsEntry))
+        tls.FNames.push_back(name.toLower().toStdString());
+    for (const QString& address : certificate.subjectAlternativeNames().values(QSsl::IpAddressEntry))
+        tls.FNames.push_back(address.toLower().toStdString());
     tls.FConfiguration.setPeerVerifyMode(QSslSocket::VerifyNone);
     tls.FFingerprint = CertificateFingerprint(cert);
     return tls;

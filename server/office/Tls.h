@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QTcpSocket;
 
@@ -23,10 +24,13 @@ public:
     const QSslConfiguration& Configuration() const { return FConfiguration; }
     // SHA-256 of the certificate, "AB:CD:...", as the programs show it.
     const std::string& Fingerprint() const { return FFingerprint; }
+    // The host names and addresses the certificate is for, in lower case.
+    const std::vector<std::string>& Names() const { return FNames; }
 
 private:
     QSslConfiguration FConfiguration;
     std::string FFingerprint;
+    std::vector<std::string> FNames;
 };
 
 class TSocketListener : public QTcpServer {

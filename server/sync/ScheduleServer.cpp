@@ -413,10 +413,9 @@ void TScheduleServer::LogInCame(TSyncedConnection* from, const TAuthRequest& req
         return;
     }
     if (request.Kind == TAuthRequest::Token) {
-        if (const std::optional<TAccount> account = Services.Access->CheckToken(request.Secret, address))
-            LoggedIn(from, *account, {});
-        else
-            no("token");
+        const TOfficeAccess::TSessionCheck check = Services.Access->CheckToken(request.Secret, address);
+        if (check.Account) LoggedIn(from, *check.Account, {});
+        else no(check.Ended == TSessionEnd::Expired ? "expired" : "token");
         return;
     }
     from->CheckingPassword = true;

@@ -1,6 +1,7 @@
 #include "server/sync/ServerRules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
@@ -98,6 +99,48 @@ bool AddressAllowed(const std::vector<TNetwork>& allow, uint32_t address) {
     return false;
 }
 
+bool IsHostName(std::string_view text) {
+    if (text.empty() || text.size() > 253) return false;
+    if (text.find(':') != std::string_view::npos)
+        return std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+        });
+    std::size_t label = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '.') {
+            if (label == 0 || label > 63 || text[i - 1] == '-' || text[i - label] == '-') return false;
+            label = 0;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!std::isalnum(c) && c != '-') return false;
+        ++label;
+    }
+    return true;
+}
+
+std::optional<std::string> HostOfHeader(std::string_view header) {
+    std::string_view host = header;
+    if (host.starts_with('[')) {
+        const std::size_t close = host.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        const std::string_view rest = host.substr(close + 1);
+        if (!rest.empty() && !(rest.size() > 1 && rest[0] == ':' && ParseNumber(rest.substr(1), 0, 65535)))
+            return std::nullopt;
+        host = host.substr(1, close - 1);
+        if (host.find(':') == std::string_view::npos) return std::nullopt;
+    } else if (const std::size_t colon = host.rfind(':'); colon != std::string_view::npos) {
+        if (!ParseNumber(host.substr(colon + 1), 0, 65535)) return std::nullopt;
+        host = host.substr(0, colon);
+        if (host.find(':') != std::string_view::npos) return std::nullopt;
+    }
+    if (host.ends_with('.')) host.remove_suffix(1);
+    if (!IsHostName(host)) return std::nullopt;
+    std::string lower(host);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
 TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
     TParsedArgs result;
     TServerOptions& o = result.Options;
@@ -128,7 +171,8 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
                                              "--address-rate",     "--data",            "--import",
                                              "--ics-listen",       "--holidays",        "--record-timeout-ms",
                                              "--idle-timeout-ms",  "--mismatched-journal", "--http-listen",
-                                             "--tls-cert",         "--tls-key",            "--older-clients"};
+                                             "--tls-cert",         "--tls-key",            "--older-clients",
+                                             "--http-name",        "--session-days",       "--session-idle-days"};
         bool known = false;
         for (const char* v : valued) known = known || name == v;
         if (!known) return fail("unknown option '" + args[i] + "' (see --help)");
@@ -157,6 +201,13 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
         } else if (name == "--echo-log" || name == "--journal") {
             if (value->empty()) return fail(name + " needs a file name");
             o.EchoLog = *value;
+        } else if (name == "--http-name") {
+            if (!IsHostName(*value))
+                return fail("--http-name '" + *value +
+                            "' is not a host name such as kuralo.office.example or an address such as 192.168.1.7");
+            std::string lower = *value;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            o.HttpNames.push_back(std::move(lower));
         } else if (name == "--tls-cert" || name == "--tls-key") {
             if (value->empty()) return fail(name + " needs a file name");
             (name == "--tls-cert" ? o.TlsCert : o.TlsKey) = *value;
@@ -184,7 +235,9 @@ TParsedArgs ParseServerArgs(const std::vector<std::string>& args) {
                                     {"--sender-burst", 1, 1000000, &o.SenderBurst},
                                     {"--sender-rate", 1, 1000000, &o.SenderPerMinute},
                                     {"--address-burst", 1, 1000000, &o.AddressBurst},
-                                    {"--address-rate", 1, 1000000, &o.AddressPerMinute}};
+                                    {"--address-rate", 1, 1000000, &o.AddressPerMinute},
+                                    {"--session-days", 1, 3650, &o.SessionDays},
+                                    {"--session-idle-days", 1, 3650, &o.SessionIdleDays}};
             for (const Limit& limit : limits) {
                 if (name != limit.name) continue;
                 const auto n = ParseNumber(*value, limit.min, limit.max);
@@ -251,6 +304,9 @@ std::string ServerUsage(std::string_view program, bool japanese) {
                "  --ics-holidays          祝日 (昨年から 3 年先まで) も http://アドレス:ポート/holidays.ics に出す\n"
                "  --holidays ファイル     祝日のフィードとページを組み込みの祝日でなく、ファイル (事務所の\n"
                "                          Holiday.dat) から作る\n"
+               "  --http-name 名前        ページとフィードをこの名前 (例 kuralo.office.example) でも開けるように\n"
+               "                          する。何度でも書けます。待ち受けるアドレス、このマシンの名前とアドレス、\n"
+               "                          localhost、証明書の名前のほかの名前で届いた要求には答えません (421)\n"
                "\n"
                "暗号化と古い版のクライアント:\n"
                "  --tls-cert ファイル, --tls-key ファイル\n"
@@ -262,6 +318,8 @@ std::string ServerUsage(std::string_view program, bool japanese) {
                "                          ログインできない古い版のクライアント: read-write (変更を受け付ける)、\n"
                "                          read-only (変更はすべて受け取り、送ったものは断ってログに残す)、\n"
                "                          off (つながない)。既定: 利用者がいないあいだ read-write、いれば read-only\n"
+               "  --session-days N        ログインは N 日で終わり、パスワードをもう一度聞きます (既定 " + n(d.SessionDays) + ")\n"
+               "  --session-idle-days N   N 日使われなかったログインも終わります (既定 " + n(d.SessionIdleDays) + ")\n"
                "\n"
                "制限 (一つのクライアントがほかの人の予定やサーバーを妨げないように):\n"
                "  --max-clients N         同時につながるクライアントの数 (既定 " + n(d.MaxClients) + ")\n"
@@ -323,6 +381,10 @@ std::string ServerUsage(std::string_view program, bool japanese) {
            "                          feed, http://ADDRESS:PORT/holidays.ics\n"
            "  --holidays FILE         the holidays feed, and the page with it, take their days from FILE\n"
            "                          (an office's Holiday.dat) in place of the built-in Japanese holidays\n"
+           "  --http-name NAME        the page and the feeds are also reached by NAME (e.g.\n"
+           "                          kuralo.office.example); repeatable. A request naming another host than\n"
+           "                          these, the address listened on, this machine's names and addresses,\n"
+           "                          localhost and the certificate's names is refused (421)\n"
            "\n"
            "Encryption and older programs:\n"
            "  --tls-cert FILE, --tls-key FILE\n"
@@ -336,6 +398,9 @@ std::string ServerUsage(std::string_view program, bool japanese) {
            "                          changes are kept), read-only (they receive every change, what they\n"
            "                          send is refused and logged) or off (not served). Default: read-write\n"
            "                          while there is no account, read-only once there is one\n"
+           "  --session-days N        a log-in of a program or a page ends after N days, and the password\n"
+           "                          is asked again (default " + n(d.SessionDays) + ")\n"
+           "  --session-idle-days N   and after N days unused (default " + n(d.SessionIdleDays) + ")\n"
            "\n"
            "Limits (so that no one client can hold up the others or the server):\n"
            "  --max-clients N         clients connected at once (default " + n(d.MaxClients) + ")\n"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/sync/OfficeSchedule.h"
+#include "server/office/SessionTokens.h"
 
 // A client takes each server message in one read of at most this many bytes,
 // so an echo (DataMessage: "1," + the client's message) may not be longer.
@@ -30,6 +31,15 @@ std::string FormatIPv4(uint32_t address);
 std::optional<TNetwork> ParseNetwork(std::string_view text);
 // An empty list admits every address.
 bool AddressAllowed(const std::vector<TNetwork>& allow, uint32_t address);
+
+// A host's name as a Host header or an option gives it: labels of letters,
+// digits and '-' joined by dots (at most 253 bytes), or an IPv6 address
+// (hex digits, ':' and '.'; brackets off).
+bool IsHostName(std::string_view text);
+// The host a Host header names, in lower case, without its port (digits
+// after the last ':'), its brackets ("[::1]:8080" is ::1) and a final dot;
+// nothing when it is no host name.
+std::optional<std::string> HostOfHeader(std::string_view header);
 
 // What the server does with programs of the older kind, which cannot log in.
 enum class TOlderClients {
@@ -85,6 +95,14 @@ struct TServerOptions {
     bool IcsHolidays = false;
     std::string HolidayFile;  // empty: the built-in holidays
     bool PageRokuyo = false;  // the page prints each day's rokuyo
+    // Names the HTTP listener is also reached by (--http-name), beside its
+    // address, the machine's own names and addresses and the certificate's
+    // names; a request naming any other host is refused. Lower case.
+    std::vector<std::string> HttpNames;
+    // How long a session of a program or a page holds after its log-in, and
+    // unused.
+    int SessionDays = TSessionTokens::kDefaultDays;
+    int SessionIdleDays = TSessionTokens::kDefaultIdleDays;
     // TLS for the schedule port (programs of this version start it after
     // their hello) and the feed's port: a certificate and its key, PEM.
     std::string TlsCert;

@@ -1,5 +1,8 @@
 #include "server/web/AnswerSender.h"
 
+#include "server/office/Tls.h"
+#include "server/web/PageApi.h"
+
 #include <QTcpSocket>
 #include <algorithm>
 #include <deque>
@@ -68,7 +71,11 @@ private:
 
 }  // namespace
 
-void SendAnswer(QTcpSocket* socket, const TFeedAnswer& answer) { TAnswerSender::Of(socket)->Queue(answer); }
+void SendAnswer(QTcpSocket* socket, const TFeedAnswer& answer) {
+    TFeedAnswer secured = answer;
+    AddSecurityHeaders(secured, Encrypted(socket));
+    TAnswerSender::Of(socket)->Queue(secured);
+}
 
 bool AnswersSent(QTcpSocket* socket) {
     const TAnswerSender* sender = TAnswerSender::Find(socket);

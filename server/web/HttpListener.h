@@ -14,8 +14,12 @@
 // A connection buffers at most 16 KB (a request that does not fit is never
 // read on), must send each request whole within ten seconds of its first
 // byte, is closed after a minute without traffic, and at most 128 are open at
-// once, so no peer can make the server hold more. Answers go out in order,
-// each as the peer takes it (AnswerSender).
+// once, so no peer can make the server hold more; when full, a quiet one
+// gives its place up to a newcomer. Answers go out in order, each as the
+// peer takes it (AnswerSender), each with the page's security headers.
+// Only requests whose Host names this server are answered (421 else), so a
+// page of another site whose name was made to point here reads nothing.
+#include <QElapsedTimer>
 #include <QtHttpServer/QAbstractHttpServer>
 #include <cstdint>
 #include <functional>
@@ -71,6 +75,11 @@ protected:
 
 private:
     void Refuse(uint32_t address, const QString& peer);
+    // Whether the request's Host names this server: its address, the
+    // machine's names and addresses, localhost, the certificate's names and
+    // --http-name's. A request without Host is no browser's, so no page's.
+    bool NamesThisServer(const QHttpServerRequest& request);
+    void LearnNames();
     std::vector<std::string> Hosts() const;  // the addresses the listener is reached at
 
     TServerOptions Options;
@@ -86,6 +95,8 @@ private:
     std::vector<std::unique_ptr<TRoute>> RoutesOwned;
     TScheduleServer* Server = nullptr;
     std::set<uint32_t> RefusedLogged;  // addresses whose refusal is in the log already
+    std::set<std::string> Names;       // this server's host names and addresses, lower case
+    QElapsedTimer NamesLearnt;
     TOfficeAccess* Access = nullptr;
     const TServerTls* Tls = nullptr;
 };

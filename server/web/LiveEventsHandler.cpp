@@ -13,6 +13,7 @@
 #include "platform/base/Sjis.h"
 #include "schedule/EntryLine.h"
 #include "server/office/OfficeAccess.h"
+#include "server/office/Tls.h"
 #include "server/sync/ScheduleServer.h"
 #include "server/web/AnswerSender.h"
 #include "server/web/PageHttp.h"
@@ -59,6 +60,8 @@ TLiveEventsHandler::TLiveEventsHandler(const TPageSession& session, std::functio
     FFlush->setSingleShot(true);
     connect(FFlush, &QTimer::timeout, this, &TLiveEventsHandler::Flush);
     connect(FHeartbeat, &QTimer::timeout, this, [this] {
+        // A session that ran out of time ends its streams too.
+        AccountsChanged();
         for (TStream& stream : FStreams) Write(stream, ":\n\n");
         if (FStreams.empty()) FHeartbeat->stop();
     });
@@ -82,7 +85,7 @@ void TLiveEventsHandler::Handle(const QHttpServerRequest& request, QTcpSocket* s
     }
     const TWhoAsks who = FSession.WhoAsks(request);
     if (!who.Open && !who.Account) {
-        SendAnswer(socket, LogInFirst());
+        SendAnswer(socket, LogInFirst(false, who.Ended));
         return;
     }
     if (request.method() == QHttpServerRequest::Method::Head) {
@@ -112,16 +115,20 @@ void TLiveEventsHandler::Handle(const QHttpServerRequest& request, QTcpSocket* s
     }
     out += Event("hello", epoch + "-" + std::to_string(last), {});
     FStreams.push_back({socket, who.Account, who.Token});
+    // A stream is read, not idle: the listener never gives its place to a newcomer.
+    socket->setProperty(kStreamProperty, true);
     connect(socket, &QObject::destroyed, this, [this] {
         std::erase_if(FStreams, [](const TStream& s) { return !s.Socket; });
     });
     if (!FHeartbeat->isActive()) FHeartbeat->start(kHeartbeatMs);
     // The stream has no length: it ends when the connection does.
     responder.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
-    responder.writeHeaders({{"Content-Type", "text/event-stream; charset=utf-8"},
-                            {"Cache-Control", "no-store"},
-                            {"X-Content-Type-Options", "nosniff"},
-                            {"Connection", "close"}});
+    TFeedAnswer head;
+    head.Headers = {{"Content-Type", "text/event-stream; charset=utf-8"}, {"Cache-Control", "no-store"}};
+    AddSecurityHeaders(head, Encrypted(socket));
+    head.Headers.emplace_back("Connection", "close");
+    for (const auto& [name, value] : head.Headers)
+        responder.writeHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
     responder.writeBody(QByteArray::fromStdString(out));
 }
 
@@ -177,6 +184,14 @@ void TLiveEventsHandler::Close(QTcpSocket* socket) {
 }
 
 void TLiveEventsHandler::AccountsChanged() {
-    for (TStream& stream : FStreams)
-        if (stream.Account && !FSession.Access()->StillHolds(*stream.Account)) Close(stream.Socket);
+    // Whoever may no longer read: a stream opened while anyone could (the
+    // office has its first account now), one whose account changed or went,
+    // and one whose session ended (logged out, or out of time).
+    TOfficeAccess* access = FSession.Access();
+    if (!access) return;  // no accounts to be had: whoever is served reads
+    for (TStream& stream : FStreams) {
+        const bool holds = stream.Account ? access->StillHolds(*stream.Account) && access->SessionHolds(stream.Token)
+                                          : !access->HasAccounts();
+        if (!holds) Close(stream.Socket);
+    }
 }

@@ -24,6 +24,8 @@ class TScheduleServer;
 struct TSyncChange;
 
 inline constexpr const char* kEventsPath = "/api/events";
+// Set on a stream's socket: the listener never takes its place for a newcomer.
+inline constexpr const char* kStreamProperty = "kuralo-live-stream";
 
 class TLiveEventsHandler : public QObject, public TRoute {
     Q_OBJECT

@@ -188,6 +188,19 @@ std::optional<std::string> EntryOfListLine(const std::string& utf8, std::string&
 
 }  // namespace
 
+void AddSecurityHeaders(TFeedAnswer& answer, bool https) {
+    const std::pair<const char*, const char*> headers[] = {
+        {"Content-Security-Policy", kContentSecurityPolicy},
+        {"X-Content-Type-Options", "nosniff"},
+        {"X-Frame-Options", "DENY"},
+        {"Referrer-Policy", "no-referrer"},
+        // A browser that came once over https comes back only so, for a year.
+        {"Strict-Transport-Security", https ? "max-age=31536000" : nullptr},
+    };
+    for (const auto& [name, value] : headers)
+        if (value && answer.Header(name).empty()) answer.Headers.emplace_back(name, value);
+}
+
 TFeedAnswer PageJsonAnswer(int status, std::string json, bool head) { return JsonAnswer(status, std::move(json), head); }
 TFeedAnswer PageJsonError(int status, std::string_view message, bool head) { return JsonError(status, message, head); }
 

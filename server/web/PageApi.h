@@ -65,6 +65,10 @@ struct TPageFile {
 // page's security headers; a refusal is {"error": message}.
 TFeedAnswer PageJsonAnswer(int status, std::string json, bool head = false);
 TFeedAnswer PageJsonError(int status, std::string_view message, bool head = false);
+// The page's security headers (CSP, nosniff, no frame, no referrer) that the
+// answer lacks, and under TLS Strict-Transport-Security: every answer of the
+// listener, the feed's and every refusal too, gets them.
+void AddSecurityHeaders(TFeedAnswer& answer, bool https);
 
 // What the listener reads of a request before the HTTP server takes it:
 // whether the head (the bytes up to its blank line) is a POST to the page's

@@ -83,9 +83,12 @@ void TPageApiHandler::Handle(const QHttpServerRequest& request, QTcpSocket* sock
 
 void TPageApiHandler::Month(const QHttpServerRequest& request, const TPageRequest& page, QTcpSocket* socket) {
     // With accounts the schedule is for those logged in.
-    if (FSession.HasAccounts() && !FSession.WhoAsks(request).Account) {
-        SendAnswer(socket, LogInFirst(page.Method == TFeedRequest::Head));
-        return;
+    if (FSession.HasAccounts()) {
+        const TWhoAsks who = FSession.WhoAsks(request);
+        if (!who.Account) {
+            SendAnswer(socket, LogInFirst(page.Method == TFeedRequest::Head, who.Ended));
+            return;
+        }
     }
     // Today is the server's own date.
     const QDate today = QDate::currentDate();
@@ -169,11 +172,11 @@ void TPageApiHandler::LogIn(const QHttpServerRequest& request, QTcpSocket* socke
 
 void TPageApiHandler::Session(const TWhoAsks& who, bool head, QTcpSocket* socket) {
     if (!who.Open && !who.Account) {
-        SendAnswer(socket, JsonAnswer(401,
-                                      {{"error", QString::fromUtf8("ログインしてください。")},
-                                       {"accounts", true},
-                                       {"secure", FSession.Tls()}},
-                                      head));
+        QJsonObject body{{"error", QString::fromUtf8("ログインしてください。")},
+                         {"accounts", true},
+                         {"secure", FSession.Tls()}};
+        if (*SessionEndText(who.Ended)) body["ended"] = QString::fromLatin1(SessionEndText(who.Ended));
+        SendAnswer(socket, JsonAnswer(401, body, head));
         return;
     }
     if (FPeopleGeneration != FOffice.Generation()) {
@@ -212,7 +215,7 @@ void TPageApiHandler::LogOut(const TWhoAsks& who, QTcpSocket* socket) {
 void TPageApiHandler::Entries(const QHttpServerRequest& request, const TWhoAsks& who, QTcpSocket* socket,
                               uint32_t address) {
     if (!who.Open && !who.Account) {
-        SendAnswer(socket, LogInFirst());
+        SendAnswer(socket, LogInFirst(false, who.Ended));
         return;
     }
     if (who.Account && !who.Account->MayChange()) {

@@ -74,4 +74,8 @@ TFeedAnswer NotThisWay(const char* allow) {
     return WithHeader(PageJsonError(405, "この方法では問い合わせできません。"), "Allow", allow);
 }
 
-TFeedAnswer LogInFirst(bool head) { return PageJsonError(401, "ログインしてください。", head); }
+TFeedAnswer LogInFirst(bool head, TSessionEnd ended) {
+    QJsonObject body{{"error", QString::fromUtf8("ログインしてください。")}};
+    if (*SessionEndText(ended)) body["ended"] = QString::fromLatin1(SessionEndText(ended));
+    return JsonAnswer(401, body, head);
+}

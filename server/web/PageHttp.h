@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/office/SessionTokens.h"
 #include "server/web/PageApi.h"
 
 class QHttpServerRequest;
@@ -28,4 +29,6 @@ TFeedAnswer WithHeader(TFeedAnswer answer, std::string name, std::string value);
 TFeedAnswer NoContent(std::vector<std::pair<std::string, std::string>> extra = {});
 // 405 naming the methods the path takes.
 TFeedAnswer NotThisWay(const char* allow);
-TFeedAnswer LogInFirst(bool head = false);
+// 401; a session that ended says why ("ended": expired, password, removed,
+// logout), for the page to tell its user.
+TFeedAnswer LogInFirst(bool head = false, TSessionEnd ended = TSessionEnd::Unknown);

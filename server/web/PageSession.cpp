@@ -41,8 +41,10 @@ TWhoAsks TPageSession::WhoAsks(const QHttpServerRequest& request) const {
         who.Open = true;
         return who;
     }
-    if (!who.Token.empty())
-        who.Account = FAccess->CheckToken(who.Token, FormatIPv4(request.remoteAddress().toIPv4Address()));
+    if (who.Token.empty()) return who;
+    TOfficeAccess::TSessionCheck check = FAccess->CheckToken(who.Token, FormatIPv4(request.remoteAddress().toIPv4Address()));
+    who.Account = std::move(check.Account);
+    who.Ended = check.Ended;
     return who;
 }
 

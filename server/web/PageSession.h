@@ -9,6 +9,7 @@
 #include <string>
 
 #include "server/office/Accounts.h"
+#include "server/office/SessionTokens.h"
 #include "server/web/PageApi.h"
 
 class QHttpServerRequest;
@@ -20,6 +21,7 @@ struct TWhoAsks {
     std::optional<TAccount> Account;  // logged in (with accounts)
     std::string Token;                // the session's, from its cookie
     bool Open = false;                // no accounts: anyone served may read and change
+    TSessionEnd Ended = TSessionEnd::Unknown;  // why the cookie logs nobody in
 };
 
 class TPageSession {
@@ -29,6 +31,8 @@ public:
     TOfficeAccess* Access() const { return FAccess; }
     bool HasAccounts() const;
     bool Tls() const { return FTls; }
+    // Who sends the request; a session's token that does not hold is
+    // logged (once for its address, then counted).
     TWhoAsks WhoAsks(const QHttpServerRequest& request) const;
     // The session's cookie for the browser, or the one that ends it.
     std::string Cookie(const std::string& token, bool end) const;

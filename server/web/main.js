@@ -43,7 +43,7 @@ async function load(year, month) {
   try {
     if (!result.newest()) return;
     if (result.status === 401) {
-      showLogin();
+      showLogin(result);
       return;
     }
     if (!result.ok || !Array.isArray(result.data.days)) {
@@ -89,16 +89,32 @@ function step(by) {
 
 // ---- who is logged in ----
 
-function showLogin() {
+// Why a page that had a session is back at the log-in: the server names how
+// the session ended; a page of an office without accounts meets the first one.
+function endedWord(answer, had) {
+  const ended = answer && answer.data ? answer.data.ended : null;
+  if (typeof ended === 'string' && render.hasWord(`ended-${ended}`)) return render.word(`ended-${ended}`);
+  if (!had) return '';
+  return had.accounts ? render.word('ended') : render.word('accounts-made');
+}
+
+// answer: the 401 that sent the page here (none: the user logged out).
+function showLogin(answer) {
+  const reason = endedWord(answer, state.session);
   state.session = null;
   live.stop();
+  // Nothing of the schedule stays in a page that may no longer read it.
+  state.drawn = null;
+  render.clearMonth();
   render.showLogin();
+  // The first refusal says why; the others that follow it say no more.
+  if (reason || !answer) render.showLoginReason(reason);
 }
 
 async function askSession() {
   const result = await api.session();
   if (result.status === 401) {
-    showLogin();
+    showLogin(result);
   } else if (result.ok) {
     state.session = result.data;
     render.showSession(result.data);
@@ -136,8 +152,6 @@ $('login-form').addEventListener('submit', async (event) => {
 $('logout').addEventListener('click', async () => {
   // Logged out here whatever the server answers: the page forgets who it was.
   await api.logOut();
-  state.drawn = null;
-  render.clearMonth();
   showLogin();
 });
 
@@ -149,7 +163,7 @@ async function send(body) {
   try {
     const result = await api.changeEntries(body);
     if (result.status === 401) {
-      showLogin();
+      showLogin(result);
     } else if (!result.ok) {
       render.showEditError(result.offline ? render.word('offline-change')
         : result.error ?? render.word('answer', result.status));

@@ -32,6 +32,8 @@ const words = new Map([...$('words').content.querySelectorAll('[data-word]')].ma
   return [e.dataset.word, parts];
 }));
 
+export const hasWord = (name) => words.has(name);
+
 // One of the page's words with its values put in, as text.
 export function word(name, ...values) {
   const parts = words.get(name);
@@ -215,6 +217,7 @@ export function draw(data, phone, mayChange) {
 export function clearMonth() {
   $('month').replaceChildren();
   $('list').replaceChildren();
+  $('absent-list').replaceChildren();
 }
 
 // ---- who is logged in ----
@@ -229,6 +232,13 @@ export function showLogin() {
   document.documentElement.dataset.session = 'login';
 }
 
+// Why the page is at the log-in form again (a session that ended); empty:
+// it is simply not logged in.
+export function showLoginReason(text) {
+  $('login-reason').textContent = text;
+  $('login-reason').hidden = !text;
+}
+
 export function showLoginError(text) {
   $('login-error').textContent = text;
   $('login-error').hidden = !text;
@@ -238,6 +248,7 @@ export function showLoginError(text) {
 // shortcut's click puts its word into the dialog's content.
 export function showSession(session) {
   $('login').hidden = true;
+  showLoginReason('');
   for (const id of ['absent', 'calendar', 'month-list']) $(id).hidden = false;
   $('open-note').hidden = session.accounts;
   $('who-name').hidden = !session.accounts;

@@ -495,4 +495,50 @@ TEST_F(OfficePrograms, TheProgramNeverSendsItsPasswordInClearOverANetwork) {
     EXPECT_FALSE(heard.contains("sato-pass"));
 }
 
+
+// A session that has run its days ends: the program forgets it, says why
+// and asks for the password again.
+TEST_F(OfficePrograms, AnExpiredSessionAsksForThePasswordAndSaysWhy) {
+    ASSERT_TRUE(AddAccount(server.DataFile(), "sato", "sato-pass-22"));
+    ASSERT_TRUE(server.Start({}));
+    OfficeProgram p(server.Port, "sato", "sato-pass-22");
+    ASSERT_TRUE(p.WaitLoggedIn());
+    p.program.reset();
+    server.Process.kill();
+    server.Process.waitForFinished(5000);
+    // Issued at the start of 1970.
+    const std::string file = server.DataFile() + ".sessions";
+    std::string sessions;
+    for (const std::string& line : SplitLines(ReadWholeFile(file))) {
+        std::vector<std::string> fields;
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            fields.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos) break;
+            from = tab + 1;
+        }
+        if (fields.size() >= 4) fields[3] = "0";
+        std::string joined;
+        for (const std::string& field : fields) joined += (joined.empty() ? "" : "\t") + field;
+        sessions += joined + "\n";
+    }
+    WriteFileAtomic(file, sessions, 0600);
+
+    // On the same port: the program keeps its session for that server.
+    ServerProcess again;
+    ASSERT_TRUE(again.Start({"--data", QString::fromStdString(server.DataFile()), "--listen",
+                             QStringLiteral("127.0.0.1:%1").arg(server.Port)}));
+    script.Press();
+    script.Act([&](QDialog&) {
+        TForm5& dlg = p.program->Form5();
+        dlg.Edit11->setText("sato-pass-22");
+        QTest::mouseClick(dlg.Label5, Qt::LeftButton);
+    });
+    p.Start("");
+    ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0; }, 10000));
+    EXPECT_TRUE(script.Texts().front().contains("sato のログインの有効期限が切れました"))
+        << script.Texts().front().toStdString();
+    ASSERT_TRUE(p.WaitLoggedIn());
+}
+
 }  // namespace

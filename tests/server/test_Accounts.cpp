@@ -178,17 +178,20 @@ TEST(Accounts, AUsersFileOthersMayReadIsRefusedWithTheFix) {
     EXPECT_TRUE(none.Empty());
 }
 
+// Now, for the sessions' clocks: a day in November 2023.
+constexpr int64_t kNow = 1'700'000'000;
+
 TEST(Sessions, ATokenEndsWithANewPasswordOrTheAccount) {
     Office office;
     TSessionTokens sessions(office.Tmp.File("schedule.dat.sessions"));
-    sessions.Load(office.Accounts);
-    const std::string yamada = sessions.Issue(*office.Accounts.Find("yamada"), 1'700'000'000'000);
-    const std::string suzuki = sessions.Issue(*office.Accounts.Find("suzuki"), 1'700'000'000'000);
+    sessions.Load(office.Accounts, kNow);
+    const std::string yamada = sessions.Issue(*office.Accounts.Find("yamada"), kNow * 1000);
+    const std::string suzuki = sessions.Issue(*office.Accounts.Find("suzuki"), kNow * 1000);
     EXPECT_TRUE(IsTokenText(yamada));
     EXPECT_NE(yamada, suzuki);
-    ASSERT_TRUE(sessions.Check(yamada, office.Accounts));
-    EXPECT_EQ(sessions.Check(yamada, office.Accounts)->Name, "yamada");
-    EXPECT_EQ(sessions.IssuedMs(yamada), 1'700'000'000'000);
+    ASSERT_TRUE(sessions.Check(yamada, office.Accounts, kNow + 1));
+    EXPECT_EQ(sessions.Check(yamada, office.Accounts, kNow + 1)->Name, "yamada");
+    EXPECT_EQ(sessions.IssuedMs(yamada), kNow * 1000);
     // Only digests are kept, readable by the server's user alone, and they
     // hold after a restart.
     const std::string file = ReadWholeFile(sessions.File());
@@ -196,46 +199,46 @@ TEST(Sessions, ATokenEndsWithANewPasswordOrTheAccount) {
     EXPECT_NE(file.find(TokenDigest(yamada)), std::string::npos);
     EXPECT_EQ(ModeOf(sessions.File()), 0600u);
     TSessionTokens restarted(sessions.File());
-    restarted.Load(office.Accounts);
-    EXPECT_TRUE(restarted.Check(yamada, office.Accounts));
+    restarted.Load(office.Accounts, kNow);
+    EXPECT_TRUE(restarted.Check(yamada, office.Accounts, kNow + 1));
 
     // Guessed, cut, or forged tokens: nothing.
     std::string altered = yamada;
     altered[10] = altered[10] == 'A' ? 'B' : 'A';
     for (const std::string& guess : {altered, yamada.substr(0, 42), yamada + "A", TokenDigest(yamada), std::string(),
                                      std::string(43, 'A'), std::string(yamada).append(1, '\0')})
-        EXPECT_FALSE(sessions.Check(guess, office.Accounts)) << Printable(guess);
+        EXPECT_FALSE(sessions.Check(guess, office.Accounts, kNow + 1)) << Printable(guess);
 
     // The password changes beside the running server (an admin command):
     // once it reads the accounts again, the stolen token logs in no more.
     TAccounts admin(office.Users, kCheapCost);
     admin.Change([](TAccounts& a) { a.SetPassword("yamada", "a new password"); });
     EXPECT_EQ(office.Accounts.Refresh(), TAccounts::TRefresh::Reloaded);
-    EXPECT_FALSE(sessions.Check(yamada, office.Accounts));
+    EXPECT_FALSE(sessions.Check(yamada, office.Accounts, kNow + 1));
     EXPECT_FALSE(office.Accounts.Verify("yamada", kPassword));
     EXPECT_TRUE(office.Accounts.Verify("yamada", "a new password"));
-    EXPECT_TRUE(sessions.Check(suzuki, office.Accounts)) << "others' sessions go on";
+    EXPECT_TRUE(sessions.Check(suzuki, office.Accounts, kNow + 1)) << "others' sessions go on";
     // Nor after a restart, nor when the account comes back under its name.
     admin.Change([](TAccounts& a) {
         a.Remove("suzuki");
         a.Add("suzuki", kOther, TRole::ReadOnly, false);
     });
     EXPECT_EQ(office.Accounts.Refresh(), TAccounts::TRefresh::Reloaded);
-    EXPECT_FALSE(sessions.Check(suzuki, office.Accounts)) << "a removed account's token";
+    EXPECT_FALSE(sessions.Check(suzuki, office.Accounts, kNow + 1)) << "a removed account's token";
     TSessionTokens again(sessions.File());
-    again.Load(office.Accounts);
+    again.Load(office.Accounts, kNow);
     EXPECT_EQ(again.Count(), 0u) << "stale sessions are dropped from the file";
-    EXPECT_EQ(ReadWholeFile(sessions.File()), "kuralo-sessions 1\n");
+    EXPECT_EQ(ReadWholeFile(sessions.File()), "kuralo-sessions 2\n");
 
     // A log-out ends one session; RevokeAccount every one of an account.
-    const std::string one = again.Issue(*office.Accounts.Find("yamada"), 0);
-    const std::string two = again.Issue(*office.Accounts.Find("yamada"), 1000);
+    const std::string one = again.Issue(*office.Accounts.Find("yamada"), kNow * 1000);
+    const std::string two = again.Issue(*office.Accounts.Find("yamada"), kNow * 1000 + 1000);
     EXPECT_TRUE(again.Revoke(one));
     EXPECT_FALSE(again.Revoke(one));
-    EXPECT_FALSE(again.Check(one, office.Accounts));
-    EXPECT_TRUE(again.Check(two, office.Accounts));
+    EXPECT_FALSE(again.Check(one, office.Accounts, kNow + 1));
+    EXPECT_TRUE(again.Check(two, office.Accounts, kNow + 1));
     EXPECT_EQ(again.RevokeAccount("yamada"), 1u);
-    EXPECT_FALSE(again.Check(two, office.Accounts));
+    EXPECT_FALSE(again.Check(two, office.Accounts, kNow + 1));
 }
 
 TEST(Sessions, AnAccountKeepsItsNewestSessionsOnly) {
@@ -244,12 +247,12 @@ TEST(Sessions, AnAccountKeepsItsNewestSessionsOnly) {
     const TAccount& yamada = *office.Accounts.Find("yamada");
     std::vector<std::string> tokens;
     for (std::size_t i = 0; i < TSessionTokens::kMaxPerAccount + 3; ++i)
-        tokens.push_back(sessions.Issue(yamada, static_cast<int64_t>(i) * 1000));
-    const std::string suzuki = sessions.Issue(*office.Accounts.Find("suzuki"), 0);
+        tokens.push_back(sessions.Issue(yamada, kNow * 1000 + static_cast<int64_t>(i) * 1000));
+    const std::string suzuki = sessions.Issue(*office.Accounts.Find("suzuki"), kNow * 1000);
     EXPECT_EQ(sessions.Count(), TSessionTokens::kMaxPerAccount + 1);
     for (std::size_t i = 0; i < tokens.size(); ++i)
-        EXPECT_EQ(sessions.Check(tokens[i], office.Accounts) != nullptr, i >= 3) << "session " << i;
-    EXPECT_TRUE(sessions.Check(suzuki, office.Accounts));
+        EXPECT_EQ(sessions.Check(tokens[i], office.Accounts, kNow + 1) != nullptr, i >= 3) << "session " << i;
+    EXPECT_TRUE(sessions.Check(suzuki, office.Accounts, kNow + 1));
 }
 
 TEST(Sessions, ADamagedOrOpenSessionsFileIsRefused) {
@@ -257,7 +260,7 @@ TEST(Sessions, ADamagedOrOpenSessionsFileIsRefused) {
     const std::string file = office.Tmp.File("schedule.dat.sessions");
     WriteFileAtomic(file, "kuralo-sessions 1\n" + TokenDigest("x") + "\tyamada\t0123456789abcdef\n", 0600);
     TSessionTokens sessions(file);
-    EXPECT_NE(Message([&] { sessions.Load(office.Accounts); }).find("2 行目"), std::string::npos);
+    EXPECT_NE(Message([&] { sessions.Load(office.Accounts, kNow); }).find("2 行目"), std::string::npos);
     // A time of issue past the year 9999 is no time (its milliseconds would
     // not fit a number); up to it, it reads.
     const std::string token = RandomToken();
@@ -268,12 +271,76 @@ TEST(Sessions, ADamagedOrOpenSessionsFileIsRefused) {
         WriteFileAtomic(file, "kuralo-sessions 1\n" + TokenDigest(token) + "\tyamada\t" +
                                   office.Accounts.Find("yamada")->Stamp + "\t" + issued + "\n", 0600);
         TSessionTokens loaded(file);
-        const std::string message = Message([&] { loaded.Load(office.Accounts); });
+        const std::string message = Message([&] { loaded.Load(office.Accounts, kNow); });
         EXPECT_EQ(message.find("2 行目") != std::string::npos, !reads) << issued << ": " << message;
         EXPECT_EQ(loaded.IssuedMs(token), reads ? 253402300799000 : -1) << issued;
     }
     WriteFileAtomic(file, "kuralo-sessions 1\n", 0644);
-    EXPECT_NE(Message([&] { sessions.Load(office.Accounts); }).find("chmod 600"), std::string::npos);
+    EXPECT_NE(Message([&] { sessions.Load(office.Accounts, kNow); }).find("chmod 600"), std::string::npos);
+}
+
+// A session ends some days after its log-in, and after some days unused; the
+// time of use is written down now and then, and a peer hears why its session
+// ended.
+TEST(Sessions, ASessionEndsAfterItsDaysAndUnused) {
+    Office office;
+    constexpr int64_t kDay = 86400;
+    constexpr int64_t kIssued = 1'700'000'000;
+    TSessionTokens sessions(office.Tmp.File("schedule.dat.sessions"));
+    sessions.SetLifetime(90, 30);
+    sessions.Load(office.Accounts, kIssued);
+    const TAccount& yamada = *office.Accounts.Find("yamada");
+    const std::string used = sessions.Issue(yamada, kIssued * 1000);
+    const std::string idle = sessions.Issue(yamada, kIssued * 1000);
+    for (const int64_t day : {29, 58, 87, 89})
+        EXPECT_TRUE(sessions.Check(used, office.Accounts, kIssued + day * kDay)) << "day " << day;
+    EXPECT_FALSE(sessions.Check(used, office.Accounts, kIssued + 90 * kDay)) << "past its 90 days";
+    EXPECT_EQ(sessions.Ended(used, office.Accounts, kIssued + 90 * kDay), TSessionEnd::Expired);
+    EXPECT_FALSE(sessions.Check(idle, office.Accounts, kIssued + 30 * kDay)) << "30 days unused";
+    EXPECT_EQ(sessions.Ended(idle, office.Accounts, kIssued + 30 * kDay), TSessionEnd::Expired);
+
+    // The time of use outlives a restart once it moved on by an hour.
+    const std::string kept = sessions.Issue(yamada, kIssued * 1000);
+    ASSERT_TRUE(sessions.Check(kept, office.Accounts, kIssued + 20 * kDay));
+    sessions.SaveUse();
+    TSessionTokens restarted(sessions.File());
+    restarted.Load(office.Accounts, kIssued + 45 * kDay);
+    EXPECT_TRUE(restarted.Check(kept, office.Accounts, kIssued + 45 * kDay));
+    EXPECT_FALSE(restarted.Check(idle, office.Accounts, kIssued + 45 * kDay)) << "unused since its log-in";
+    EXPECT_EQ(restarted.Ended(idle, office.Accounts, kIssued + 45 * kDay), TSessionEnd::Expired);
+
+    // A file of before the time of use: used when issued.
+    WriteFileAtomic(sessions.File(),
+                    "kuralo-sessions 1\n" + TokenDigest(kept) + "\tyamada\t" + yamada.Stamp + "\t" +
+                        std::to_string(kIssued) + "\n",
+                    0600);
+    TSessionTokens older(sessions.File());
+    older.Load(office.Accounts, kIssued + 10 * kDay);
+    EXPECT_TRUE(older.Check(kept, office.Accounts, kIssued + 10 * kDay));
+    TSessionTokens late(sessions.File());
+    late.Load(office.Accounts, kIssued + 31 * kDay);
+    EXPECT_EQ(late.Count(), 0u);
+
+    // Why the others ended.
+    TSessionTokens ends(office.Tmp.File("other.dat.sessions"));
+    ends.Load(office.Accounts, kIssued);
+    const std::string out = ends.Issue(yamada, kIssued * 1000);
+    const std::string moved = ends.Issue(yamada, kIssued * 1000);
+    const std::string gone = ends.Issue(*office.Accounts.Find("suzuki"), kIssued * 1000);
+    EXPECT_EQ(ends.Ended(out, office.Accounts, kIssued), TSessionEnd::None);
+    EXPECT_EQ(ends.Ended(std::string(43, 'A'), office.Accounts, kIssued), TSessionEnd::Unknown);
+    ASSERT_TRUE(ends.Revoke(out));
+    EXPECT_EQ(ends.Ended(out, office.Accounts, kIssued), TSessionEnd::LoggedOut);
+    TAccounts admin(office.Users, kCheapCost);
+    admin.Change([](TAccounts& a) {
+        a.SetPassword("yamada", "a new password");
+        a.Remove("suzuki");
+    });
+    EXPECT_EQ(office.Accounts.Refresh(), TAccounts::TRefresh::Reloaded);
+    ends.Prune(office.Accounts);
+    EXPECT_EQ(ends.Ended(moved, office.Accounts, kIssued), TSessionEnd::NewPassword);
+    EXPECT_EQ(ends.Ended(gone, office.Accounts, kIssued), TSessionEnd::Removed);
+    EXPECT_STREQ(SessionEndText(TSessionEnd::NewPassword), "password");
 }
 
 TEST(FeedTokens, AFeedAddressIsSecretAndCanBeRevoked) {

@@ -63,7 +63,7 @@ TEST(AdminCommands, AccountsAreAddedChangedAndRemoved) {
     EXPECT_NE(admin.Out.find("ログインはすべて終わり"), std::string::npos) << admin.Out;
     accounts.Refresh();
     EXPECT_TRUE(accounts.Verify("yamada", kNewPassword));
-    EXPECT_FALSE(sessions.Check(token, accounts)) << "the session of the old password";
+    EXPECT_FALSE(sessions.Check(token, accounts, 0)) << "the session of the old password";
 
     ASSERT_EQ(admin.Run({"--remove-user", "山田"}), 0) << admin.Err;
     ASSERT_EQ(admin.Run({"--remove-user", "yamada"}), 0) << admin.Err;

@@ -392,9 +392,9 @@ TEST(IcsFeed, PhonesPollCheaplyAndSubscribeToOnePerson) {
     EXPECT_NE(changed.Body.find("[山田出張]"), std::string::npos);
 
     // Three requests in one write: three answers, in order, each whole.
-    http.Socket.write("GET /schedule.ics HTTP/1.1\r\nHost: x\r\n\r\n"
-                      "HEAD /schedule.ics HTTP/1.1\r\nHost: x\r\n\r\n"
-                      "GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n");
+    http.Socket.write("GET /schedule.ics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                      "HEAD /schedule.ics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                      "GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(http.Read("GET").Body, changed.Body);
     EXPECT_EQ(http.Read("HEAD").Status, 200);
     EXPECT_EQ(http.Read("GET").Status, 404);
@@ -415,7 +415,7 @@ TEST(IcsFeed, AReaderThatNeverReadsHoldsNobodyUp) {
         stuck.back()->setReadBufferSize(1);
         stuck.back()->connectToHost(QHostAddress::LocalHost, server.IcsPort);
         ASSERT_TRUE(stuck.back()->waitForConnected(2000));
-        stuck.back()->write("GET /schedule.ics HTTP/1.1\r\nHost: x\r\n\r\n");
+        stuck.back()->write("GET /schedule.ics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         stuck.back()->flush();
     }
     HttpClient http(server.IcsPort);

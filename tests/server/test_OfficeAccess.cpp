@@ -52,7 +52,7 @@ TEST_F(Access, APasswordIsCheckedOffTheEventLoop) {
     ASSERT_EQ(good.Result, TOfficeAccess::TLogIn::LoggedIn);
     EXPECT_GE(turns, 3) << "one Argon2id check at the log-in cost must not stall the server";
     EXPECT_TRUE(good.Account.Hash.empty());
-    EXPECT_EQ(access->CheckToken(good.Token, "127.0.0.1")->Name, "yamada");
+    EXPECT_EQ(access->CheckToken(good.Token, "127.0.0.1").Account->Name, "yamada");
     // An unknown name costs a check as well, on the worker too.
     turns = 0;
     EXPECT_EQ(LogIn("nobody", "yamada-pass-1", &turns).Result, TOfficeAccess::TLogIn::Wrong);

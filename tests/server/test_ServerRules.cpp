@@ -94,6 +94,14 @@ TEST(ServerRules, ParsesEveryOption) {
     EXPECT_EQ(o.AddressBurst, 6);
     EXPECT_EQ(o.AddressPerMinute, 90);
     EXPECT_TRUE(ParseServerArgs({"--gap-ms", "5", "--help"}).Help);
+    const TServerOptions http = ParseServerArgs({"--http-name", "Kuralo.Office.example", "--http-name=192.168.1.10",
+                                                 "--session-days", "7", "--session-idle-days=2"})
+                                    .Options;
+    EXPECT_EQ(http.HttpNames, (std::vector<std::string>{"kuralo.office.example", "192.168.1.10"}));
+    EXPECT_EQ(http.SessionDays, 7);
+    EXPECT_EQ(http.SessionIdleDays, 2);
+    EXPECT_EQ(TServerOptions().SessionDays, 90);
+    EXPECT_EQ(TServerOptions().SessionIdleDays, 30);
 }
 
 TEST(ServerRules, BadArgumentsNameTheProblem) {
@@ -118,6 +126,8 @@ TEST(ServerRules, BadArgumentsNameTheProblem) {
         {{"--tls-key", "office.key"}, "--tls-cert and --tls-key go together"},
         {{"--tls-cert="}, "--tls-cert needs a file name"},
         {{"--older-clients", "readonly"}, "--older-clients 'readonly' is none of read-write, read-only and off"},
+        {{"--http-name", "http://kuralo"}, "--http-name 'http://kuralo' is not a host name"},
+        {{"--session-days", "0"}, "--session-days '0' is not a whole number from 1"},
     };
     for (const Case& c : cases) {
         const std::string error = ParseServerArgs(c.args).Error;
@@ -211,7 +221,8 @@ TEST(ServerRules, UsageListsTheOptions) {
                                    "--record-timeout-ms", "--idle-timeout-ms", "--http-listen", "--rokuyo",
                                    "--sender-burst",
                                    "--sender-rate", "--address-burst", "--address-rate", "--ics-listen",
-                                   "--ics-holidays", "--holidays", "--data", "--import", "/schedule.ics",
+                                   "--ics-holidays", "--holidays", "--data", "--import", "/schedule.ics", "--http-name",
+                                   "--session-days", "--session-idle-days",
                                    "/holidays.ics", "--help", "127.0.0.1:901"})
             EXPECT_NE(usage.find(option), std::string::npos) << option;
         EXPECT_EQ(usage.rfind(japanese ? "使い方: kuralo-server [オプション]\n" : "Usage: kuralo-server [options]\n", 0),
@@ -345,3 +356,37 @@ TEST(ServerRules, OlderClientsAreReadWriteUntilThereIsAnAccount) {
 }
 
 }  // namespace
+
+// The host a Host header names, as the HTTP listener compares it with its
+// own names; what is no host name is nothing.
+TEST(ServerRules, TheHostOfAHostHeader) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"127.0.0.1:8080", "127.0.0.1"},
+        {"127.0.0.1", "127.0.0.1"},
+        {"LocalHost:80", "localhost"},
+        {"kuralo.office.example.", "kuralo.office.example"},
+        {"[::1]:8080", "::1"},
+        {"[::1]", "::1"},
+        {"[FE80::1]:80", "fe80::1"},
+        {"", nullptr},
+        {"::1", nullptr},
+        {"[::1", nullptr},
+        {"[::1]x", nullptr},
+        {"host:", nullptr},
+        {"host:port", nullptr},
+        {"host:99999", nullptr},
+        {"a b", nullptr},
+        {"evil.example@127.0.0.1", nullptr},
+        {"-bad.example", nullptr},
+        {"bad-.example", nullptr},
+        {"two..dots", nullptr},
+        {"[evil.example]:80", nullptr},
+    };
+    for (const auto& [header, host] : cases) {
+        const std::optional<std::string> got = HostOfHeader(header);
+        if (host) EXPECT_EQ(got.value_or("(none)"), host) << header;
+        else EXPECT_FALSE(got) << header << " read as " << *got;
+    }
+    EXPECT_FALSE(IsHostName(std::string(254, 'a')));
+    EXPECT_FALSE(IsHostName(std::string(64, 'a') + ".example"));
+}

@@ -326,6 +326,53 @@ class OfficeWithAccounts(Pages):
         self.assertEqual([e for e in severe(d) if "/api/login" not in e["message"]
                           and "/api/session" not in e["message"] and "/api/month" not in e["message"]], [])
 
+    def test_zz_a_session_ended_by_a_new_password_says_why(self):
+        # Last: the member's password changes.
+        d = self.browser.driver
+        d.get(self.server.url + "#2026-12")
+        if d.execute_script("return document.documentElement.dataset.session === 'login';"):
+            self.log_in("yamada", "yamada-pass-1")
+        self.wait(d, "return document.documentElement.dataset.session === 'member';", 10)
+        self.live(d)
+        self.assertTrue(d.find_element(By.ID, "login-reason").get_attribute("hidden") is not None)
+        subprocess.run([ARGS.server, "--data", self.server.data, "--password", "yamada"],
+                       input=b"yamada-pass-2\n", check=True, capture_output=True, timeout=30)
+        # The server ends the page's stream; the page asks who it is and hears why.
+        self.wait(d, "return document.documentElement.dataset.session === 'login';", 15,
+                  "the page stayed logged in after a new password")
+        reason = self.wait(d, "const e = document.getElementById('login-reason');"
+                              "return !e.hidden && e.textContent;", 5, "no reason above the log-in form")
+        self.assertIn("パスワードが変わった", reason)
+        self.assertFalse(d.find_element(By.ID, "calendar").is_displayed())
+        self.log_in("yamada", "yamada-pass-2")
+        self.wait(d, "return document.documentElement.dataset.session === 'member';", 10)
+        self.assertTrue(d.find_element(By.ID, "login-reason").get_attribute("hidden") is not None)
+
+
+class OfficeGettingAccounts(Pages):
+    """An office whose first account is made while its page is open."""
+
+    HELD = ("browser",)
+
+    @classmethod
+    def setUpClass(cls):
+        atexit.register(cls.end)
+        cls.server = harness.Server(ARGS.server, harness.schedule_bytes(SEED), ["--gap-ms", "0"])
+        cls.browser = harness.Browser()
+
+    def test_the_open_page_asks_for_a_log_in_and_says_why(self):
+        d = self.browser.driver
+        self.open(self.browser, self.server.url)
+        self.live(d)
+        subprocess.run([ARGS.server, "--data", self.server.data, "--add-user", "yamada"],
+                       input=b"yamada-pass-1\n", check=True, capture_output=True, timeout=30)
+        self.wait(d, "return document.documentElement.dataset.session === 'login';", 15,
+                  "the open page kept showing the schedule after the first account was made")
+        reason = self.wait(d, "const e = document.getElementById('login-reason');"
+                              "return !e.hidden && e.textContent;", 5, "no reason above the log-in form")
+        self.assertIn("アカウントができました", reason)
+        self.assertEqual(self.texts(d), [])
+
 
 def main():
     global ARGS

@@ -33,26 +33,29 @@ KURALO_FUZZ_TARGET(sessions) {
     for (std::size_t at; (at = text.find("TOKEN")) != std::string::npos;) text.replace(at, 5, digest);
     const std::string path = kuralo_fuzz::ScratchFile("data.sessions", text);
     TSessionTokens sessions(path);
+    // Loaded as on one day, so that what expires does so alike for every copy.
+    constexpr int64_t kNowS = 1'800'000'000;
     try {
-        sessions.Load(Accounts());
+        sessions.Load(Accounts(), kNowS);
     } catch (const Exception&) {
         return;
     }
     const int64_t issued = sessions.IssuedMs(kKnownToken);
     FUZZ_CHECK(issued >= -1);
-    FUZZ_CHECK((issued >= 0) == (sessions.Check(kKnownToken, Accounts()) != nullptr));
+    // A session the file does not hold logs nobody in.
+    if (issued < 0) FUZZ_CHECK(sessions.Check(kKnownToken, Accounts(), kNowS) == nullptr);
 
     TSessionTokens reloaded(path);
-    reloaded.Load(Accounts());
+    reloaded.Load(Accounts(), kNowS);
     FUZZ_CHECK(reloaded.Count() == sessions.Count());
     FUZZ_CHECK(reloaded.IssuedMs(kKnownToken) == issued);
 
     const int64_t now = 1'800'000'000'000 + static_cast<int64_t>(input.size()) * 1000;
     const std::string token = sessions.Issue(*Accounts().Find("yamada"), now);
-    FUZZ_CHECK(sessions.Check(token, Accounts()) == Accounts().Find("yamada"));
+    FUZZ_CHECK(sessions.Check(token, Accounts(), now / 1000) == Accounts().Find("yamada"));
     FUZZ_CHECK(sessions.IssuedMs(token) == now);
     TSessionTokens after(path);
-    after.Load(Accounts());
+    after.Load(Accounts(), kNowS);
     FUZZ_CHECK(after.Count() == sessions.Count());
     FUZZ_CHECK(after.IssuedMs(token) == now);
 }

@@ -530,9 +530,9 @@ TEST_F(OfficePrograms, AnExpiredSessionAsksForThePasswordAndSaysWhy) {
                              QStringLiteral("127.0.0.1:%1").arg(server.Port)}));
     script.Press();
     script.Act([&](QDialog&) {
-        TForm5& dlg = p.program->Form5();
-        dlg.Edit11->setText("sato-pass-22");
-        QTest::mouseClick(dlg.Label5, Qt::LeftButton);
+        TSettingsDialog& dlg = p.program->SettingsDialog();
+        Control<QLineEdit>(dlg, "PasswordEdit")->setText("sato-pass-22");
+        QTest::mouseClick(Control<TLabel>(dlg, "ApplyCaption"), Qt::LeftButton);
     });
     p.Start("");
     ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0; }, 10000));

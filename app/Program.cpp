@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <utility>
 
-#include "app/Form1.h"
-#include "app/Form3.h"
-#include "app/Form6.h"
+#include "app/MainWindow.h"
+#include "app/JumpDialog.h"
+#include "app/HistoryWindow.h"
 #include "calendar/HolidayFile.h"
 #include "calendar/Julius.h"
 #include "platform/widgets/DatePicker.h"
@@ -46,29 +46,29 @@ TProgram::TProgram(std::string programFolder, std::string dataFolder)
     // Read while the windows are made; the main window's creation takes it in.
     FSession->Document().BeginLoad();
     FSkins = std::make_unique<TSkinManager>(*this);
-    FForm1 = std::make_unique<TForm1>(*this);
+    FMainWindow = std::make_unique<TMainWindow>(*this);
     // The dialogs are not needed to show the main window: made once it is
     // painted (or sooner, when something asks for one).
     AfterFirstPaint(
-        *FForm1,
+        *FMainWindow,
         [this] {
             EntryDialog();
-            Form3();
+            JumpDialog();
             SkinDialog();
             SettingsDialog();
         },
-        [form = FForm1.get()] { return form->Activated(); });
+        [form = FMainWindow.get()] { return form->Activated(); });
     ConnectAccount();
 }
 
 // The dialogs go first: the main window outlives every window that may reach it.
 TProgram::~TProgram() {
-    FForm6.reset();
+    FHistoryWindow.reset();
     FSettingsDialog.reset();
     FSkinDialog.reset();
-    FForm3.reset();
+    FJumpDialog.reset();
     FEntryDialog.reset();
-    FForm1.reset();
+    FMainWindow.reset();
 }
 
 template <class Form>
@@ -77,22 +77,25 @@ Form& TProgram::Dialog(std::unique_ptr<Form>& slot) const {
     TProgram& program = const_cast<TProgram&>(*this);
     slot = std::make_unique<Form>(program);
     // It opens over the main window, wherever that is.
-    slot->setParent(FForm1.get(), slot->windowFlags());
+    slot->setParent(FMainWindow.get(), slot->windowFlags());
     // A picker's drop-down month marks the holidays the calendars mark.
+    const auto isHoliday = [&holidays = FHolidays](const QDate& d) {
+        // No holidays before the calendar of today's law; nor the days the
+        // switch to the Gregorian calendar skipped, which QDate still counts.
+        if (d.year() < 1873) return false;
+        return (holidays.GetDayKinds(d.year(), static_cast<uint8_t>(d.month()), static_cast<uint8_t>(d.day())) &
+                (dkHoliday | dkFurikae)) != 0;
+    };
     if (auto* picker = slot->template findChild<QDateEdit*>())
-        SetDatePickerHolidays(*picker, [&holidays = FHolidays](const QDate& d) {
-            // No holidays before the calendar of today's law; nor the days the
-            // switch to the Gregorian calendar skipped, which QDate still counts.
-            if (d.year() < 1873) return false;
-            return (holidays.GetDayKinds(d.year(), static_cast<uint8_t>(d.month()), static_cast<uint8_t>(d.day())) &
-                    (dkHoliday | dkFurikae)) != 0;
-        });
+        SetDatePickerHolidays(*picker, isHoliday);
+    if constexpr (requires { slot->MarkHolidays(isHoliday); })
+        slot->MarkHolidays(isHoliday);
     FSkins->Dress(*slot);
     return *slot;
 }
 
 TEntryDialog& TProgram::EntryDialog() const { return Dialog(FEntryDialog); }
-TForm3& TProgram::Form3() const { return Dialog(FForm3); }
+TJumpDialog& TProgram::JumpDialog() const { return Dialog(FJumpDialog); }
 TSkinDialog& TProgram::SkinDialog() const { return Dialog(FSkinDialog); }
 TSettingsDialog& TProgram::SettingsDialog() const { return Dialog(FSettingsDialog); }
 
@@ -123,30 +126,31 @@ void TProgram::ApplySettings(const TSettingsValues& values) {
     kept.Password.clear();
     kept.AcceptCertificate = false;
     const TSettingsValues before = std::exchange(FSettings, kept);
-    FForm1->SettingsApplied(before, values);
+    FMainWindow->SettingsApplied(before, values);
     ApplyAccount(values);
 }
 
 void TProgram::EditSkin() {
     // The skin worn, its title buttons where the main window has them.
     TSkinDat skin = FSkins->Current();
-    skin.Button1Top = FForm1->RgnBtn1->y();
-    skin.Button1Left = FForm1->RgnBtn1->x();
-    skin.Button2Top = FForm1->RgnBtn2->y();
-    skin.Button2Left = FForm1->RgnBtn2->x();
-    skin.Button3Top = FForm1->RgnBtn3->y();
-    skin.Button3Left = FForm1->RgnBtn3->x();
+    const std::array<QPoint, 3> at = FMainWindow->TitleButtonPositions();
+    skin.Button1Top = at[0].y();
+    skin.Button1Left = at[0].x();
+    skin.Button2Top = at[1].y();
+    skin.Button2Left = at[1].x();
+    skin.Button3Top = at[2].y();
+    skin.Button3Left = at[2].x();
     SkinDialog().Edit(skin);
     ShowModal(SkinDialog());
 }
 
-QColor TProgram::TitleTextColour() const { return FForm1->Label1->FontColor(); }
+QColor TProgram::TitleTextColour() const { return FMainWindow->TitleTextColour(); }
 
 std::vector<TSkinnedWindow*> TProgram::SkinnedWindows() {
     // The dialogs made so far; one made later is dressed at its making.
     std::vector<TSkinnedWindow*> windows;
-    for (TSkinnedWindow* w : std::initializer_list<TSkinnedWindow*>{FForm1.get(), FEntryDialog.get(), FForm3.get(),
-                                                                    FSettingsDialog.get(), FSkinDialog.get()})
+    for (TSkinnedWindow* w : std::initializer_list<TSkinnedWindow*>{FMainWindow.get(), FEntryDialog.get(), FJumpDialog.get(),
+                                                                   FSettingsDialog.get(), FSkinDialog.get()})
         if (w) windows.push_back(w);
     return windows;
 }
@@ -155,9 +159,9 @@ int TProgram::Run() {
     // The program ends with the main window, not with its last visible
     // window: it may be hidden in the tray while a dialog closes.
     QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(FForm1.get(), &TForm1::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(FMainWindow.get(), &TMainWindow::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     // The start benchmark's end: the window painted as the user first sees it.
-    if (StartBenchRequested()) ExitAtFirstPaint(*FForm1, [form = FForm1.get()] { return form->Activated(); });
-    FForm1->show();
+    if (StartBenchRequested()) ExitAtFirstPaint(*FMainWindow, [form = FMainWindow.get()] { return form->Activated(); });
+    FMainWindow->show();
     return QApplication::exec();
 }

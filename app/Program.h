@@ -19,9 +19,9 @@
 #include "skins/SkinDialog.h"
 #include "skins/SkinManager.h"
 
-class TForm1;
-class TForm3;
-class TForm6;
+class TMainWindow;
+class TJumpDialog;
+class THistoryWindow;
 class TScheduleSession;
 class TStatusPresenter;
 
@@ -65,9 +65,9 @@ public:
     // The windows. The main window exists once the program does (its
     // creation step runs before any dialog exists); a dialog is made, over
     // the main window and in the current skin, when first asked for.
-    TForm1& Form1() const { return *FForm1; }
+    TMainWindow& MainWindow() const { return *FMainWindow; }
     TEntryDialog& EntryDialog() const;
-    TForm3& Form3() const;
+    TJumpDialog& JumpDialog() const;
     TSkinDialog& SkinDialog() const;
     TSettingsDialog& SettingsDialog() const;
 
@@ -82,7 +82,7 @@ public:
     void EditSkin();
     // The history window (変更履歴), made at its first showing.
     void ShowHistory();
-    TForm6* Form6() const { return FForm6.get(); }
+    THistoryWindow* HistoryWindow() const { return FHistoryWindow.get(); }
 
     // Shows the main window and runs the message loop until it closes.
     int Run();
@@ -118,13 +118,13 @@ private:
     std::unique_ptr<TScheduleSession> FSession;
     std::unique_ptr<TStatusPresenter> FStatusLine;
     std::unique_ptr<TSkinManager> FSkins;
-    std::unique_ptr<TForm1> FForm1;
+    std::unique_ptr<TMainWindow> FMainWindow;
     // The dialogs, made at their first use (hence mutable: asking for one is
     // no change to the program).
     mutable std::unique_ptr<TEntryDialog> FEntryDialog;
-    mutable std::unique_ptr<TForm3> FForm3;
+    mutable std::unique_ptr<TJumpDialog> FJumpDialog;
     mutable std::unique_ptr<TSkinDialog> FSkinDialog;
     mutable std::unique_ptr<TSettingsDialog> FSettingsDialog;
-    std::unique_ptr<TForm6> FForm6;
+    std::unique_ptr<THistoryWindow> FHistoryWindow;
     bool FAccountBoxOpen = false;  // one box of the account at a time
 };

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "app/Form1.h"
-#include "app/Form6.h"
+#include "app/MainWindow.h"
+#include "app/HistoryWindow.h"
 #include "app/Program.h"
 #include "platform/base/Sjis.h"
 #include "platform/widgets/Dialogs.h"
@@ -17,11 +17,11 @@ void TProgram::ConnectAccount() {
     TServerAccount& account = FSession->Sync().Account();
     // From the event loop, not inside the socket's handler, so that the link
     // goes on reading while the box is open.
-    QObject::connect(&account, &TServerAccount::problem, FForm1.get(), [this](const QString& message, bool ask) {
-        QTimer::singleShot(0, FForm1.get(), [this, message, ask] { TellAccountProblem(message, ask); });
+    QObject::connect(&account, &TServerAccount::problem, FMainWindow.get(), [this](const QString& message, bool ask) {
+        QTimer::singleShot(0, FMainWindow.get(), [this, message, ask] { TellAccountProblem(message, ask); });
     });
-    QObject::connect(&account, &TServerAccount::certificateRefused, FForm1.get(), [this](const QString& message) {
-        QTimer::singleShot(0, FForm1.get(), [this, message] { TellAccountProblem(message, false); });
+    QObject::connect(&account, &TServerAccount::certificateRefused, FMainWindow.get(), [this](const QString& message) {
+        QTimer::singleShot(0, FMainWindow.get(), [this, message] { TellAccountProblem(message, false); });
     });
 }
 
@@ -49,8 +49,8 @@ void TProgram::ApplyAccount(const TSettingsValues& values) {
 }
 
 void TProgram::ShowHistory() {
-    if (!FForm6) FForm6 = std::make_unique<TForm6>(*FSession, FForm1.get());
-    FForm6->show();
-    FForm6->raise();
-    FForm6->activateWindow();
+    if (!FHistoryWindow) FHistoryWindow = std::make_unique<THistoryWindow>(*FSession, FMainWindow.get());
+    FHistoryWindow->show();
+    FHistoryWindow->raise();
+    FHistoryWindow->activateWindow();
 }

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QScreen>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "platform/widgets/Controls.h"
@@ -39,14 +39,14 @@ void RunStep(Step&& step) {
 
 }  // namespace
 
-void TForm1::PlaceTitleAndButtons() {
+void TMainWindow::PlaceTitleAndButtons() {
     PlaceControls();
-    RgnBtn1->show();
-    RgnBtn2->show();
-    RgnBtn3->show();
+    CloseButton->show();
+    ShadeButton->show();
+    ToolbarToggleButton->show();
 }
 
-void TForm1::FormActivate() {
+void TMainWindow::Activate() {
     if (FActivated) return;
     FActivated = true;
     TSettingsValues& settings = FProgram.Settings();
@@ -75,7 +75,7 @@ void TForm1::FormActivate() {
             // Back where it was, as long as its title strip can still be reached.
             MoveWithinReach(QPoint(v.Left, v.Top));
             settings = v;
-            MonthlyCalendar1->SetShowRokuyo(v.ShowRokuyo);
+            MonthView->SetShowRokuyo(v.ShowRokuyo);
             FProgram.Skins().ApplyColours();
         } else {
             FProgram.EditSettings();
@@ -94,15 +94,15 @@ void TForm1::FormActivate() {
     // The window as the settings want it: placed, the day's fortune, the
     // saved skin, the clock column, the title buttons.
     PlaceControls();
-    RunStep([&] { Panel9->SetCaption(QString::fromStdString(Fortune1.DrawWord())); });
+    RunStep([&] { FortunePanel->SetCaption(QString::fromStdString(FFortune.DrawWord())); });
     RunStep([&] { FProgram.Skins().ApplySavedAtStart(); });
-    Panel6->setVisible(settings.ShowClock);
+    ClockColumn->setVisible(settings.ShowClock);
     PlaceTitleAndButtons();
     // The list opens at the day shown, now that it has its size.
     ScrollListToShownDay();
 }
 
-bool TForm1::WriteExitSettings() {
+bool TMainWindow::WriteExitSettings() {
     TSettingsValues v;
     v.SkinName = FProgram.Skins().Current().Name;
     v.Left = x();
@@ -117,13 +117,13 @@ bool TForm1::WriteExitSettings() {
     return true;
 }
 
-void TForm1::FormClose() {
+void TMainWindow::CloseLinkAndSave() {
     FSession.Disconnect();
     if (FExitWritesFailed) return;  // the exit command has just reported the failure
     WriteExitSettings();
 }
 
-void TForm1::Exit1Click() {
+void TMainWindow::ExitProgram() {
     FSession.Disconnect();
     FExitWritesFailed = !WriteExitSettings();
     close();
@@ -131,6 +131,6 @@ void TForm1::Exit1Click() {
 
 // The message breaks its lines with LF CR, which a message box would show as
 // an empty line between every two.
-void TForm1::ShowFortuneMessage() {
-    ShowMessage(QString::fromStdString(Fortune1.DrawMessage()).replace(QStringLiteral("\n\r"), QStringLiteral("\n")));
+void TMainWindow::ShowFortuneMessage() {
+    ShowMessage(QString::fromStdString(FFortune.DrawMessage()).replace(QStringLiteral("\n\r"), QStringLiteral("\n")));
 }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "net/Messages.h"
 #include "net/ServerLink.h"
@@ -79,7 +79,7 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     TDialogScript noDialogs;
     for (auto _ : state) {
         auto program = std::make_unique<TProgram>(folder.Path());
-        TForm1& form = program->Form1();
+        TMainWindow& form = program->MainWindow();
         PaintWatch watch(form);
         form.show();
         while (!form.Activated() || !watch.Painted) QCoreApplication::processEvents();
@@ -98,7 +98,7 @@ struct StartedProgram {
         Form().show();
         while (!Form().Activated()) QCoreApplication::processEvents();
     }
-    TForm1& Form() { return Program.Form1(); }
+    TMainWindow& Form() { return Program.MainWindow(); }
     TScheduleSession& Session() { return Program.Session(); }
     ProgramFolder Folder;
     TDialogScript NoDialogs;
@@ -125,11 +125,13 @@ BENCHMARK(BM_AddEntry)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchma
 void BM_RemoveEntry(benchmark::State& state) {
     StartedProgram p(static_cast<int>(state.range(0)));
     TScheduleSession& session = p.Session();
+    // The line as the window's list gives it.
+    const TProListBox* list = p.Form().findChild<TProListBox*>(QStringLiteral("ScheduleList"));
     for (auto _ : state) {
         state.PauseTiming();
         const int position = session.Store().Add(NewEntry());
         state.ResumeTiming();
-        session.Submit(TScheduleEdit::Remove(EntryLineOfListLine(p.Form().ListBox1->Strings(position))));
+        session.Submit(TScheduleEdit::Remove(EntryLineOfListLine(list->Strings(position))));
     }
 }
 BENCHMARK(BM_RemoveEntry)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -211,7 +213,7 @@ void BM_ReceivedBurst(benchmark::State& state) {
                         "[NetWork]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(server.serverPort()) + "\r\n");
         TDialogScript noDialogs;
         auto program = std::make_unique<TProgram>(folder.Path());
-        program->Form1().show();
+        program->MainWindow().show();
         TScheduleSession& session = program->Session();
         while (!server.hasPendingConnections()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QTcpSocket* peer = server.nextPendingConnection();

@@ -302,8 +302,7 @@ void TCustomCalendarEx::UpdateBuffer() {
 }
 
 void TCustomCalendarEx::DayChange(int32_t Y, uint8_t M, uint8_t D) {
-    if (OnDayChange)
-        OnDayChange(this, Y, M, D);
+    emit dayChanged(Y, M, D);
 }
 
 void TCustomCalendarEx::UpdateDayLists() {
@@ -349,28 +348,23 @@ TFont& TCustomCalendarEx::GetDayFont(int32_t Y, uint8_t M, uint8_t D) {
 }
 
 void TCustomCalendarEx::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
-    if (OnMouseDown)
-        OnMouseDown(this, Button, Shift, X, Y);
+    emit mousePressed(Button, Shift, X, Y);
 }
 
 void TCustomCalendarEx::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
-    if (OnKeyDown)
-        OnKeyDown(this, Key, Shift);
+    emit keyDown(Key, Shift);
 }
 
 void TCustomCalendarEx::KeyPress(char& Key) {
-    if (OnKeyPress)
-        OnKeyPress(this, Key);
+    emit keyTyped(Key);
 }
 
 void TCustomCalendarEx::Click() {
-    if (OnClick)
-        OnClick(this);
+    emit clicked();
 }
 
 void TCustomCalendarEx::DblClick() {
-    if (OnDblClick)
-        OnDblClick(this);
+    emit doubleClicked();
 }
 
 void TCustomCalendarEx::paintEvent(QPaintEvent*) {

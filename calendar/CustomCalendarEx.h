@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -22,17 +21,6 @@ class QPainter;
 // Weekday of a view's first column or row; Sunday = 0 (the day numbers of the
 // engine count 1 = Sunday, one more).
 enum TDayOfWeek : uint8_t { dowSun, dowMon, dowTue, dowWed, dowThu, dowFri, dowSat };
-
-// Event handlers. Sender is the control that fires the event.
-using TNotifyEvent = std::function<void(QObject* Sender)>;
-using TDayChangeEvent = std::function<void(QObject* Sender, int32_t Y, uint8_t M, uint8_t D)>;
-// Key is a Qt::Key value; a handler may set it to 0 to cancel the key.
-using TKeyEvent = std::function<void(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
-// Key is the typed character (ASCII and control characters, Escape = 27).
-using TKeyPressEvent = std::function<void(QObject* Sender, char& Key)>;
-// X and Y are client coordinates.
-using TMouseEvent =
-    std::function<void(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
 
 class TCustomCalendarEx;
 
@@ -167,7 +155,7 @@ public:
     // Redraws the whole Buffer. The base sizes Buffer to the client area and
     // fills it with Color; views call it first, then draw while HasBuffer().
     virtual void UpdateBuffer();
-    // Fires OnDayChange.
+    // Emits dayChanged.
     virtual void DayChange(int32_t Y, uint8_t M, uint8_t D);
     // Re-parses SpecialDayList into its rules.
     virtual void UpdateDayLists();
@@ -195,12 +183,21 @@ public:
     // Abbreviated weekday name, 0 = Sunday: 日 月 火 水 木 金 土.
     static QString ShortDayName(int Index);
 
-    TDayChangeEvent OnDayChange;
-    TNotifyEvent OnClick;
-    TNotifyEvent OnDblClick;
-    TMouseEvent OnMouseDown;
-    TKeyEvent OnKeyDown;
-    TKeyPressEvent OnKeyPress;
+signals:
+    // The date changed (after the new day is drawn).
+    void dayChanged(int32_t Y, uint8_t M, uint8_t D);
+    // A left press and release inside; a double click.
+    void clicked();
+    void doubleClicked();
+    // A mouse button went down at client X, Y.
+    void mousePressed(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // A key went down; Key is a Qt::Key value. The views move on their own
+    // keys after this; a receiver (connected directly) may set Key to 0 to
+    // cancel the move.
+    void keyDown(int& Key, Qt::KeyboardModifiers Shift);
+    // A character was typed (ASCII and control characters, Escape = 27); a
+    // receiver may change or cancel it (0).
+    void keyTyped(char& Key);
 
 protected:
     // One line of text, centred both ways.
@@ -223,11 +220,11 @@ protected:
         Redraw();
     }
 
-    // A mouse button went down at client X, Y; fires OnMouseDown.
+    // A mouse button went down at client X, Y; emits mousePressed.
     virtual void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    // Fires OnKeyDown.
+    // Emits keyDown.
     virtual void KeyDown(int& Key, Qt::KeyboardModifiers Shift);
-    // Fires OnKeyPress.
+    // Emits keyTyped.
     virtual void KeyPress(char& Key);
     virtual void Click();
     virtual void DblClick();

@@ -14,12 +14,17 @@ public:
     explicit TKnownServers(std::string file) : FFile(std::move(file)) {}
     const std::string& File() const { return FFile; }
 
-    // The value kept for key; empty when none, or when the file does not
-    // read or others than the user may read it (a token there may have leaked).
+    // The value kept for key; empty when none (no file yet). Raises
+    // EFOpenError when the file exists but does not read, or others than the
+    // user may open it (a token there may have leaked, a pin may not be the
+    // user's): such a file is never taken for one that keeps nothing.
     std::string Find(std::string_view key) const;
+    // Why Find would raise, naming the file and what to do; empty when it would not.
+    std::string Fault() const;
     // Keeps value for key (empty: forgets it), the file replaced atomically
-    // with mode 0600; raises the file's error. A key or value holding a tab
-    // or a line break is no key: nothing is kept.
+    // with mode 0600; raises the file's error, and Find's for a file it may
+    // not trust (left as it is). A key or value holding a tab or a line break
+    // is no key: nothing is kept.
     void Put(std::string_view key, std::string_view value);
 
     // The keys: a server's (host:port), and a server's account ("host:port name").

@@ -1,6 +1,7 @@
 #include "net/LogInStep.h"
 
 #include "net/TCPClient.h"
+#include "platform/base/Exception.h"
 
 void TLogInStep::NewConnection() {
     FAfterHello = FSeenHello = FSecured = false;
@@ -18,6 +19,11 @@ bool TLogInStep::MaySendSecrets() const {
 
 TLogInStep::TTake TLogInStep::Take(std::string_view line, std::string& why) {
     if (line.starts_with("HELLO ")) {
+        // Before TLS, before anything of the server is taken.
+        if (FHost) {
+            why = FHost->KeptFilesFault();
+            if (!why.empty()) return TTake::Refuse;
+        }
         FSeenHello = FAfterHello = true;
         return TTake::NotMine;
     }
@@ -30,7 +36,14 @@ TLogInStep::TTake TLogInStep::Take(std::string_view line, std::string& why) {
         }
         // A server pinned before that no longer speaks TLS: someone may be
         // in the middle, or it was set up again; the user decides.
-        if (FHost && !FHost->PinnedFingerprint().empty()) {
+        std::string pinned;
+        try {
+            pinned = FHost ? FHost->PinnedFingerprint() : std::string();
+        } catch (const Exception& e) {
+            why = e.Message();
+            return TTake::Refuse;
+        }
+        if (!pinned.empty()) {
             FHost->CertificateRefused({});
             why = "サーバーが暗号化せずに応答したため、接続しませんでした（前回は暗号化していました）。";
             return TTake::Refuse;
@@ -73,7 +86,13 @@ TLogInStep::TTake TLogInStep::Take(std::string_view line, std::string& why) {
 }
 
 bool TLogInStep::Secured(const std::string& fingerprint, std::string& why) {
-    const std::string pinned = FHost ? FHost->PinnedFingerprint() : std::string();
+    std::string pinned;
+    try {
+        pinned = FHost ? FHost->PinnedFingerprint() : std::string();
+    } catch (const Exception& e) {
+        why = e.Message();
+        return false;
+    }
     if (!pinned.empty() && pinned != fingerprint) {
         FHost->CertificateRefused(fingerprint);
         why = "サーバーの証明書が前回と違うため、接続しませんでした。設定画面で確かめてください。";

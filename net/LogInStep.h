@@ -30,7 +30,13 @@ struct TLogInCredentials {
 class TAccountHost {
 public:
     virtual ~TAccountHost() = default;
+    // Why what it keeps of servers (pins, sessions) cannot be trusted now, for
+    // the status text (UTF-8, naming the file); empty when it can. No
+    // connection goes on while it cannot: a pin that does not read is not
+    // "none yet".
+    virtual std::string KeptFilesFault() = 0;
     // The certificate pinned for the server ("AB:CD:..."); empty: none yet.
+    // Raises an Exception when the pins cannot be read.
     virtual std::string PinnedFingerprint() const = 0;
     // The first certificate the server showed: pin it.
     virtual void PinFingerprint(const std::string& fingerprint) = 0;

@@ -10,6 +10,7 @@
 #include "platform/widgets/BuiltinImages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DatePicker.h"
+#include "platform/widgets/PlainText.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/MDIWallpaper.h"
 #include "platform/widgets/RgnBtn.h"
@@ -182,7 +183,7 @@ void TEntryDialog::PutSkinColours(TColor, TColor caption) {
 // ---- handlers ----
 
 void TEntryDialog::PrepareShowing() {
-    for (int n = 1; n <= 6; ++n) ShortcutButtons[n - 1]->setToolTip(ShortcutText(n));
+    for (int n = 1; n <= 6; ++n) ShortcutButtons[n - 1]->setToolTip(PlainToolTip(ShortcutText(n)));
     LoadPersonList();
     PersonBox->setFocus();
 }

@@ -16,6 +16,7 @@ TImportDialog::TImportDialog(const TImportPlan& plan, bool toServer, QWidget* pa
 
     Label1 = new QLabel(SummaryText(plan, toServer), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setWordWrap(true);
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));

@@ -41,7 +41,29 @@ void TServerAccount::SetPassword(std::string password) {
     FPassword = std::move(password);
 }
 
-std::string TServerAccount::Pinned() const { return FPins.Find(ServerKey()); }
+std::string TServerAccount::Pinned() const {
+    // For the settings dialog, which must open whatever the file holds.
+    try {
+        return FPins.Find(ServerKey());
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+std::string TServerAccount::KeptFilesFault() {
+    for (const TKnownServers* kept : {&FPins, &FTokens}) {
+        const std::string fault = kept->Fault();
+        if (fault.empty()) continue;
+        // Once for each fault: the link tries again now and then.
+        if (fault != FToldFault) {
+            FToldFault = fault;
+            emit problem(QString::fromStdString(fault), false);
+        }
+        return "ファイル " + kept->File() + " を信用できないため、接続しませんでした。";
+    }
+    FToldFault.clear();
+    return {};
+}
 
 void TServerAccount::PinFingerprint(const std::string& fingerprint) {
     try {
@@ -90,7 +112,13 @@ TLogInCredentials TServerAccount::Credentials() const {
     if (FUser.empty()) return c;
     c.Password = FPassword;
     // A password just typed goes before a token kept from before.
-    if (c.Password.empty()) c.Token = FTokens.Find(TKnownServers::AccountKey(FHost, FPort, FUser));
+    // A file that went bad since the connection began: no token, not a wrong one.
+    if (c.Password.empty()) {
+        try {
+            c.Token = FTokens.Find(TKnownServers::AccountKey(FHost, FPort, FUser));
+        } catch (const Exception&) {
+        }
+    }
     return c;
 }
 

@@ -32,7 +32,8 @@ public:
     bool PasswordWaiting() const { return !FPassword.empty(); }
 
     // The certificate pinned for the server, and one it showed that was
-    // refused (empty: none; "-": none at all, the server spoke no TLS).
+    // refused (empty: none, or the pins do not read; "-": none at all, the
+    // server spoke no TLS).
     std::string Pinned() const;
     const std::string& Refused() const { return FRefused; }
     // The user accepts what was refused: it is pinned instead (or the pin
@@ -46,7 +47,9 @@ public:
     bool Member() const { return FMember; }
 
     // ---- the log-in step's host ----
-    std::string PinnedFingerprint() const override { return Pinned(); }
+    // Tells the user once (problem) of a pin or token file it may not trust.
+    std::string KeptFilesFault() override;
+    std::string PinnedFingerprint() const override { return FPins.Find(ServerKey()); }
     void PinFingerprint(const std::string& fingerprint) override;
     void CertificateRefused(const std::string& offered) override;
     TLogInCredentials Credentials() const override;
@@ -76,6 +79,7 @@ private:
     std::string FPassword;  // UTF-8, until answered
     std::string FRefused;
     std::string FToldRefused;  // the refusal the user was told of already
+    std::string FToldFault;    // the file fault the user was told of already
     bool FLoggedIn = false;
     bool FMember = false;
     bool FAdmin = false;

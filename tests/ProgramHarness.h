@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "platform/base/DateTime.h"
@@ -18,6 +18,7 @@
 #include "net/ServerLink.h"
 #include "session/ScheduleSession.h"
 #include "tests/TestUtil.h"
+#include "tests/WindowControls.h"
 
 inline std::chrono::system_clock::time_point HarnessNoon(std::chrono::milliseconds past = {}) {
     using namespace std::chrono;
@@ -36,7 +37,7 @@ struct ProgramHarness : ::testing::Test {
     // The program in the test's folder (or another one), not yet activated.
     TProgram& Create(const TempFolder* folder = nullptr) {
         program = std::make_unique<TProgram>((folder ? folder : &tmp)->Path());
-        form = &program->Form1();
+        form = &program->MainWindow();
         return *program;
     }
 
@@ -48,7 +49,7 @@ struct ProgramHarness : ::testing::Test {
     std::vector<std::string> CalendarViews() const {
         std::vector<std::string> views;
         for (TCustomCalendarEx* c : std::initializer_list<TCustomCalendarEx*>{
-                 form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1})
+                 MonthView(*form), WeekView(*form), DayView(*form)})
             views.push_back(c->SpecialDayIndex() == &program->Session().Store().Rules() ? program->Session().Store().Text()
                                                                          : "own list: " + c->SpecialDayList().Text());
         return views;
@@ -61,5 +62,5 @@ struct ProgramHarness : ::testing::Test {
     TempFolder tmp;
     TDialogScript script;
     std::unique_ptr<TProgram> program;
-    TForm1* form = nullptr;
+    TMainWindow* form = nullptr;
 };

@@ -1,2 +1,2 @@
 // Built with the schedule folder's include root: the main window is above it.
-#include "app/Form1.h"
+#include "app/MainWindow.h"

@@ -257,6 +257,8 @@ TLabel::TLabel(QWidget* parent, const QString& name, const QString& caption) : Q
     setObjectName(name);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Captions, names and entries: never read as HTML.
+    setTextFormat(Qt::PlainText);
     SetCaption(caption);
 }
 

@@ -50,6 +50,8 @@ int RunMessageBox(const QString& title, const QString& text, TMsgDlgType type, T
     // as "<" next to kana come from one font here and another there.
     box.setFont(GothicFont(12));
     box.setWindowTitle(title);
+    // Messages quote entries, names and the server's words: never HTML.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (type) {
     case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "platform/base/DateTime.h"
@@ -25,7 +25,7 @@ struct MainWindowFixture : ProgramHarness {
     MainWindowFixture() {
         WriteFile("Kuralo.ini", "[NetWork]\r\nLocal=1\r\n");
         Create();
-        form->FormActivate();
+        form->Activate();
     }
     ~MainWindowFixture() override {
         program.reset();
@@ -37,8 +37,8 @@ struct MainWindowFixture : ProgramHarness {
         auto ymd = [](TCustomCalendarEx* c) {
             return std::to_string(c->Year()) + "-" + std::to_string(c->Month()) + "-" + std::to_string(c->Day());
         };
-        return ymd(form->MonthlyCalendar1) + " " + ymd(form->WeeklyCalendar1) + " " + ymd(form->DailyCalendar1);
+        return ymd(MonthView(*form)) + " " + ymd(WeekView(*form)) + " " + ymd(DayView(*form));
     }
     static std::string Same(const std::string& ymd) { return ymd + " " + ymd + " " + ymd; }
-    QString Caption() const { return form->Panel5->Caption(); }
+    QString Caption() const { return MonthCaption(*form)->Caption(); }
 };

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "platform/base/DataFolder.h"
@@ -34,8 +34,8 @@ struct InstalledProgram : ProgramHarness {
     }
     void Start() {
         program = std::make_unique<TProgram>(installed.Path(), tmp.Path());
-        form = &program->Form1();
-        form->FormActivate();
+        form = &program->MainWindow();
+        form->Activate();
     }
     TempFolder installed;
 };
@@ -71,16 +71,16 @@ TEST_F(InstalledProgram, WritesItsFilesToTheDataFolderAndReadsTheShippedOnesBesi
 
     // The help page and the office's holidays come from the program folder.
     EXPECT_EQ(program->ReadOnlyFileName("help"), installed.File("help"));
-    EXPECT_TRUE(form->MonthlyCalendar1->GetDayKinds(2001, 12, 28) & dkHoliday);
-    EXPECT_FALSE(form->MonthlyCalendar1->GetDayKinds(2001, 11, 23) & dkHoliday);
+    EXPECT_TRUE(MonthView(*form)->GetDayKinds(2001, 12, 28) & dkHoliday);
+    EXPECT_FALSE(MonthView(*form)->GetDayKinds(2001, 11, 23) & dkHoliday);
 }
 
 TEST_F(InstalledProgram, AUsersOwnHolidayDatComesBeforeTheShippedOne) {
     WriteFile("Holiday.dat", S(u8",,11,23,,,勤労感謝の日\r\n"));
     Start();
     EXPECT_EQ(program->ReadOnlyFileName("Holiday.dat"), tmp.File("Holiday.dat"));
-    EXPECT_TRUE(form->MonthlyCalendar1->GetDayKinds(2001, 11, 23) & dkHoliday);
-    EXPECT_FALSE(form->MonthlyCalendar1->GetDayKinds(2001, 12, 28) & dkHoliday);
+    EXPECT_TRUE(MonthView(*form)->GetDayKinds(2001, 11, 23) & dkHoliday);
+    EXPECT_FALSE(MonthView(*form)->GetDayKinds(2001, 12, 28) & dkHoliday);
 }
 
 // The real program: a copy marked as installed reads the schedule in the

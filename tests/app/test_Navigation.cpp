@@ -4,7 +4,7 @@
 #include <QDateEdit>
 #include <QTextCharFormat>
 
-#include "app/Form3.h"
+#include "app/JumpDialog.h"
 #include "calendar/Julius.h"
 #include "schedule/EntryLine.h"
 #include "schedule/EntryDialog.h"
@@ -50,12 +50,12 @@ struct MainNavigation : MainWindowFixture, ::testing::WithParamInterface<MainNav
 
 TEST_P(MainNavigation, MovesAllThreeViewsAndTheCaption) {
     const MainNavCase& c = GetParam();
-    form->MonthlyCalendar1->SetDate(c.Y, c.M, c.D);
-    form->Panel5->SetCaption("stale");  // the caption is set again even when the date stops
-    TButton* buttons[] = {form->Button1, form->Button2, form->Button3, form->Button4, form->Button5};
+    MonthView(*form)->SetDate(c.Y, c.M, c.D);
+    MonthCaption(*form)->SetCaption("stale");  // the caption is set again even when the date stops
+    TButton* buttons[] = {PrevMonthButton(*form), PrevDayButton(*form), TodayButton(*form), NextDayButton(*form), NextMonthButton(*form)};
     QTest::mouseClick(buttons[c.Button - 1], Qt::LeftButton);
     EXPECT_EQ(Views(), Same(c.Expected));
-    EXPECT_EQ(Caption(), QStringLiteral("%1年%2月").arg(form->MonthlyCalendar1->Year()).arg(form->MonthlyCalendar1->Month()));
+    EXPECT_EQ(Caption(), QStringLiteral("%1年%2月").arg(MonthView(*form)->Year()).arg(MonthView(*form)->Month()));
     EXPECT_TRUE(script.Log().empty());
 }
 
@@ -68,12 +68,12 @@ TEST_F(MainNavigationErrors, TheMissingDaysOf1582ShowTheErrorAndChangeNothing) {
     const struct {
         int Y, M, D;
         TButton* Button;
-    } cases[] = {{1582, 10, 15, form->Button2}, {1582, 11, 10, form->Button1}, {1582, 9, 10, form->Button5},
-                 {1582, 10, 4, form->Button4}};
+    } cases[] = {{1582, 10, 15, PrevDayButton(*form)}, {1582, 11, 10, PrevMonthButton(*form)}, {1582, 9, 10, NextMonthButton(*form)},
+                 {1582, 10, 4, NextDayButton(*form)}};
     for (const auto& c : cases) {
-        form->MonthlyCalendar1->SetDate(c.Y, c.M, c.D);
+        MonthView(*form)->SetDate(c.Y, c.M, c.D);
         const std::string before = Views();
-        form->Panel5->SetCaption("unchanged");
+        MonthCaption(*form)->SetCaption("unchanged");
         script.Press();
         QTest::mouseClick(c.Button, Qt::LeftButton);
         EXPECT_EQ(Views(), before);
@@ -89,8 +89,8 @@ using MainSynchronisation = MainWindowFixture;
 
 TEST_F(MainSynchronisation, AClickInTheWeekStripMovesTheMonthViewAndCaption) {
     form->resize(640, 423);
-    form->MonthlyCalendar1->SetDate(2001, 4, 30);  // week of Sunday 29 April
-    TWeeklyCalendar* week = form->WeeklyCalendar1;
+    MonthView(*form)->SetDate(2001, 4, 30);  // week of Sunday 29 April
+    TWeeklyCalendar* week = WeekView(*form);
     const QPoint row3 = week->ClientRect().topLeft() + week->RowRect(3).center();  // Wednesday 2 May
     QTest::mouseClick(week, Qt::LeftButton, {}, row3);
     EXPECT_EQ(Views(), Same("2001-5-2"));
@@ -99,39 +99,39 @@ TEST_F(MainSynchronisation, AClickInTheWeekStripMovesTheMonthViewAndCaption) {
 }
 
 TEST_F(MainSynchronisation, KeysInTheDayViewMoveOnlyTheDayView) {
-    form->ToolbarButton971->click();
-    EXPECT_FALSE(form->DailyCalendar1->isHidden());
-    EXPECT_TRUE(form->ListBox1->isHidden());
-    EXPECT_EQ(form->Panel4->Caption(), "日めくりカレンダ");
-    EXPECT_EQ(form->DailyCalendar1->geometry(), form->Panel3->rect().adjusted(0, 17, 0, 0));
+    DayViewButton(*form)->click();
+    EXPECT_FALSE(DayView(*form)->isHidden());
+    EXPECT_TRUE(ScheduleList(*form)->isHidden());
+    EXPECT_EQ(ListCaption(*form)->Caption(), "日めくりカレンダ");
+    EXPECT_EQ(DayView(*form)->geometry(), ListPanel(*form)->rect().adjusted(0, 17, 0, 0));
 
-    QTest::keyClick(form->DailyCalendar1, Qt::Key_Down);
-    QTest::keyClick(form->DailyCalendar1, Qt::Key_Down);
-    QTest::keyClick(form->DailyCalendar1, Qt::Key_Up);
+    QTest::keyClick(DayView(*form), Qt::Key_Down);
+    QTest::keyClick(DayView(*form), Qt::Key_Down);
+    QTest::keyClick(DayView(*form), Qt::Key_Up);
     EXPECT_EQ(Views(), "2001-4-11 2001-4-11 2001-4-12");
     EXPECT_EQ(Caption(), "2001年4月");
 
     // The next change of the month view brings the day view back in step.
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QTest::mouseClick(NextDayButton(*form), Qt::LeftButton);
     EXPECT_EQ(Views(), Same("2001-4-12"));
 
-    form->ToolbarButton971->click();
-    EXPECT_TRUE(form->DailyCalendar1->isHidden());
-    EXPECT_FALSE(form->ListBox1->isHidden());
-    EXPECT_EQ(form->Panel4->Caption(), "予定一覧");
+    DayViewButton(*form)->click();
+    EXPECT_TRUE(DayView(*form)->isHidden());
+    EXPECT_FALSE(ScheduleList(*form)->isHidden());
+    EXPECT_EQ(ListCaption(*form)->Caption(), "予定一覧");
 }
 
 using JumpDialog = MainWindowFixture;
 
 TEST_F(JumpDialog, EnterJumpsToThePickedDate) {
-    TForm3& jump = program->Form3();
+    TJumpDialog& jump = program->JumpDialog();
     QDate shown;
     script.Act([&](QDialog&) {
-        shown = jump.DateTimePicker1->date();
-        jump.DateTimePicker1->setDate(QDate(2003, 2, 14));
-        QTest::keyClick(jump.DateTimePicker1, Qt::Key_Return);
+        shown = DatePicker(jump)->date();
+        DatePicker(jump)->setDate(QDate(2003, 2, 14));
+        QTest::keyClick(DatePicker(jump), Qt::Key_Return);
     });
-    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QTest::mouseClick(GoToDateButton(*form), Qt::LeftButton);
     EXPECT_EQ(shown, QDate(2001, 4, 11));
     EXPECT_EQ(Views(), Same("2003-2-14"));
     EXPECT_EQ(Caption(), "2003年2月");
@@ -140,17 +140,17 @@ TEST_F(JumpDialog, EnterJumpsToThePickedDate) {
 }
 
 TEST_F(JumpDialog, EscapeAndCancelLeaveEverythingAsItWas) {
-    TForm3& jump = program->Form3();
+    TJumpDialog& jump = program->JumpDialog();
     script.Act([&](QDialog&) {
-        jump.DateTimePicker1->setDate(QDate(2003, 2, 14));
-        QTest::keyClick(jump.DateTimePicker1, Qt::Key_Escape);
+        DatePicker(jump)->setDate(QDate(2003, 2, 14));
+        QTest::keyClick(DatePicker(jump), Qt::Key_Escape);
     });
     script.Act([&](QDialog&) {
-        jump.DateTimePicker1->setDate(QDate(2003, 2, 14));
-        QTest::mouseClick(jump.Label2, Qt::LeftButton);  // the caption ｷｬﾝｾﾙ over Button2
+        DatePicker(jump)->setDate(QDate(2003, 2, 14));
+        QTest::mouseClick(CancelCaption(jump), Qt::LeftButton);  // the caption ｷｬﾝｾﾙ over Button2
     });
     for (int i = 0; i < 2; ++i) {
-        QTest::mouseClick(form->Button6, Qt::LeftButton);
+        QTest::mouseClick(GoToDateButton(*form), Qt::LeftButton);
         EXPECT_EQ(Views(), Same("2001-4-11"));
         EXPECT_EQ(Caption(), "2001年4月");
         EXPECT_FALSE(jump.isVisible());
@@ -159,21 +159,21 @@ TEST_F(JumpDialog, EscapeAndCancelLeaveEverythingAsItWas) {
 }
 
 TEST_F(JumpDialog, TheJumpButtonAndItsCaptionBothJump) {
-    TForm3& jump = program->Form3();
-    EXPECT_EQ(jump.Label3->text(), "ｼﾞｬﾝﾌﾟ");
-    EXPECT_EQ(jump.Button1->geometry(), QRect(216, 8, 61, 20));
-    EXPECT_EQ(jump.DateTimePicker1->geometry(), QRect(8, 32, 186, 20));
+    TJumpDialog& jump = program->JumpDialog();
+    EXPECT_EQ(JumpCaption(jump)->text(), "ｼﾞｬﾝﾌﾟ");
+    EXPECT_EQ(JumpButton(jump)->geometry(), QRect(216, 8, 61, 20));
+    EXPECT_EQ(DatePicker(jump)->geometry(), QRect(8, 32, 186, 20));
     script.Act([&](QDialog&) {
-        jump.DateTimePicker1->setDate(QDate(1995, 1, 17));
-        QTest::mouseClick(jump.Label3, Qt::LeftButton);
+        DatePicker(jump)->setDate(QDate(1995, 1, 17));
+        QTest::mouseClick(JumpCaption(jump), Qt::LeftButton);
     });
-    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QTest::mouseClick(GoToDateButton(*form), Qt::LeftButton);
     EXPECT_EQ(Views(), Same("1995-1-17"));
 }
 
 TEST_F(JumpDialog, BothPickersMarkTheHolidaysOfTheMonthView) {
     for (QDateEdit* picker :
-         {program->Form3().DateTimePicker1, Control<QDateEdit>(program->EntryDialog(), "DatePicker")}) {
+         {DatePicker(program->JumpDialog()), Control<QDateEdit>(program->EntryDialog(), "DatePicker")}) {
         QCalendarWidget* calendar = picker->calendarWidget();
         calendar->setCurrentPage(2027, 2);
         // 建国記念の日 and 天皇誕生日; the day after is an ordinary Wednesday.
@@ -202,58 +202,58 @@ struct ListScroll : ProgramHarness {
         WriteFile("yotei.dat", text);
         WriteFile("Kuralo.ini", "[NetWork]\r\nLocal=1\r\n");
         Create();
-        form->FormActivate();
+        form->Activate();
     }
     // The top line of the list and the one above it.
-    std::string Top() const { return Line(form->ListBox1->TopIndex()); }
-    std::string AboveTop() const { return Line(form->ListBox1->TopIndex() - 1); }
+    std::string Top() const { return Line(ScheduleList(*form)->TopIndex()); }
+    std::string AboveTop() const { return Line(ScheduleList(*form)->TopIndex() - 1); }
     std::string Line(int i) const {
-        return i >= 0 && i < form->ListBox1->Count() ? form->ListBox1->Strings(i) : "none";
+        return i >= 0 && i < ScheduleList(*form)->Count() ? ScheduleList(*form)->Strings(i) : "none";
     }
 };
 
 }  // namespace
 
 TEST_F(ListScroll, TheListOpensAndFollowsAtTheShownDaysFirstLine) {
-    ASSERT_GT(form->ListBox1->Count(), 400);
+    ASSERT_GT(ScheduleList(*form)->Count(), 400);
     // Nothing on the 11th: the next day's first line.
     EXPECT_EQ(Top(), S(u8"2001年04月14日[A]"));
     EXPECT_EQ(AboveTop(), S(u8"2001年04月10日[B]"));
 
-    QTest::mouseClick(form->Button5, Qt::LeftButton);  // >> : 11 May
+    QTest::mouseClick(NextMonthButton(*form), Qt::LeftButton);  // >> : 11 May
     EXPECT_EQ(Top(), S(u8"2001年05月11日[A]"));
     EXPECT_EQ(AboveTop(), S(u8"2001年05月10日[B]"));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);  // <
+    QTest::mouseClick(PrevDayButton(*form), Qt::LeftButton);  // <
     EXPECT_EQ(Top(), S(u8"2001年05月10日[A]"));
 
     // A click in the week strip or the month view moves the month view.
-    form->WeeklyCalendar1->SetJuliusDay(DateToJulius(2001, 2, 3));
+    WeekView(*form)->SetJuliusDay(DateToJulius(2001, 2, 3));
     EXPECT_EQ(Top(), S(u8"2001年02月03日[A]"));
-    form->MonthlyCalendar1->SetDate(2001, 1, 1);
+    MonthView(*form)->SetDate(2001, 1, 1);
     EXPECT_EQ(Top(), S(u8"2001年01月01日[A]"));
-    EXPECT_EQ(form->ListBox1->TopIndex(), 0);
+    EXPECT_EQ(ScheduleList(*form)->TopIndex(), 0);
 
     // The jump dialog.
-    TForm3& jump = program->Form3();
+    TJumpDialog& jump = program->JumpDialog();
     script.Act([&](QDialog&) {
-        jump.DateTimePicker1->setDate(QDate(2001, 7, 20));
-        QTest::keyClick(jump.DateTimePicker1, Qt::Key_Return);
+        DatePicker(jump)->setDate(QDate(2001, 7, 20));
+        QTest::keyClick(DatePicker(jump), Qt::Key_Return);
     });
-    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QTest::mouseClick(GoToDateButton(*form), Qt::LeftButton);
     EXPECT_EQ(Top(), S(u8"2001年07月20日[A]"));
 
     // After the last line: the end of the list is shown.
-    form->MonthlyCalendar1->SetDate(2001, 12, 24);
-    const int last = form->ListBox1->Count() - 1;
-    EXPECT_TRUE(form->ListBox1->viewport()->rect().contains(form->ListBox1->LineRect(last)));
-    EXPECT_GT(form->ListBox1->TopIndex(), 0);
+    MonthView(*form)->SetDate(2001, 12, 24);
+    const int last = ScheduleList(*form)->Count() - 1;
+    EXPECT_TRUE(ScheduleList(*form)->viewport()->rect().contains(ScheduleList(*form)->LineRect(last)));
+    EXPECT_GT(ScheduleList(*form)->TopIndex(), 0);
 }
 
 TEST_F(ListScroll, AJumpFromAListLineLeavesTheListWhereItIs) {
-    form->MonthlyCalendar1->SetDate(2001, 3, 1);
-    const int top = form->ListBox1->TopIndex();
-    form->ListBox1->SetItemIndex(top + 5);  // 3 March
-    form->N1Click();
-    EXPECT_EQ(form->MonthlyCalendar1->Day(), 3);
-    EXPECT_EQ(form->ListBox1->TopIndex(), top);
+    MonthView(*form)->SetDate(2001, 3, 1);
+    const int top = ScheduleList(*form)->TopIndex();
+    ScheduleList(*form)->SetItemIndex(top + 5);  // 3 March
+    form->JumpToEntryDate();
+    EXPECT_EQ(MonthView(*form)->Day(), 3);
+    EXPECT_EQ(ScheduleList(*form)->TopIndex(), top);
 }

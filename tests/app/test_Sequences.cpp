@@ -15,8 +15,8 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "app/Form1.h"
-#include "app/Form3.h"
+#include "app/MainWindow.h"
+#include "app/JumpDialog.h"
 #include "app/Fortune.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
@@ -55,7 +55,7 @@ struct Sequences : ProgramHarness {
     void Create(const TempFolder* folder = nullptr) {
         ProgramHarness::Create(folder);
         closed = 0;
-        QObject::connect(form, &TForm1::Closed, [this] { ++closed; });
+        QObject::connect(form, &TMainWindow::Closed, [this] { ++closed; });
     }
     void CreateWithIni(const std::string& ini) {
         WriteFile("Kuralo.ini", ini);
@@ -78,22 +78,22 @@ TEST_F(Sequences, FirstStartShowsTheSettingsDialogAndGoesOnWithItsDefaults) {
     script.Act([&](QDialog& d) {
         seen.Shown = &d == &Settings() && d.isVisible();
         // The window behind the dialog is whole: title text centred, title buttons shown.
-        seen.TitleButtons = form->RgnBtn1->isVisibleTo(form) && form->RgnBtn3->isVisibleTo(form);
-        seen.Title = form->Label1->pos();
+        seen.TitleButtons = CloseButton(*form)->isVisibleTo(form) && ToolbarToggleButton(*form)->isVisibleTo(form);
+        seen.Title = TitleLabel(*form)->pos();
         seen.PersonFile = FileExists(tmp.File("User.dat"));
         seen.Server = Control<QLineEdit>(Settings(), "ServerEdit")->text();
         seen.Port = Control<QLineEdit>(Settings(), "PortEdit")->text();
         seen.Local = Control<QCheckBox>(Settings(), "LocalModeCheck")->isChecked();
         QTest::mouseClick(Control<TLabel>(Settings(), "CloseCaption"), Qt::LeftButton);  // 終了: close without saving
     });
-    form->FormActivate();
+    form->Activate();
     TTCPClient* link = &program->Session().Sync().Client();
     const TTCPClient::TState state = link->State();
     link->Close();  // before any event: nothing listens on 901 here
     EXPECT_TRUE(seen.Shown);
     EXPECT_TRUE(seen.TitleButtons);
-    EXPECT_EQ(seen.Title, QPoint(form->Panel13->width() / 2 - form->Label1->width() / 2,
-                                 form->Panel13->height() / 2 - form->Label1->height() / 2));
+    EXPECT_EQ(seen.Title, QPoint(TitleStrip(*form)->width() / 2 - TitleLabel(*form)->width() / 2,
+                                 TitleStrip(*form)->height() / 2 - TitleLabel(*form)->height() / 2));
     EXPECT_TRUE(seen.PersonFile);
     EXPECT_EQ(seen.Server, "127.0.0.1");
     EXPECT_EQ(seen.Port, "901");
@@ -102,12 +102,12 @@ TEST_F(Sequences, FirstStartShowsTheSettingsDialogAndGoesOnWithItsDefaults) {
     EXPECT_NE(state, TTCPClient::TState::Idle);
     EXPECT_EQ(link->Host, "127.0.0.1");
     EXPECT_EQ(link->Port, "901");
-    EXPECT_EQ(form->StatusBar1->PanelText(0), "サーバー 127.0.0.1:901 に接続中…");
+    EXPECT_EQ(StatusBar(*form)->PanelText(0), "サーバー 127.0.0.1:901 に接続中…");
     EXPECT_EQ(ReadWholeFile(tmp.File("User.dat")), "");
     EXPECT_FALSE(FileExists(tmp.File("Kuralo.ini")));
-    EXPECT_TRUE(form->RgnBtn1->isVisibleTo(form));
-    EXPECT_TRUE(form->Panel6->isVisibleTo(form));
-    EXPECT_TRUE(form->MonthlyCalendar1->ShowRokuyo());
+    EXPECT_TRUE(CloseButton(*form)->isVisibleTo(form));
+    EXPECT_TRUE(ClockColumn(*form)->isVisibleTo(form));
+    EXPECT_TRUE(MonthView(*form)->ShowRokuyo());
 
     // Closed without saving: the first write is the exit's.
     form->move(70, 80);
@@ -118,16 +118,16 @@ TEST_F(Sequences, FirstStartShowsTheSettingsDialogAndGoesOnWithItsDefaults) {
 
 TEST_F(Sequences, TheFirstShowPlacesTheWindowBeforeAnythingIsDrawn) {
     Create();
-    const int title = form->Label1->x(), right = form->Button5->x();
+    const int title = TitleLabel(*form)->x(), right = NextMonthButton(*form)->x();
     form->show();  // no event processed yet: nothing painted, no activation
     EXPECT_FALSE(form->Activated());
-    EXPECT_NE(form->Label1->x(), title);
-    EXPECT_EQ(form->Label1->x(), form->Panel13->width() / 2 - form->Label1->width() / 2);
-    EXPECT_NE(form->Button5->x(), right);
-    EXPECT_EQ(form->Button5->x(), form->Panel5->width() - form->Button5->width());
-    EXPECT_EQ(form->Button4->x(), form->Panel5->width() - 2 * form->Button4->width());
-    for (QWidget* b : {static_cast<QWidget*>(form->RgnBtn1), static_cast<QWidget*>(form->RgnBtn2),
-                       static_cast<QWidget*>(form->RgnBtn3)})
+    EXPECT_NE(TitleLabel(*form)->x(), title);
+    EXPECT_EQ(TitleLabel(*form)->x(), TitleStrip(*form)->width() / 2 - TitleLabel(*form)->width() / 2);
+    EXPECT_NE(NextMonthButton(*form)->x(), right);
+    EXPECT_EQ(NextMonthButton(*form)->x(), MonthCaption(*form)->width() - NextMonthButton(*form)->width());
+    EXPECT_EQ(NextDayButton(*form)->x(), MonthCaption(*form)->width() - 2 * NextDayButton(*form)->width());
+    for (QWidget* b : {static_cast<QWidget*>(CloseButton(*form)), static_cast<QWidget*>(ShadeButton(*form)),
+                       static_cast<QWidget*>(ToolbarToggleButton(*form))})
         EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
     form->hide();
 }
@@ -139,20 +139,20 @@ TEST_F(Sequences, AFailingStepIsReportedAndTheNextStepsStillRun) {
     ASSERT_TRUE(ForceDirectories(tmp.File("User.dat")));  // a folder in its place: no file can be written
     CreateWithIni("[NetWork]\r\nServer=127.0.0.1\r\nPort=1\r\nTokei=0\r\nRokuyou=0\r\n");
     script.Press();
-    form->FormActivate();
+    form->Activate();
     TTCPClient* link = &program->Session().Sync().Client();
     const TTCPClient::TState state = link->State();
     link->Close();  // before any event
     ASSERT_EQ(script.Texts().size(), 1);
     EXPECT_TRUE(script.Texts()[0].contains("User.dat")) << script.Texts()[0].toStdString();
-    EXPECT_FALSE(form->MonthlyCalendar1->ShowRokuyo());  // the settings were read
-    EXPECT_TRUE(form->Panel6->isHidden());
+    EXPECT_FALSE(MonthView(*form)->ShowRokuyo());  // the settings were read
+    EXPECT_TRUE(ClockColumn(*form)->isHidden());
     EXPECT_NE(state, TTCPClient::TState::Idle);  // and the link opened with them
     EXPECT_EQ(link->Port, "1");
-    EXPECT_FALSE(form->Panel9->Caption().isEmpty());
-    EXPECT_TRUE(form->RgnBtn1->isVisibleTo(form));
-    EXPECT_TRUE(form->RgnBtn2->isVisibleTo(form));
-    EXPECT_TRUE(form->RgnBtn3->isVisibleTo(form));
+    EXPECT_FALSE(FortunePanel(*form)->Caption().isEmpty());
+    EXPECT_TRUE(CloseButton(*form)->isVisibleTo(form));
+    EXPECT_TRUE(ShadeButton(*form)->isVisibleTo(form));
+    EXPECT_TRUE(ToolbarToggleButton(*form)->isVisibleTo(form));
 }
 
 TEST_F(Sequences, ActivationRunsOnceAfterTheFirstShow) {
@@ -161,20 +161,20 @@ TEST_F(Sequences, ActivationRunsOnceAfterTheFirstShow) {
     EXPECT_FALSE(form->Activated());
     form->show();
     ASSERT_TRUE(WaitUntil([&] { return form->Activated(); }));
-    EXPECT_EQ(form->StatusBar1->PanelText(0), "ローカルで利用します。");
+    EXPECT_EQ(StatusBar(*form)->PanelText(0), "ローカルで利用します。");
     EXPECT_EQ(ReadWholeFile(tmp.File("User.dat")), S(u8"山田\r\n"));  // an existing person list stays
-    form->Panel9->SetCaption("x");
+    FortunePanel(*form)->SetCaption("x");
     form->hide();
     form->show();
-    form->FormActivate();
+    form->Activate();
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->Panel9->Caption(), "x");
+    EXPECT_EQ(FortunePanel(*form)->Caption(), "x");
 }
 
 TEST_F(Sequences, AStartWithSettingsTakesThePositionAndEverySetting) {
     CreateWithIni("[NetWork]\r\nServer=srv.example\r\nLocal=1\r\nTokei=0\r\nRokuyou=0\r\nSkin=1\r\nSkinPath=" +
                   S(u8"/tmp/スキン") + "\r\n[Tansyuku]\r\n1=" + S(u8"休暇") + "\r\n[Window]\r\nPos.X=-20\r\nPos.Y=33\r\n");
-    form->FormActivate();
+    form->Activate();
     EXPECT_EQ(script.Log().size(), 0u);
     EXPECT_EQ(form->pos(), QPoint(-20, 33));  // nothing clamps it
     const TSettingsValues& v = program->Settings();
@@ -194,22 +194,22 @@ TEST_F(Sequences, AStartWithSettingsTakesThePositionAndEverySetting) {
         EXPECT_EQ(Control<QLineEdit>(Settings(), "SkinFolderEdit")->text(), "/tmp/スキン");
         EXPECT_EQ(Control<QLineEdit>(Settings(), "ShortcutEdit1")->text(), "休暇");
     });
-    form->ToolbarButton972->click();
+    SettingsButton(*form)->click();
     EXPECT_EQ(script.Pending(), 0);
-    EXPECT_FALSE(form->MonthlyCalendar1->ShowRokuyo());
-    EXPECT_EQ(form->StatusBar1->PanelText(0), "ローカルで利用します。");
+    EXPECT_FALSE(MonthView(*form)->ShowRokuyo());
+    EXPECT_EQ(StatusBar(*form)->PanelText(0), "ローカルで利用します。");
     EXPECT_EQ(program->Session().Sync().Client().State(), TTCPClient::TState::Idle);
     // The clock column is hidden and the list widens into its place; the
     // fortune is drawn all the same.
-    EXPECT_TRUE(form->Panel6->isHidden());
-    Realign(form->Panel12);
-    EXPECT_EQ(form->Panel3->geometry().right(), form->Panel12->width() - 1);
-    EXPECT_FALSE(form->Panel9->Caption().isEmpty());
+    EXPECT_TRUE(ClockColumn(*form)->isHidden());
+    Realign(BodyPanel(*form));
+    EXPECT_EQ(ListPanel(*form)->geometry().right(), BodyPanel(*form)->width() - 1);
+    EXPECT_FALSE(FortunePanel(*form)->Caption().isEmpty());
 }
 
 TEST_F(Sequences, CloseWritesSkinAndPositionAndTheNextStartUsesThem) {
     CreateWithIni(kLocalIni);
-    form->FormActivate();
+    form->Activate();
     form->move(50, 60);
     form->ToggleShade();  // rolled up to the title
     ASSERT_EQ(form->height(), 23);
@@ -223,7 +223,7 @@ TEST_F(Sequences, CloseWritesSkinAndPositionAndTheNextStartUsesThem) {
     EXPECT_EQ(Ini(tmp), "[NetWork]\r\nLocal=1\r\n[Skin]\r\nPath=Night\r\n[Window]\r\nPos.X=50\r\nPos.Y=60\r\n");
 
     Create();
-    form->FormActivate();
+    form->Activate();
     EXPECT_EQ(form->pos(), QPoint(50, 60));
     EXPECT_EQ(form->height(), 423);  // the full window, not the rolled-up one
 }
@@ -235,13 +235,13 @@ TEST_F(Sequences, TheTrayExitWritesTwiceWithTheSameResultAsOneClose) {
         const TempFolder& folder = way ? other : tmp;
         WriteFileAtomic(folder.File("Kuralo.ini"), kLocalIni);
         Create(&folder);
-        form->FormActivate();
+        form->Activate();
         form->move(12, 34);
         SkinFixture::WriteSkin(folder.Path(), "Spring", 1);
         Control<QComboBox>(program->SkinDialog(), "SkinNameBox")->setEditText("Spring");
         program->SkinDialog().ApplySkin();
         if (way == 0)
-            form->Exit1->trigger();
+            TrayExitAction(*form)->trigger();
         else
             form->close();
         EXPECT_EQ(closed, 1);
@@ -255,12 +255,12 @@ TEST_F(Sequences, AFailedWriteAtExitIsShownAndTheProgramStillEnds) {
     for (bool byExit : {false, true}) {
         SCOPED_TRACE(byExit ? "exit" : "close");
         CreateWithIni(kLocalIni);
-        form->FormActivate();
+        form->Activate();
         ASSERT_EQ(::chmod(tmp.File("Kuralo.ini").c_str(), 0444), 0);
         const auto shown = script.Log().size();
         script.Press();
         if (byExit)
-            form->Exit1->trigger();
+            TrayExitAction(*form)->trigger();
         else
             form->close();
         EXPECT_EQ(closed, 1);
@@ -274,14 +274,14 @@ TEST_F(Sequences, AFailedWriteAtExitIsShownAndTheProgramStillEnds) {
 
 TEST_F(Sequences, TheFortunePanelShowsTheWordAndOneRowOfTheMessage) {
     CreateWithIni(kLocalIni);
-    form->FormActivate();
+    form->Activate();
     TFortune expected;
-    EXPECT_EQ(form->Panel9->Caption().toStdString(), expected.DrawWord());
+    EXPECT_EQ(FortunePanel(*form)->Caption().toStdString(), expected.DrawWord());
     // Colour, item and sentence of one row.
     expected.Randomize(TFortuneDraw::Message);
     const uint32_t row = expected.Random(15);
     script.Press();
-    QTest::mouseDClick(form->Panel9, Qt::LeftButton, {}, QPoint(40, 60));
+    QTest::mouseDClick(FortunePanel(*form), Qt::LeftButton, {}, QPoint(40, 60));
     ASSERT_EQ(script.Texts().size(), 1);
     // One line break between lines, not the message's LF CR (an empty line each).
     std::string shown = FortuneMessage(row, row, row);
@@ -289,7 +289,7 @@ TEST_F(Sequences, TheFortunePanelShowsTheWordAndOneRowOfTheMessage) {
     EXPECT_EQ(script.Texts()[0].toStdString(), shown);
     EXPECT_EQ(script.Texts()[0].count('\n'), 5);
     // Its header has no double click of its own.
-    QTest::mouseDClick(form->Panel10, Qt::LeftButton, {}, QPoint(40, 8));
+    QTest::mouseDClick(FortuneCaption(*form), Qt::LeftButton, {}, QPoint(40, 8));
     EXPECT_EQ(script.Texts().size(), 1);
 }
 
@@ -304,11 +304,11 @@ TEST_F(Sequences, TheFortuneIsTheDaysForOnePerson) {
     const auto start = [&] {
         program.reset();
         CreateWithIni(kLocalIni);
-        form->Fortune1.User = "yamada";
-        form->FormActivate();
+        form->Fortune().User = "yamada";
+        form->Activate();
         script.Press();
-        QTest::mouseDClick(form->Panel9, Qt::LeftButton, {}, QPoint(40, 60));
-        return std::pair(form->Panel9->Caption(), script.Texts().last());
+        QTest::mouseDClick(FortunePanel(*form), Qt::LeftButton, {}, QPoint(40, 60));
+        return std::pair(FortunePanel(*form)->Caption(), script.Texts().last());
     };
     const auto first = start();
     now->store(at(23) + minutes(59));
@@ -319,10 +319,10 @@ TEST_F(Sequences, TheFortuneIsTheDaysForOnePerson) {
     other.User = "yamada";
     for (int day = 1; other.DrawWord() == first.first.toStdString(); ++day) now->store(at(24 * day));
     const std::string next = other.DrawWord();
-    QSignalSpy fired(form->TodayTimer, &QTimer::timeout);
-    form->TodayTimer->start(0);
+    QSignalSpy fired(TodayTimer(*form), &QTimer::timeout);
+    TodayTimer(*form)->start(0);
     ASSERT_TRUE(fired.wait());
-    EXPECT_EQ(form->Panel9->Caption().toStdString(), next);
+    EXPECT_EQ(FortunePanel(*form)->Caption().toStdString(), next);
 }
 
 TEST_F(Sequences, AScheduleLineThatDoesNotReadIsReportedAndNeverLost) {
@@ -331,16 +331,16 @@ TEST_F(Sequences, AScheduleLineThatDoesNotReadIsReportedAndNeverLost) {
     WriteFileAtomic(tmp.File("yotei.dat"), a + "\r\n" + bad + "\r\n" + b + "\r\n");
     CreateWithIni(kLocalIni);
     script.Press();
-    form->FormActivate();
+    form->Activate();
     ASSERT_EQ(script.Texts().size(), 1);
     EXPECT_TRUE(script.Texts()[0].startsWith("yotei.dat の 2 行目を読めません（'xx' は整数ではありません）"))
         << script.Texts()[0].toStdString();
     auto views = [&] { return CalendarViews(); };
     EXPECT_EQ(views(), std::vector<std::string>(3, a + "\r\n" + bad + "\r\n" + b + "\r\n"));
-    EXPECT_EQ(form->ListBox1->Count(), 3);
+    EXPECT_EQ(ScheduleList(*form)->Count(), 3);
     // The calendars show every line but the bad one, all three of them.
     for (TCustomCalendarEx* view : std::initializer_list<TCustomCalendarEx*>{
-             form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1}) {
+             MonthView(*form), WeekView(*form), DayView(*form)}) {
         EXPECT_TRUE(view->GetDayKinds(2001, 4, 5) & dkSpecialDay) << view->objectName().toStdString();
         EXPECT_TRUE(view->GetDayKinds(2001, 4, 20) & dkSpecialDay) << view->objectName().toStdString();
     }
@@ -349,13 +349,13 @@ TEST_F(Sequences, AScheduleLineThatDoesNotReadIsReportedAndNeverLost) {
     program->Session().Store().Add(c);
     program->Session().Document().Save();
     EXPECT_EQ(ReadWholeFile(tmp.File("yotei.dat")), a + "\r\n" + bad + "\r\n" + b + "\r\n" + c + "\r\n");
-    EXPECT_EQ(form->ListBox1->Count(), 4);
-    ASSERT_TRUE(program->Session().Store().RemoveListLine(form->ListBox1->Strings(0)));  // A
+    EXPECT_EQ(ScheduleList(*form)->Count(), 4);
+    ASSERT_TRUE(program->Session().Store().RemoveListLine(ScheduleList(*form)->Strings(0)));  // A
     program->Session().Document().Save();
     const std::string rest = bad + "\r\n" + b + "\r\n" + c + "\r\n";
     EXPECT_EQ(ReadWholeFile(tmp.File("yotei.dat")), rest);
     EXPECT_EQ(views(), std::vector<std::string>(3, rest));
-    EXPECT_EQ(form->ListBox1->Count(), 3);
+    EXPECT_EQ(ScheduleList(*form)->Count(), 3);
     EXPECT_EQ(script.Texts().size(), 1);  // reported once, at the start
 }
 
@@ -367,12 +367,12 @@ TEST_F(Sequences, HolidayDatReplacesTheBuiltInHolidaysAndNamesItsBadLine) {
     WriteFileAtomic(tmp.File("Holiday.dat"), office + "\r\n" + bad + "\r\n" + newYear + "\r\n");
     CreateWithIni(kLocalIni);
     script.Press();
-    form->FormActivate();
+    form->Activate();
     ASSERT_EQ(script.Texts().size(), 1);
     EXPECT_TRUE(script.Texts()[0].startsWith("Holiday.dat の 2 行目を読めません（'x' は整数ではありません）"))
         << script.Texts()[0].toStdString();
     for (TCustomCalendarEx* view : std::initializer_list<TCustomCalendarEx*>{
-             form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1}) {
+             MonthView(*form), WeekView(*form), DayView(*form)}) {
         const std::string name = view->objectName().toStdString();
         EXPECT_EQ(&view->Holidays(), &program->Holidays()) << name << ": the program's one calendar";
         EXPECT_EQ(view->Holidays().Lines(), (std::vector<std::string>{office, newYear})) << name;
@@ -383,7 +383,7 @@ TEST_F(Sequences, HolidayDatReplacesTheBuiltInHolidaysAndNamesItsBadLine) {
     }
     // The date pickers' months mark the same days.
     for (QDateEdit* picker :
-         {Control<QDateEdit>(program->EntryDialog(), "DatePicker"), program->Form3().DateTimePicker1}) {
+         {Control<QDateEdit>(program->EntryDialog(), "DatePicker"), DatePicker(program->JumpDialog())}) {
         QCalendarWidget* month = picker->calendarWidget();
         month->setCurrentPage(2001, 12);
         EXPECT_EQ(month->dateTextFormat(QDate(2001, 12, 28)).foreground().color(), QColor(Qt::red));
@@ -391,16 +391,16 @@ TEST_F(Sequences, HolidayDatReplacesTheBuiltInHolidaysAndNamesItsBadLine) {
         EXPECT_FALSE(month->dateTextFormat().contains(QDate(2001, 11, 23)));
     }
     // Reported once: a second activation says nothing.
-    form->FormActivate();
+    form->Activate();
     EXPECT_EQ(script.Texts().size(), 1);
 }
 
 TEST_F(Sequences, WithoutHolidayDatTheViewsHoldTheBuiltInHolidays) {
     CreateWithIni(kLocalIni);
-    form->FormActivate();
+    form->Activate();
     EXPECT_EQ(program->Holidays().Lines(), DefaultHolidayLines());
     for (TCustomCalendarEx* view : std::initializer_list<TCustomCalendarEx*>{
-             form->MonthlyCalendar1, form->WeeklyCalendar1, form->DailyCalendar1})
+             MonthView(*form), WeekView(*form), DayView(*form)})
         EXPECT_EQ(&view->Holidays(), &program->Holidays()) << view->objectName().toStdString();
     EXPECT_EQ(script.Texts().size(), 0);
 }

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "platform/base/Files.h"
 #include "platform/widgets/ProListBox.h"
@@ -31,12 +31,12 @@ TEST_F(StartFiles, ANulByteIsReportedByLineAndNothingIsLost) {
     WriteFile("Kuralo.ini", kLocal);
     Create();
     script.Press();
-    form->FormActivate();
+    form->Activate();
     ASSERT_EQ(script.Texts().size(), 1);
     EXPECT_TRUE(script.Texts()[0].contains(QStringLiteral("yotei.dat の 5 行目に NUL 文字があります")))
         << script.Texts()[0].toStdString();
     EXPECT_TRUE(script.Texts()[0].contains(QStringLiteral("User.dat の 2 行目に NUL 文字があります")));
-    EXPECT_EQ(form->ListBox1->Count(), 10);
+    EXPECT_EQ(ScheduleList(*form)->Count(), 10);
     // A change saves every line, the damaged one included.
     program->Session().Store().Add(MakeEntryLine(2001, 4, 11, "e11"));
     program->Session().Document().Save();
@@ -79,7 +79,7 @@ TEST_F(StartFiles, ASkinNameLeadingOutOfTheSkinFolderIsRefused) {
         const int before = static_cast<int>(script.Texts().size());
         script.Press();
         TProgram p(folder);
-        p.Form1().FormActivate();
+        p.MainWindow().Activate();
         ASSERT_GT(script.Texts().size(), before);
         EXPECT_TRUE(script.Texts()[before].contains(QStringLiteral("はスキン名に使えません")))
             << script.Texts()[before].toStdString();
@@ -88,8 +88,8 @@ TEST_F(StartFiles, ASkinNameLeadingOutOfTheSkinFolderIsRefused) {
 }
 
 // Whether enough of the window's title strip lies on a screen to take hold of it.
-bool TitleStripReachable(const TForm1& form) {
-    const QRect title(form.pos(), QSize(form.width(), form.Panel13->height()));
+bool TitleStripReachable(const TMainWindow& form) {
+    const QRect title(form.pos(), QSize(form.width(), TitleStrip(form)->height()));
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect on = title & screen->availableGeometry();
         if (on.width() >= 100 && on.height() == title.height()) return true;
@@ -105,7 +105,7 @@ TEST_F(StartFiles, ARestoredPositionKeepsTheTitleStripOnAScreen) {
     program.reset();
     WriteFile("Kuralo.ini", "[NetWork]\r\nLocal=1\r\n[Window]\r\nPos.X=2000000000\r\nPos.Y=-2000000000\r\n");
     Create();
-    form->FormActivate();
+    form->Activate();
     EXPECT_TRUE(TitleStripReachable(*form)) << form->pos().x() << "," << form->pos().y();
 }
 

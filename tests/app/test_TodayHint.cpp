@@ -31,7 +31,7 @@ struct TodayHint : ProgramHarness {
         WriteFile("yotei.dat", yotei);
         Create();
     }
-    QString Hint() const { return form->IconTray1->Hint(); }
+    QString Hint() const { return Tray(*form)->Hint(); }
 };
 
 const QString kHead11 = QStringLiteral("くらろん！ 今日 2001年04月11日 の予定\n");
@@ -56,7 +56,7 @@ TEST_F(TodayHint, MovesOnToTheNewDayAtMidnight) {
     Start({MakeEntryLine(2001, 4, 11, "today"), MakeEntryLine(2001, 4, 12, "tomorrow")});
     EXPECT_EQ(Hint(), kHead11 + QStringLiteral("[today]"));
     // Aimed at midnight, not a poll.
-    QTimer* timer = form->TodayTimer;
+    QTimer* timer = TodayTimer(*form);
     EXPECT_TRUE(timer->isActive());
     EXPECT_LE(timer->remainingTime(), 152);
 

@@ -16,10 +16,10 @@ namespace {
 class ProbeCalendar : public TCustomCalendarEx {
 public:
     ProbeCalendar() {
-        OnDayChange = [this](QObject* sender, int32_t y, uint8_t m, uint8_t d) {
-            EXPECT_EQ(sender, this);
+        connect(this, &TCustomCalendarEx::dayChanged, this, [this](int32_t y, uint8_t m, uint8_t d) {
+            EXPECT_EQ(sender(), this);
             log.push_back("change " + std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d));
-        };
+        });
     }
     void UpdateBuffer() override {
         TCustomCalendarEx::UpdateBuffer();
@@ -300,7 +300,7 @@ TEST_F(CalendarBase, ArrowsStayWithTheControlAndTabLeaves) {
 
 TEST_F(CalendarBase, KeyPressEventsCarryTheCharacter) {
     std::vector<int> chars;
-    cal->OnKeyPress = [&](QObject*, char& key) { chars.push_back(key); };
+    QObject::connect(cal.get(), &TCustomCalendarEx::keyTyped, [&](char& key) { chars.push_back(key); });
     QTest::keyClick(cal.get(), Qt::Key_Escape);
     QTest::keyClick(cal.get(), Qt::Key_A);
     QTest::keyClick(cal.get(), Qt::Key_Right);  // no character
@@ -310,9 +310,10 @@ TEST_F(CalendarBase, KeyPressEventsCarryTheCharacter) {
 TEST_F(CalendarBase, ClickAndDoubleClickEvents) {
     int clicks = 0, doubles = 0;
     std::vector<QPoint> downs;
-    cal->OnClick = [&](QObject*) { ++clicks; };
-    cal->OnDblClick = [&](QObject*) { ++doubles; };
-    cal->OnMouseDown = [&](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) { downs.emplace_back(x, y); };
+    QObject::connect(cal.get(), &TCustomCalendarEx::clicked, [&] { ++clicks; });
+    QObject::connect(cal.get(), &TCustomCalendarEx::doubleClicked, [&] { ++doubles; });
+    QObject::connect(cal.get(), &TCustomCalendarEx::mousePressed,
+                     [&](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) { downs.emplace_back(x, y); });
     cal->SetClientEdge(true);
     QTest::mouseClick(cal.get(), Qt::LeftButton, {}, QPoint(10, 20));
     QTest::mouseClick(cal.get(), Qt::RightButton, {}, QPoint(10, 20));

@@ -322,12 +322,12 @@ TEST_F(Monthly, OffTheScreenItDrawsOnceWhenAskedOrShown) {
 
 TEST_F(Monthly, DayChangeFiresAfterTheNewDayIsDrawn) {
     int fired = 0;
-    cal->OnDayChange = [&](QObject*, int32_t y, uint8_t m, uint8_t d) {
+    QObject::connect(cal.get(), &TCustomCalendarEx::dayChanged, [&](int32_t y, uint8_t m, uint8_t d) {
         ++fired;
         EXPECT_EQ(std::make_tuple(y, int(m), int(d)), std::make_tuple(2001, 5, 2));
         const QRect r = RectOf(*cal, J(2001, 5, 2));
         EXPECT_EQ(cal->Buffer().pixel(r.topLeft()), Rgb(clBlack)) << "already inverted";
-    };
+    });
     cal->SetDate(2001, 5, 2);
     cal->SetDate(2001, 5, 2);
     EXPECT_EQ(fired, 1);
@@ -358,8 +358,8 @@ TEST_F(MonthlyClicks, LastPixelColumnSelectsColumnSix) {
 
 TEST_F(MonthlyClicks, HeaderOnlyFiresMouseDown) {
     int downs = 0, changes = 0;
-    cal->OnMouseDown = [&](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { ++downs; };
-    cal->OnDayChange = [&](QObject*, int32_t, uint8_t, uint8_t) { ++changes; };
+    QObject::connect(cal.get(), &TCustomCalendarEx::mousePressed, [&] { ++downs; });
+    QObject::connect(cal.get(), &TCustomCalendarEx::dayChanged, [&] { ++changes; });
     Click(100, 24);
     EXPECT_EQ(downs, 1);
     EXPECT_EQ(changes, 0);
@@ -387,12 +387,12 @@ TEST_P(MonthlyKeys, MoveThenEvent) {
     auto cal = MakeCalendar<TMonthlyCalendar>(210, 210);
     cal->SetDate(c.y, c.m, c.d);
     int events = 0;
-    cal->OnKeyDown = [&](QObject*, int& key, Qt::KeyboardModifiers) {
+    QObject::connect(cal.get(), &TCustomCalendarEx::keyDown, [&](int& key, Qt::KeyboardModifiers) {
         ++events;
         EXPECT_EQ(key, c.key);
         EXPECT_EQ(Ymd(*cal), std::make_tuple(c.ey, c.em, c.ed)) << "moved before the event";
         key = 0;  // too late to cancel
-    };
+    });
     QTest::keyClick(cal.get(), c.key);
     EXPECT_EQ(events, 1);
     EXPECT_EQ(Ymd(*cal), std::make_tuple(c.ey, c.em, c.ed));

@@ -206,7 +206,7 @@ TEST_F(Weekly, ClicksPickTheRowAndKeepTheWeek) {
     cal->resize(204, 77);  // client 200 x 73
     QApplication::processEvents();
     int downs = 0;
-    cal->OnMouseDown = [&](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { ++downs; };
+    QObject::connect(cal.get(), &TCustomCalendarEx::mousePressed, [&] { ++downs; });
 
     QTest::mouseClick(cal.get(), Qt::LeftButton, {}, QPoint(50, 2 + 72));
     EXPECT_EQ(Ymd(*cal), std::make_tuple(2001, 4, 14));
@@ -226,10 +226,10 @@ TEST_P(WeeklyKeys, EventThenMove) {
     auto cal = MakeCalendar<TWeeklyCalendar>(200, 73);
     cal->SetDate(c.y, c.m, c.d);
     int events = 0;
-    cal->OnKeyDown = [&](QObject*, int&, Qt::KeyboardModifiers) {
+    QObject::connect(cal.get(), &TCustomCalendarEx::keyDown, [&] {
         ++events;
         EXPECT_EQ(Ymd(*cal), std::make_tuple(c.y, c.m, c.d)) << "the event comes before the move";
-    };
+    });
     QTest::keyClick(cal.get(), c.key);
     EXPECT_EQ(events, 1);
     EXPECT_EQ(Ymd(*cal), std::make_tuple(c.ey, c.em, c.ed));
@@ -245,12 +245,13 @@ INSTANTIATE_TEST_SUITE_P(Weekly, WeeklyKeys, ::testing::Values(
     CaseName);
 
 TEST_F(Weekly, KeyDownHandlerCanCancelTheMove) {
-    cal->OnKeyDown = [](QObject*, int& key, Qt::KeyboardModifiers) { key = 0; };
+    const QMetaObject::Connection cancel =
+        QObject::connect(cal.get(), &TCustomCalendarEx::keyDown, [](int& key) { key = 0; });
     QTest::keyClick(cal.get(), Qt::Key_Down);
     EXPECT_EQ(Ymd(*cal), std::make_tuple(2001, 4, 11));
 
     // Up on the top row moves into the previous week's last row.
-    cal->OnKeyDown = nullptr;
+    QObject::disconnect(cancel);
     cal->SetDate(2001, 4, 8);
     QTest::keyClick(cal.get(), Qt::Key_Up);
     EXPECT_EQ(cal->FirstStripDay(), J(2001, 4, 1));
@@ -481,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(Daily, DailyNames, ::testing::Values(
 
 TEST_F(Daily, OnlyUpAndDownMove) {
     int events = 0;
-    cal->OnKeyDown = [&](QObject*, int&, Qt::KeyboardModifiers) { ++events; };
+    QObject::connect(cal.get(), &TCustomCalendarEx::keyDown, [&] { ++events; });
     for (auto key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown})
         QTest::keyClick(cal.get(), key);
     EXPECT_EQ(Ymd(*cal), std::make_tuple(2001, 4, 8));

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/Form1.h"
-#include "app/Form6.h"
+#include "app/MainWindow.h"
+#include "app/HistoryWindow.h"
 #include "app/Program.h"
 #include "net/Messages.h"
 #include "net/ServerLink.h"
@@ -24,6 +24,7 @@
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ProListBox.h"
+#include "platform/widgets/Toolbar97.h"
 #include "platform/widgets/SjisQt.h"
 #include "schedule/EntryLine.h"
 #include "session/ScheduleSession.h"
@@ -49,9 +50,9 @@ struct OfficeProgram {
     void Start(const std::string& password) {
         program.reset();
         program = std::make_unique<TProgram>(tmp.Path());
-        form = &program->Form1();
+        form = &program->MainWindow();
         if (!password.empty()) Account().SetPassword(password);
-        form->FormActivate();
+        form->Activate();
     }
     TScheduleSession& Session() const { return program->Session(); }
     TServerAccount& Account() const { return program->Session().Sync().Account(); }
@@ -60,7 +61,7 @@ struct OfficeProgram {
         return WaitUntil([&] { return Session().CanEdit() && !Session().Sync().Client().DataWaiting(); }, 10000);
     }
     std::string Store() const { return Session().Store().Text(); }
-    QString Status() const { return form->StatusBar1->PanelText(0); }
+    QString Status() const { return StatusBar(*form)->PanelText(0); }
     // Every file the program keeps, read whole.
     std::string Files() const {
         std::string all;
@@ -70,16 +71,16 @@ struct OfficeProgram {
     }
     TempFolder tmp;
     std::unique_ptr<TProgram> program;
-    TForm1* form = nullptr;
+    TMainWindow* form = nullptr;
 };
 
 std::string Entry(int day, const char8_t* text) { return MakeEntryLine(2026, 12, day, S(text)); }
 
 // The rows of a program's history window once they came: who and what.
-QStringList HistoryRows(TForm6& window) {
+QStringList HistoryRows(THistoryWindow& window) {
     QStringList rows;
-    for (int i = 0; i < window.ListView1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = window.ListView1->topLevelItem(i);
+    for (int i = 0; i < ChangeList(window)->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = ChangeList(window)->topLevelItem(i);
         rows << row->text(1) + " " + row->text(2) + " " + row->text(3) + " " + row->text(4);
     }
     return rows;
@@ -135,33 +136,33 @@ TEST_F(OfficePrograms, TwoProgramsEditOverTlsAndARemovedEntryComesBackFromTheHis
 
     // Sato's window: his own delete may come back, yamada's may not.
     sato.program->ShowHistory();
-    TForm6& satoWindow = *sato.program->Form6();
-    ASSERT_TRUE(WaitUntil([&] { return satoWindow.ListView1->topLevelItemCount() == 4; }));
+    THistoryWindow& satoWindow = *sato.program->HistoryWindow();
+    ASSERT_TRUE(WaitUntil([&] { return ChangeList(satoWindow)->topLevelItemCount() == 4; }));
     const QString e1Text = SjisToQString(*ListLineOf(e1)), e2Text = SjisToQString(*ListLineOf(e2));
     EXPECT_EQ(HistoryRows(satoWindow), QStringList({"yamada 削除 " + e2Text + " ", "sato 削除 " + e1Text + " ",
                                                      "yamada 追加  " + e2Text, "yamada 追加  " + e1Text}));
-    satoWindow.ListView1->setCurrentItem(satoWindow.ListView1->topLevelItem(0));
-    EXPECT_FALSE(satoWindow.Button2->isEnabled()) << "not his change, and he is no admin";
-    satoWindow.ListView1->setCurrentItem(satoWindow.ListView1->topLevelItem(2));
-    EXPECT_FALSE(satoWindow.Button2->isEnabled()) << "an add has nothing to bring back";
+    ChangeList(satoWindow)->setCurrentItem(ChangeList(satoWindow)->topLevelItem(0));
+    EXPECT_FALSE(RestoreButton(satoWindow)->isEnabled()) << "not his change, and he is no admin";
+    ChangeList(satoWindow)->setCurrentItem(ChangeList(satoWindow)->topLevelItem(2));
+    EXPECT_FALSE(RestoreButton(satoWindow)->isEnabled()) << "an add has nothing to bring back";
 
     // Yamada, an admin, brings back what sato removed.
     yamada.program->ShowHistory();
-    TForm6& window = *yamada.program->Form6();
-    ASSERT_TRUE(WaitUntil([&] { return window.ListView1->topLevelItemCount() == 4; }));
-    window.ListView1->setCurrentItem(window.ListView1->topLevelItem(1));
-    ASSERT_TRUE(window.Button2->isEnabled());
+    THistoryWindow& window = *yamada.program->HistoryWindow();
+    ASSERT_TRUE(WaitUntil([&] { return ChangeList(window)->topLevelItemCount() == 4; }));
+    ChangeList(window)->setCurrentItem(ChangeList(window)->topLevelItem(1));
+    ASSERT_TRUE(RestoreButton(window)->isEnabled());
     script.Press(mrYes);
-    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    QTest::mouseClick(RestoreButton(window), Qt::LeftButton);
     EXPECT_TRUE(script.Texts().contains("削除された「" + e1Text + "」を元に戻しますか？")) << script.Texts().join('|').toStdString();
     ASSERT_TRUE(WaitUntil([&] { return yamada.Store() == e1 + "\r\n" && sato.Store() == e1 + "\r\n"; }));
     // Both windows read the history again: the restore is the latest change, yamada's.
     ASSERT_TRUE(WaitUntil([&] {
-        return window.ListView1->topLevelItemCount() == 5 && satoWindow.ListView1->topLevelItemCount() == 5;
+        return ChangeList(window)->topLevelItemCount() == 5 && ChangeList(satoWindow)->topLevelItemCount() == 5;
     }));
     EXPECT_EQ(HistoryRows(satoWindow).front(), "yamada 追加  " + e1Text);
-    satoWindow.ListView1->setCurrentItem(satoWindow.ListView1->topLevelItem(2));
-    EXPECT_FALSE(satoWindow.Button2->isEnabled()) << "his entry is there again: nothing to bring back";
+    ChangeList(satoWindow)->setCurrentItem(ChangeList(satoWindow)->topLevelItem(2));
+    EXPECT_FALSE(RestoreButton(satoWindow)->isEnabled()) << "his entry is there again: nothing to bring back";
 
     // The settings dialog shows the account and the pinned certificate.
     script.Act([&](QDialog&) {
@@ -175,6 +176,58 @@ TEST_F(OfficePrograms, TwoProgramsEditOverTlsAndARemovedEntryComesBackFromTheHis
         EXPECT_FALSE(Control<QCheckBox>(dlg, "AcceptCertificateCheck")->isVisibleTo(&dlg));
     });
     yamada.program->EditSettings();
+}
+
+// A read-only account may look but not change: on the main window the
+// commands that change are off, each saying why, and no double-click opens
+// the entry dialog; once the desk logs in as a member they are back.
+TEST_F(OfficePrograms, AReadOnlyAccountFindsTheCommandsThatChangeOff) {
+    ASSERT_TRUE(AddAccount(server.DataFile(), "tanaka", "tanaka-pass-3", {"--read-only"}));
+    ASSERT_TRUE(AddAccount(server.DataFile(), "sato", "sato-pass-22"));
+    const std::string e1 = Entry(24, u8"[佐藤年休]");
+    ASSERT_TRUE(server.StartWith(e1 + "\r\n", {}));
+    OfficeProgram p(server.Port, "tanaka", "tanaka-pass-3");
+    ASSERT_TRUE(p.WaitLoggedIn());
+    ASSERT_TRUE(p.WaitInStep());
+    ASSERT_FALSE(p.Account().Member());
+    TMainWindow& form = *p.form;
+    ScheduleList(form)->SetItemIndex(0);
+    const std::vector<QWidget*> buttons = {AddEntryButton(form), DeleteEntryButton(form), ModifyEntryButton(form)};
+    const QString why = QStringLiteral("利用者 tanaka は閲覧のみのため、予定を変更できません");
+    for (QWidget* button : buttons) {
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+        EXPECT_TRUE(button->toolTip().contains(why)) << button->toolTip().toStdString();
+    }
+    for (QAction* command : {DeleteEntryAction(form), ModifyEntryAction(form), ImportAction(form)}) {
+        EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
+        EXPECT_TRUE(command->toolTip().contains(why)) << command->toolTip().toStdString();
+    }
+    EXPECT_TRUE(ListMenu(form)->toolTipsVisible());
+    // Double-clicks on the list's line and on a day open nothing (a dialog
+    // would be a text the script did not expect).
+    const QRect line = ScheduleList(form)->visualRect(ScheduleList(form)->model()->index(0, 0));
+    QTest::mouseDClick(ScheduleList(form)->viewport(), Qt::LeftButton, {}, line.center());
+    QTest::mouseDClick(MonthView(form), Qt::LeftButton, {}, MonthView(form)->rect().center());
+    EXPECT_TRUE(script.Log().empty()) << script.Texts().join('|').toStdString();
+    EXPECT_EQ(p.Store(), e1 + "\r\n");
+
+    // The desk logs in as a member: the commands are back, as they were.
+    script.Act([&](QDialog&) {
+        TSettingsDialog& dlg = p.program->SettingsDialog();
+        Control<QLineEdit>(dlg, "UserEdit")->setText("sato");
+        Control<QLineEdit>(dlg, "PasswordEdit")->setText("sato-pass-22");
+        QTest::mouseClick(Control<TLabel>(dlg, "ApplyCaption"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(p.program->EditSettings());
+    ASSERT_TRUE(WaitUntil([&] { return p.Account().LoggedIn() && p.Account().Member(); }, 10000));
+    ScheduleList(form)->SetItemIndex(0);
+    for (QWidget* button : buttons) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    for (QAction* command : {DeleteEntryAction(form), ModifyEntryAction(form), ImportAction(form)}) {
+        EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
+        EXPECT_FALSE(command->toolTip().contains(why));
+    }
+    EXPECT_EQ(AddEntryButton(form)->toolTip(), "予定入力");
+    EXPECT_EQ(DeleteEntryButton(form)->toolTip(), "削除: " + SjisToQString(*ListLineOf(e1)));
 }
 
 // A forwarder that the program connects to, as someone in the middle would
@@ -280,6 +333,72 @@ TEST_F(OfficePrograms, ACertificateSwappedBetweenTwoConnectionsIsRefusedUntilAcc
     EXPECT_TRUE(p.Store().empty()) << "nothing of the plain server's is taken";
 }
 
+// A pin or session file that others may open (restored from a backup, made
+// under another umask, copied from a stick) is never taken for one that
+// keeps nothing: the program refuses to connect, even to a server showing
+// another certificate, leaves the file as it is and says which file and
+// what to do; once the user fixes it, it connects as before.
+TEST_F(OfficePrograms, AKeptFileOthersMayOpenStopsTheConnectionAndKeepsThePin) {
+    const std::string real = MakeCertificate(keys, "real");
+    const std::string forged = MakeCertificate(keys, "forged");
+    ServerProcess impostor;
+    ASSERT_TRUE(AddAccount(server.DataFile(), "sato", "sato-pass-22"));
+    const std::string e1 = Entry(24, u8"[本物]");
+    ASSERT_TRUE(server.StartWith(e1 + "\r\n", TlsOptions(keys, "real")));
+    ASSERT_TRUE(impostor.Start(TlsOptions(keys, "forged")));
+    Forwarder middle;
+    middle.To = server.Port;
+    OfficeProgram p(middle.Port(), "sato", "sato-pass-22");
+    ASSERT_TRUE(p.WaitLoggedIn());
+    ASSERT_TRUE(p.WaitInStep());
+    ASSERT_EQ(p.Account().Pinned(), real);
+    QTimer* reconnect = p.Session().Sync().Client().findChild<QTimer*>("Reconnect");
+
+    for (const char* name : {"kuralo.pins", "kuralo.token"}) {
+        SCOPED_TRACE(name);
+        const std::string file = p.tmp.File(name);
+        const std::string pins = ReadWholeFile(p.tmp.File("kuralo.pins"));
+        const std::string tokens = ReadWholeFile(p.tmp.File("kuralo.token"));
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        // The next connection reaches the impostor.
+        middle.To = impostor.Port;
+        const auto ended = impostor.Log.count("disconnect ");
+        script.Press();
+        middle.Cut();
+        ASSERT_TRUE(WaitUntil([&] { return reconnect->isActive(); }));
+        ASSERT_TRUE(Fire(reconnect));
+        ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0; }, 10000));
+        const QString text = script.Texts().back();
+        EXPECT_TRUE(text.contains(QString::fromStdString(file))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromStdString("chmod 600 " + file))) << text.toStdString();
+        EXPECT_TRUE(p.Status().contains(QString::fromStdString(file))) << p.Status().toStdString();
+        EXPECT_TRUE(p.Account().Refused().empty()) << "refused before any certificate was looked at";
+        EXPECT_EQ(ReadWholeFile(p.tmp.File("kuralo.pins")), pins) << "the pin is kept, the impostor's never written";
+        EXPECT_EQ(ReadWholeFile(p.tmp.File("kuralo.token")), tokens);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u) << "the user decides what the file is";
+        EXPECT_EQ(p.Store(), e1 + "\r\n") << "nothing of the impostor's is taken";
+        EXPECT_FALSE(p.Session().CanEdit());
+        EXPECT_FALSE(p.Account().LoggedIn());
+        // It tries again now and then, and tells the user only once.
+        ASSERT_TRUE(WaitUntil([&] { return reconnect->isActive(); }));
+        ASSERT_TRUE(Fire(reconnect));
+        ASSERT_TRUE(WaitUntil([&] { return impostor.Log.count("disconnect ") >= ended + 2; }));
+        ASSERT_TRUE(WaitUntil([&] { return reconnect->isActive(); }));
+        EXPECT_EQ(script.Pending(), 0);
+
+        // The user makes the file private again: the real server, the same session.
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        middle.To = server.Port;
+        ASSERT_TRUE(Fire(reconnect));
+        ASSERT_TRUE(p.WaitLoggedIn());
+        ASSERT_TRUE(p.WaitInStep());
+        EXPECT_EQ(p.Account().Pinned(), real);
+    }
+    EXPECT_EQ(server.Log.count("log-in of account 'sato'"), 1) << "the kept session served again";
+}
+
 // Settings applied while the program runs make its connection anew (local
 // work and back, another server): the new connection checks the pinned
 // certificate as the first one did.
@@ -357,7 +476,7 @@ TEST_F(OfficePrograms, TheProgramNeverSendsItsPasswordInClearOverANetwork) {
     TProgram program(folder.Path());
     program.Session().Sync().Account().SetPassword("sato-pass-22");
     script.Press();
-    program.Form1().FormActivate();
+    program.MainWindow().Activate();
     ASSERT_TRUE(WaitUntil([&] { return played.hasPendingConnections(); }));
     QTcpSocket* peer = played.nextPendingConnection();
     ASSERT_TRUE(WaitUntil([&] { return peer->canReadLine(); }));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "net/KnownServers.h"
+#include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "tests/TestUtil.h"
 
@@ -36,10 +37,30 @@ TEST(KnownServers, AFileOthersMayReadOrAKeyThatCouldForgeALineIsNothing) {
     TempFolder tmp;
     TKnownServers pins(tmp.File("kuralo.pins"));
     const std::string key = TKnownServers::ServerKey("127.0.0.1", "901");
+    EXPECT_EQ(pins.Fault(), "") << "no file yet: nothing kept, nothing wrong";
     pins.Put(key, "AB:CD");
-    // A token that others could read may have leaked: it is not used.
+    // A token that others could read may have leaked, a pin restored with
+    // another mode may not be the user's: neither is used, and neither is
+    // taken for "nothing kept" (which would pin the next certificate shown).
     WriteFileAtomic(pins.File(), ReadWholeFile(pins.File()), 0644);
-    EXPECT_EQ(pins.Find(key), "");
+    const std::string kept = ReadWholeFile(pins.File());
+    for (const std::string& fault : {pins.Fault(), [&] {
+             try {
+                 pins.Find(key);
+             } catch (const EFOpenError& e) {
+                 return e.Message();
+             }
+             return std::string("no error");
+         }()}) {
+        EXPECT_NE(fault.find(pins.File()), std::string::npos) << fault;
+        EXPECT_NE(fault.find("chmod 600 " + pins.File()), std::string::npos) << fault;
+        EXPECT_NE(fault.find("0644"), std::string::npos) << fault;
+    }
+    EXPECT_THROW(pins.Put(key, "EF:01"), EFOpenError);
+    EXPECT_EQ(ReadWholeFile(pins.File()), kept) << "a file it may not trust is left as it is";
+    struct stat st {};
+    ASSERT_EQ(::stat(pins.File().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
     WriteFileAtomic(pins.File(), key + "\tAB:CD\ngarbage\n\tno key\n" + key + "x\t\n", 0600);
     EXPECT_EQ(pins.Find(key), "AB:CD");
     // A host typed with a tab or a line break would write a line of its own.

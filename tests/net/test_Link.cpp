@@ -20,7 +20,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "net/Messages.h"
@@ -69,25 +69,25 @@ struct ClientProgram {
         WriteFileAtomic(tmp.File("Kuralo.ini"),
                         "[NetWork]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(port) + "\r\n");
         program = std::make_unique<TProgram>(tmp.Path());
-        form = &program->Form1();
-        QObject::connect(form, &TForm1::Closed, [this] { ++closed; });
+        form = &program->MainWindow();
+        QObject::connect(form, &TMainWindow::Closed, [this] { ++closed; });
         // Counts the messages the program has been handed.
         auto handle = Client().OnData;
         Client().OnData = [this, handle](TTCPClient* sender, const std::string& data) {
             ++received;
             handle(sender, data);
         };
-        form->FormActivate();
+        form->Activate();
     }
     bool WaitLoggedIn() {
         return WaitUntil([&] { return Status().endsWith(QStringLiteral("に接続済み")); });
     }
-    QString Status() const { return form->StatusBar1->PanelText(0); }
+    QString Status() const { return StatusBar(*form)->PanelText(0); }
     TScheduleSession& Session() const { return program->Session(); }
     TTCPClient& Client() const { return program->Session().Sync().Client(); }
     std::string File() const { return ReadWholeFile(tmp.File("yotei.dat")); }
     std::string Store() const { return program->Session().Store().Text(); }
-    int Count() const { return form->ListBox1->Count(); }
+    int Count() const { return ScheduleList(*form)->Count(); }
     // An add ("1,,entry") or a delete ("2,position,entry") as the program's
     // commands send it: one edit through its session, in the protocol the
     // link speaks (a delete names its entry by its line).
@@ -101,7 +101,7 @@ struct ClientProgram {
 
     MemoryFolder tmp;
     std::unique_ptr<TProgram> program;
-    TForm1* form = nullptr;
+    TMainWindow* form = nullptr;
     int closed = 0;
     int received = 0;
 };
@@ -185,8 +185,8 @@ TEST_F(LinkFixture, AnAddAppearsOnBothClientsByteExact) {
     for (ClientProgram* c : {a.get(), b.get()}) {
         EXPECT_EQ(c->File(), entry + "\r\n");
         EXPECT_EQ(c->Store(), entry + "\r\n");
-        EXPECT_EQ(c->form->ListBox1->Strings(0), S(u8"2001年04月05日[表ソ能①ｱ年休]"));
-        EXPECT_TRUE(c->form->WeeklyCalendar1->GetDayKinds(2001, 4, 5) & dkSpecialDay);
+        EXPECT_EQ(ScheduleList(*c->form)->Strings(0), S(u8"2001年04月05日[表ソ能①ｱ年休]"));
+        EXPECT_TRUE(WeekView(*c->form)->GetDayKinds(2001, 4, 5) & dkSpecialDay);
     }
     // The sender hears what it did and how to take it back; the other, who changed the schedule.
     EXPECT_EQ(a->Status(), QStringLiteral("2001年04月05日[表ソ能①ｱ年休] を追加しました。Ctrl+Z で元に戻せます。"));
@@ -201,14 +201,14 @@ TEST_F(LinkFixture, ADeleteByPositionRemovesTheSameEntryEverywhere) {
     for (const std::string& e : entries) SendAndWait(*a, AddMessage(e));
     ASSERT_EQ(b->Count(), 3);
     // B deletes its second list line: 04-12, the first line of the file.
-    const std::string line = b->form->ListBox1->Strings(1);
+    const std::string line = ScheduleList(*b->form)->Strings(1);
     SendAndWait(*b, DeleteMessage(1, EntryLineOfListLine(line)));
     const std::string expected = entries[1] + "\r\n" + entries[2] + "\r\n";
     for (ClientProgram* c : {a.get(), b.get()}) {
         EXPECT_EQ(c->File(), expected);
         EXPECT_EQ(c->Store(), expected);
-        EXPECT_EQ(c->form->DailyCalendar1->SpecialDayIndex(), &c->program->Session().Store().Rules());
-        EXPECT_EQ(c->form->ListBox1->Lines(),
+        EXPECT_EQ(DayView(*c->form)->SpecialDayIndex(), &c->program->Session().Store().Rules());
+        EXPECT_EQ(ScheduleList(*c->form)->Lines(),
                   (std::vector<std::string>{S(u8"2001年04月05日[山田年休]"), S(u8"2001年04月20日[鈴木午前半休]")}));
     }
 }
@@ -227,7 +227,7 @@ TEST_F(LinkFixture, AProgramTakesTheServersScheduleAndKeepsItsOldFile) {
     for (ClientProgram* c : {a.get(), b.get()}) {
         EXPECT_EQ(c->File(), x + "\r\n" + y + "\r\n");
         EXPECT_EQ(c->Count(), 2);
-        EXPECT_TRUE(c->form->WeeklyCalendar1->GetDayKinds(2001, 4, 6) & dkSpecialDay);
+        EXPECT_TRUE(WeekView(*c->form)->GetDayKinds(2001, 4, 6) & dkSpecialDay);
     }
     EXPECT_TRUE(Backups(*a).empty());
     EXPECT_EQ(Backups(*b), std::vector<std::string>{own + "\r\n"});
@@ -331,7 +331,7 @@ TEST_F(LinkFixture, JoinedAndCutReadsApplyEveryMessage) {
     link.Received(echo(AddMessage(e1)).substr(7));
     EXPECT_EQ(c.Count(), 4);
     EXPECT_EQ(c.File(), e2 + "\r\n" + e3 + "\r\n" + e4 + "\r\n" + e1 + "\r\n");
-    EXPECT_EQ(c.form->ListBox1->Lines(),
+    EXPECT_EQ(ScheduleList(*c.form)->Lines(),
               (std::vector<std::string>{S(u8"2001年04月05日[山田年休]"), S(u8"2001年04月06日[表ソポ|]"),
                                         S(u8"2001年04月07日高橋3"), S(u8"2001年04月08日[佐藤出張]")}));
     // Another program's hello, echoed by the server of the older kind and
@@ -339,7 +339,7 @@ TEST_F(LinkFixture, JoinedAndCutReadsApplyEveryMessage) {
     const std::string e5 = MakeEntryLine(2001, 4, 9, S(u8"鈴木年休"));
     link.Received("1," + HelloMessage("", 0) + echo(AddMessage(e5)));
     EXPECT_EQ(c.Count(), 5);
-    EXPECT_EQ(c.form->ListBox1->Strings(4), S(u8"2001年04月09日[鈴木年休]"));
+    EXPECT_EQ(ScheduleList(*c.form)->Strings(4), S(u8"2001年04月09日[鈴木年休]"));
     // The same bytes over the wire, as they come.
     const std::string e6 = MakeEntryLine(2001, 4, 10, S(u8"伊藤出張"));
     fake.Send(echo(AddMessage(e6)) + echo(DeleteMessage(5, e6)) + echo(AddMessage(e6)));
@@ -380,8 +380,8 @@ TEST_F(LinkFixture, AKilledServerComesBackAndEveryCopyEqualsItsFile) {
     EXPECT_EQ(a->closed + b->closed, 0);
     EXPECT_FALSE(a->program->Session().Sync().Link().CanChange());
     script.Press();
-    a->form->ListBox1->SetItemIndex(0);
-    a->form->Delete1->trigger();
+    ScheduleList(*a->form)->SetItemIndex(0);
+    DeleteEntryAction(*a->form)->trigger();
     EXPECT_EQ(script.Texts(), QStringList({"サーバーに接続していないため、予定の入力・修正・削除はできません。"
                                            "再接続するまでお待ちください。"}));
     EXPECT_EQ(a->program->Session().Store().Lines(), told[0]);
@@ -574,7 +574,7 @@ TEST_F(LinkFixture, AModifyReachesEveryCopyAsOneChange) {
     EXPECT_EQ(b->Status(), QStringLiteral("予定データが更新されました（修正: 2001年04月05日[山田年休] → 2001年04月09日[山田午後半休]）"));
     for (ClientProgram* c : {a.get(), b.get()}) {
         EXPECT_EQ(c->File(), y + "\r\n" + MakeEntryLine(2001, 4, 1, "o") + "\r\n" + x2 + "\r\n");
-        EXPECT_EQ(c->form->ListBox1->Strings(2), S(u8"2001年04月09日[山田午後半休]"));
+        EXPECT_EQ(ScheduleList(*c->form)->Strings(2), S(u8"2001年04月09日[山田午後半休]"));
     }
     EXPECT_EQ(older.Reads[1], DataMessage(DeleteMessage(1, x)));
     EXPECT_EQ(older.Reads[2], DataMessage(AddMessage(x2)));
@@ -651,7 +651,7 @@ TEST_F(LinkFixture, NoServerListeningSaysWhatToDoAndAppliedSettingsConnectAtOnce
         QTest::mouseClick(Control<TLabel>(settings, "ApplyCaption"), Qt::LeftButton);
     });
     script.Press().Act([&](QDialog& d) { QTest::mouseClick(Control<TLabel>(d, "CloseCaption"), Qt::LeftButton); });
-    c.form->ToolbarButton972Click();
+    c.form->OpenSettingsDialog();
     ASSERT_TRUE(WaitUntil([&] { return script.Pending() == 0; }));
     EXPECT_TRUE(script.Texts()[3].contains(QStringLiteral("サーバー 127.0.0.1:%1 に接続できませんでした").arg(other)))
         << script.Texts()[3].toStdString();
@@ -661,7 +661,7 @@ TEST_F(LinkFixture, NoServerListeningSaysWhatToDoAndAppliedSettingsConnectAtOnce
         Control<QLineEdit>(settings, "PortEdit")->setText(QString::number(server.Port));
         QTest::mouseClick(Control<TLabel>(settings, "ApplyCaption"), Qt::LeftButton);
     });
-    c.form->ToolbarButton972Click();
+    c.form->OpenSettingsDialog();
     ASSERT_TRUE(c.WaitLoggedIn());
     EXPECT_EQ(c.Status(), QStringLiteral("サーバー 127.0.0.1:%1 に接続済み").arg(server.Port));
     EXPECT_NE(ReadWholeFile(c.tmp.File("Kuralo.ini")).find("Port=" + std::to_string(server.Port)), std::string::npos);
@@ -727,7 +727,7 @@ TEST_F(LinkFixture, AnEntryAppliedWhileTheServerIsAwayStaysInTheDialog) {
         content = Control<QLineEdit>(entry, "ContentEdit")->text();
         QTest::mouseClick(Control<TRgnBtn>(entry, "CloseButton"), Qt::LeftButton, {}, QPoint(30, 10));  // 終了
     });
-    c.form->MonthlyCalendar1DblClick();
+    c.form->AddEntry();
     EXPECT_EQ(script.Pending(), 0);
     EXPECT_EQ(script.Texts().filter(QStringLiteral("サーバーに接続していないため")).size(), 1) << script.Texts().join('|').toStdString();
     EXPECT_EQ(person, QStringLiteral("山田"));

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "platform/base/DateTime.h"
@@ -42,16 +42,16 @@ struct ScheduleFixture : ProgramHarness {
         WriteFile("Kuralo.ini", ini);
         Create();
         entry = &program->EntryDialog();
-        form->FormActivate();  // reads the settings; in network mode, connects
+        form->Activate();  // reads the settings; in network mode, connects
     }
     void TearDown() override { ExpectNoUnscriptedTexts(); }
-    std::vector<std::string> List() const { return form->ListBox1->Lines(); }
+    std::vector<std::string> List() const { return ScheduleList(*form)->Lines(); }
     std::string Store() const { return program->Session().Store().Text(); }
     // The three views read the store's rules, and the list shows its list lines.
     void ExpectViewsEqual() const {
-        EXPECT_EQ(form->MonthlyCalendar1->SpecialDayIndex(), &program->Session().Store().Rules());
-        EXPECT_EQ(form->WeeklyCalendar1->SpecialDayIndex(), &program->Session().Store().Rules());
-        EXPECT_EQ(form->DailyCalendar1->SpecialDayIndex(), &program->Session().Store().Rules());
+        EXPECT_EQ(MonthView(*form)->SpecialDayIndex(), &program->Session().Store().Rules());
+        EXPECT_EQ(WeekView(*form)->SpecialDayIndex(), &program->Session().Store().Rules());
+        EXPECT_EQ(DayView(*form)->SpecialDayIndex(), &program->Session().Store().Rules());
         EXPECT_EQ(List(), program->Session().Store().ListLines());
     }
     QString Picked() const { return DatePicker()->date().toString(Qt::ISODate); }

@@ -54,13 +54,13 @@ TEST_F(EntryDialog, NewEntryWithAPickedNameAndAShortcut) {
         QTest::mouseClick(ApplyCaption(), Qt::LeftButton);  // the caption "反映" acts as the button
         EXPECT_FALSE(entry->isVisible());
     });
-    QTest::mouseClick(form->ToolbarButton974, Qt::LeftButton);
+    QTest::mouseClick(AddEntryButton(*form), Qt::LeftButton);
     EXPECT_EQ(script.Pending(), 0);
     EXPECT_EQ(entry->result(), QDialog::Accepted);
     EXPECT_EQ(File("yotei.dat"), S(kSuzukiTrip) + S(u8"2001,2001,04,05,,,[山田年休]\r\n"));
     EXPECT_EQ(List(), Names({u8"2001年04月05日[山田年休]", u8"2001年04月10日[鈴木出張]"}));
     ExpectViewsEqual();
-    EXPECT_TRUE(form->MonthlyCalendar1->GetDayKinds(2001, 4, 5) & dkSpecialDay);
+    EXPECT_TRUE(MonthView(*form)->GetDayKinds(2001, 4, 5) & dkSpecialDay);
     // The new order reaches User.dat only with the next save of the list.
     EXPECT_EQ(File("User.dat"), S(u8"鈴木\r\n山田\r\n"));
 
@@ -72,7 +72,7 @@ TEST_F(EntryDialog, NewEntryWithAPickedNameAndAShortcut) {
         Fill(QString(), QStringLiteral("出張"), QDate(2001, 4, 20));
         Apply();
     });
-    QTest::mouseClick(form->ToolbarButton974, Qt::LeftButton);
+    QTest::mouseClick(AddEntryButton(*form), Qt::LeftButton);
     EXPECT_EQ(File("yotei.dat"),
               S(kSuzukiTrip) + S(u8"2001,2001,04,05,,,[山田年休]\r\n2001,2001,04,20,,,[出張]\r\n"));
 }
@@ -108,7 +108,7 @@ TEST_F(EntryDialog, HalfWidthCommasAndBlanksBecomeFullWidthAsTheyAreTyped) {
         Apply();
         EXPECT_FALSE(entry->isVisible());
     });
-    form->MonthlyCalendar1DblClick();
+    form->AddEntry();
     EXPECT_EQ(script.Pending(), 0);
     EXPECT_EQ(File("yotei.dat"), S(kSuzukiTrip) + S(u8"2001,2001,04,11,,,[山　田meeting，　room　A]\r\n"));
 }
@@ -149,7 +149,7 @@ TEST_F(EntryDialog, WhatAnEntryCannotHoldIsPointedAtAndTheTextStays) {
             EXPECT_EQ(box->selectedText(), c.selected);
         });
         script.Press();
-        form->MonthlyCalendar1DblClick();
+        form->AddEntry();
         EXPECT_EQ(script.Texts().back(), c.message);
         EXPECT_EQ(File("yotei.dat"), S(kSuzukiTrip));
         EXPECT_EQ(List().size(), 1u);
@@ -170,11 +170,11 @@ TEST_F(EntryDialog, LongestTextStaysDeletable) {
         EXPECT_FALSE(entry->isVisible());
     });
     script.Press();
-    form->MonthlyCalendar1DblClick();
+    form->AddEntry();
     const std::string line = "2001,2001,04,05,,,[" + S(u8"山田") + content.toStdString() + "]";
     EXPECT_EQ(File("yotei.dat"), line + "\r\n");
-    form->ListBox1->SetItemIndex(0);
-    form->Delete1->trigger();
+    ScheduleList(*form)->SetItemIndex(0);
+    DeleteEntryAction(*form)->trigger();
     EXPECT_EQ(File("yotei.dat"), "");
     EXPECT_TRUE(List().empty());
 }
@@ -205,7 +205,7 @@ TEST_F(EntryDialog, PersonListFollowsUserDat) {
         EXPECT_EQ(entry->PersonList().front(), "ABE");
         EXPECT_EQ(File("User.dat"), users + S(u8"田中\r\n"));
     });
-    form->MonthlyCalendar1DblClick();
+    form->AddEntry();
     // The next opening shows the first name of the list as it stood (ABE),
     // then reloads the file: the deletion that was never saved is undone.
     script.Act([&](QDialog&) {
@@ -216,17 +216,17 @@ TEST_F(EntryDialog, PersonListFollowsUserDat) {
         PersonBox()->setEditText(QStringLiteral("佐藤"));
         ContentEdit()->setFocus();
     });
-    form->MonthlyCalendar1DblClick();
+    form->AddEntry();
     EXPECT_EQ(File("User.dat"), S(u8"鈴木\r\n") + unshown + "\r\n" + S(u8"田中\r\n佐藤\r\n"));
 }
 
 TEST_F(EntryDialog, MissingUserDatIsReportedAndTheListStays) {
     Start("", S(u8"山田\r\n"));
     script.Act([&](QDialog&) { EXPECT_EQ(entry->PersonList(), Names({u8"山田"})); });
-    form->MonthlyCalendar1DblClick();
+    form->AddEntry();
     ASSERT_TRUE(QFile::remove(QString::fromStdString(tmp.File("User.dat"))));
     script.Press().Act([&](QDialog&) { EXPECT_EQ(entry->PersonList(), Names({u8"山田"})); });
-    form->MonthlyCalendar1DblClick();
+    form->AddEntry();
     EXPECT_EQ(script.Pending(), 0);
     ASSERT_EQ(script.Log().size(), 3u);
     EXPECT_EQ(script.Log()[1].Kind, TDialogKind::Message);
@@ -244,7 +244,7 @@ TEST_F(EntryDialog, EscapeClosesANewEntryFromEachBox) {
             QTest::keyClick(box, Qt::Key_Escape);
             EXPECT_FALSE(entry->isVisible());
         });
-        form->MonthlyCalendar1DblClick();
+        form->AddEntry();
         EXPECT_EQ(entry->result(), QDialog::Rejected);
     }
     EXPECT_EQ(File("yotei.dat"), S(kSuzukiTrip));

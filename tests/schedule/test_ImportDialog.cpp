@@ -59,7 +59,7 @@ TEST_F(ImportMenu, PreviewThenOkAddsInOneWriteCancelAddsNothing) {
                                   "BEGIN:VEVENT\r\nUID:t\r\nDTSTART:20010408T090000\r\nSUMMARY:会議\r\nEND:VEVENT\r\n"));
     Preview seen;
     script.PickOpenFile(QString::fromStdString(ics)).Act(Look(seen, false));
-    form->Import1->trigger();
+    ImportAction(*form)->trigger();
     EXPECT_EQ(seen.Summary.toStdString(),
               "2 件の予定を追加します。\n取り込まない予定が 2 件あります（終日の予定ではない 1 件、同じ予定が既にある 1 件）。");
     EXPECT_EQ(seen.Added, (QStringList{"2001/04/06 山田年休", "2001/04/07 佐藤　出張"}));
@@ -70,7 +70,7 @@ TEST_F(ImportMenu, PreviewThenOkAddsInOneWriteCancelAddsNothing) {
     EXPECT_EQ(Store(), S(kYotei));
 
     script.PickOpenFile(QString::fromStdString(ics)).Act(Look(seen, true));
-    form->Import1->trigger();
+    ImportAction(*form)->trigger();
     const std::string after = S(kYotei) + S(u8"2001,2001,04,06,,,[山田年休]\r\n2001,2001,04,07,,,[佐藤　出張]\r\n");
     EXPECT_EQ(File("yotei.dat"), after);
     EXPECT_EQ(Store(), after);
@@ -79,7 +79,7 @@ TEST_F(ImportMenu, PreviewThenOkAddsInOneWriteCancelAddsNothing) {
 
     // The same file again: nothing left to add, only キャンセル.
     script.PickOpenFile(QString::fromStdString(ics)).Act(Look(seen, true));
-    form->Import1->trigger();
+    ImportAction(*form)->trigger();
     EXPECT_TRUE(seen.Summary.startsWith("追加する予定はありません。")) << seen.Summary.toStdString();
     EXPECT_FALSE(seen.OkEnabled);
     EXPECT_EQ(File("yotei.dat"), after);
@@ -89,16 +89,16 @@ TEST_F(ImportMenu, PreviewThenOkAddsInOneWriteCancelAddsNothing) {
 TEST_F(ImportMenu, ChooserCancelledOrFileUnreadableAddsNothing) {
     Start(S(kYotei), "");
     script.CancelOpenFile();
-    form->Import1->trigger();
+    ImportAction(*form)->trigger();
     EXPECT_EQ(script.Log().back().Kind, TDialogKind::OpenFile);
 
     WriteFileAtomic(tmp.File("notes.ics"), "just some notes\r\n");
     script.PickOpenFile(QString::fromStdString(tmp.File("notes.ics"))).Press(mrOk);
-    form->Import1->trigger();
+    ImportAction(*form)->trigger();
     EXPECT_TRUE(script.Texts().last().contains("notes.ics")) << script.Texts().last().toStdString();
     EXPECT_TRUE(script.Texts().last().contains("VCALENDAR")) << script.Texts().last().toStdString();
     script.PickOpenFile(QString::fromStdString(tmp.File("missing.ics"))).Press(mrOk);
-    form->Import1->trigger();
+    ImportAction(*form)->trigger();
     EXPECT_TRUE(script.Texts().last().contains("missing.ics")) << script.Texts().last().toStdString();
     EXPECT_EQ(File("yotei.dat"), S(kYotei));
     EXPECT_EQ(script.Pending(), 0);
@@ -123,7 +123,7 @@ TEST_F(NetworkImport, EntriesGoToTheServerAndComeBackThroughItsEcho) {
     WriteFileAtomic(tmp.File("ten.ics"), Calendar(events));
     Preview seen;
     script.PickOpenFile(QString::fromStdString(tmp.File("ten.ics"))).Act(Look(seen, true));
-    form->Import1->trigger();
+    ImportAction(*form)->trigger();
     EXPECT_EQ(seen.Summary.toStdString(), "10 件の予定をサーバーに送って追加します。");
     EXPECT_EQ(Store(), S(kYotei));  // nothing until the server says so
     ASSERT_TRUE(WaitUntil([&] { return program->Session().Store().Count() == 13; }));
@@ -136,7 +136,7 @@ TEST_F(NetworkImport, EntriesGoToTheServerAndComeBackThroughItsEcho) {
     // Ten of them are in the schedule now: two to add.
     WriteFileAtomic(tmp.File("twelve.ics"), Calendar(events + AllDay(22, "x") + AllDay(23, "x")));
     script.PickOpenFile(QString::fromStdString(tmp.File("twelve.ics"))).Act(Look(seen, false));
-    form->Import1->trigger();
+    ImportAction(*form)->trigger();
     EXPECT_TRUE(seen.Summary.startsWith("2 件の予定をサーバーに送って追加します。")) << seen.Summary.toStdString();
 
     // More than the sender's burst goes as one batch, within the server's limits.
@@ -145,7 +145,7 @@ TEST_F(NetworkImport, EntriesGoToTheServerAndComeBackThroughItsEcho) {
         for (int day = 1; day <= 28; ++day) many += AllDay(day, "y", month);
     WriteFileAtomic(tmp.File("many.ics"), Calendar(many));
     script.PickOpenFile(QString::fromStdString(tmp.File("many.ics"))).Act(Look(seen, true));
-    form->Import1->trigger();
+    ImportAction(*form)->trigger();
     EXPECT_EQ(seen.Summary.toStdString(), "336 件の予定をサーバーに送って追加します。");
     ASSERT_TRUE(WaitUntil([&] { return program->Session().Store().Count() == 13 + 12 * 28; }));
     EXPECT_EQ(File("yotei.dat"), Store());
@@ -158,7 +158,7 @@ TEST_F(NetworkImport, EntriesGoToTheServerAndComeBackThroughItsEcho) {
             for (const char* who : {"a", "b"}) tooMany += AllDay(day, who, month, 2002);
     WriteFileAtomic(tmp.File("more.ics"), Calendar(tooMany));
     script.PickOpenFile(QString::fromStdString(tmp.File("more.ics"))).Press(mrOk);
-    form->Import1->trigger();
+    ImportAction(*form)->trigger();
     EXPECT_TRUE(script.Texts().last().startsWith("672 件の予定があります。")) << script.Texts().last().toStdString();
     // What the program sends next is the next thing it hears back.
     const std::string marker = MakeEntryLine(2003, 1, 1, "m");

@@ -31,11 +31,11 @@ std::string Without(const std::string& text, const std::string& line) {
 }
 
 // Where all three views are, as y-m-d.
-std::string Views(TForm1& f) {
+std::string Views(TMainWindow& f) {
     auto ymd = [](TCustomCalendarEx* c) {
         return std::to_string(c->Year()) + "-" + std::to_string(c->Month()) + "-" + std::to_string(c->Day());
     };
-    return ymd(f.MonthlyCalendar1) + " " + ymd(f.WeeklyCalendar1) + " " + ymd(f.DailyCalendar1);
+    return ymd(MonthView(f)) + " " + ymd(WeekView(f)) + " " + ymd(DayView(f));
 }
 
 // A double click as the mouse makes it: a click, then the second press (a
@@ -64,26 +64,26 @@ TEST_F(ListCommands, DeleteLocallyRewritesTheFile) {
     const std::string crlf = S(kYotei);
 
     // Nothing selected: nothing happens, not even a save.
-    form->Delete1->trigger();
+    DeleteEntryAction(*form)->trigger();
     EXPECT_EQ(File("yotei.dat"), yotei);
 
-    form->ListBox1->SetItemIndex(0);
-    QTest::mouseClick(form->ToolbarButton975, Qt::LeftButton);
+    ScheduleList(*form)->SetItemIndex(0);
+    QTest::mouseClick(DeleteEntryButton(*form), Qt::LeftButton);
     const std::string afterFirst = Without(crlf, S(u8"2001,2001,04,05,,,[山田年休]\r\n"));
     EXPECT_EQ(File("yotei.dat"), afterFirst);
     EXPECT_EQ(List().size(), 5u);
     EXPECT_EQ(List().front(), S(u8"2001年04月10日[鈴木出張]"));
-    EXPECT_FALSE(form->MonthlyCalendar1->GetDayKinds(2001, 4, 5) & dkSpecialDay);
+    EXPECT_FALSE(MonthView(*form)->GetDayKinds(2001, 4, 5) & dkSpecialDay);
     ExpectViewsEqual();
     // No neighbour takes the selection: a second press deletes nothing more.
-    EXPECT_EQ(form->ListBox1->ItemIndex(), -1);
-    QTest::mouseClick(form->ToolbarButton975, Qt::LeftButton);
+    EXPECT_EQ(ScheduleList(*form)->ItemIndex(), -1);
+    QTest::mouseClick(DeleteEntryButton(*form), Qt::LeftButton);
     EXPECT_EQ(List().size(), 5u);
 
     // The hand-written line maps back to nothing: only the save happens.
     WriteFileAtomic(tmp.File("yotei.dat"), "stale");
-    form->ListBox1->SetItemIndex(4);
-    form->Delete1->trigger();
+    ScheduleList(*form)->SetItemIndex(4);
+    DeleteEntryAction(*form)->trigger();
     EXPECT_EQ(File("yotei.dat"), afterFirst);
     EXPECT_EQ(List().size(), 5u);
 }
@@ -106,7 +106,7 @@ TEST_F(ListCommands, ModifyKeepsTheEntryUntilApplyPutsTheNewVersionLast) {
         EXPECT_FALSE(entry->isVisible());
     });
     // A double click on the line: its first click jumps, then modify opens.
-    DoubleClick(form->ListBox1->viewport(), LinePoint(form->ListBox1, 0));
+    DoubleClick(ScheduleList(*form)->viewport(), LinePoint(ScheduleList(*form), 0));
     EXPECT_EQ(script.Pending(), 0);
     EXPECT_EQ(Views(*form), "2001-4-5 2001-4-5 2001-4-5");
     EXPECT_EQ(List(), listBefore);
@@ -114,13 +114,13 @@ TEST_F(ListCommands, ModifyKeepsTheEntryUntilApplyPutsTheNewVersionLast) {
     ExpectViewsEqual();
 
     // With a changed text and date, through the menu.
-    form->ListBox1->SetItemIndex(0);
+    ScheduleList(*form)->SetItemIndex(0);
     script.Act([&](QDialog&) {
         ContentEdit()->setText(QStringLiteral("午後半休"));
         DatePicker()->setDate(QDate(2001, 4, 6));
         Apply();
     });
-    form->U1->trigger();
+    ModifyEntryAction(*form)->trigger();
     EXPECT_EQ(File("yotei.dat"), Without(S(kYotei), old) + S(u8"2001,2001,04,06,,,[山田午後半休]\r\n"));
     EXPECT_EQ(List().front(), S(u8"2001年04月06日[山田午後半休]"));
 }
@@ -140,7 +140,7 @@ TEST_F(ListCommands, AModifyCanBeLeftWithoutAChange) {
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.Name);
-        form->ListBox1->SetItemIndex(2);
+        ScheduleList(*form)->SetItemIndex(2);
         script.Act([&](QDialog&) {
             Activate();
             EXPECT_TRUE(entry->windowFlags() & Qt::WindowCloseButtonHint);
@@ -148,7 +148,7 @@ TEST_F(ListCommands, AModifyCanBeLeftWithoutAChange) {
             way.Leave();
             EXPECT_FALSE(entry->isVisible());
         });
-        form->U1->trigger();
+        ModifyEntryAction(*form)->trigger();
         EXPECT_EQ(script.Pending(), 0);
         EXPECT_EQ(Store(), S(kYotei));
         EXPECT_EQ(File("yotei.dat"), S(kYotei));
@@ -158,30 +158,30 @@ TEST_F(ListCommands, AModifyCanBeLeftWithoutAChange) {
 TEST_F(ListCommands, DeleteAndModifyActOnlyOnASelectedLineAndNameIt) {
     Start(S(kYotei), S(u8"山田\r\n"));
     // Today (11 April) has no entries: nothing is selected, nothing can be deleted.
-    EXPECT_EQ(form->ListBox1->ItemIndex(), -1);
-    for (QWidget* w : {static_cast<QWidget*>(form->ToolbarButton975), static_cast<QWidget*>(form->ToolbarButton976)})
+    EXPECT_EQ(ScheduleList(*form)->ItemIndex(), -1);
+    for (QWidget* w : {static_cast<QWidget*>(DeleteEntryButton(*form)), static_cast<QWidget*>(ModifyEntryButton(*form))})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    EXPECT_FALSE(form->Delete1->isEnabled());
-    EXPECT_FALSE(form->U1->isEnabled());
-    QTest::mouseClick(form->ToolbarButton976, Qt::LeftButton);
-    form->U1->trigger();
-    form->Delete1->trigger();
+    EXPECT_FALSE(DeleteEntryAction(*form)->isEnabled());
+    EXPECT_FALSE(ModifyEntryAction(*form)->isEnabled());
+    QTest::mouseClick(ModifyEntryButton(*form), Qt::LeftButton);
+    ModifyEntryAction(*form)->trigger();
+    DeleteEntryAction(*form)->trigger();
     EXPECT_TRUE(script.Log().empty());
     EXPECT_EQ(File("yotei.dat"), S(kYotei));
 
-    form->ListBox1->SetItemIndex(1);
-    EXPECT_TRUE(form->ToolbarButton975->isEnabled());
-    EXPECT_TRUE(form->U1->isEnabled());
-    EXPECT_EQ(form->Delete1->text(), QStringLiteral("削除(&D): 2001年04月10日[鈴木出張]"));
-    EXPECT_EQ(form->U1->text(), QStringLiteral("修正(&U): 2001年04月10日[鈴木出張]"));
-    EXPECT_EQ(form->ToolbarButton975->toolTip(), QStringLiteral("削除: 2001年04月10日[鈴木出張]"));
+    ScheduleList(*form)->SetItemIndex(1);
+    EXPECT_TRUE(DeleteEntryButton(*form)->isEnabled());
+    EXPECT_TRUE(ModifyEntryAction(*form)->isEnabled());
+    EXPECT_EQ(DeleteEntryAction(*form)->text(), QStringLiteral("削除(&D): 2001年04月10日[鈴木出張]"));
+    EXPECT_EQ(ModifyEntryAction(*form)->text(), QStringLiteral("修正(&U): 2001年04月10日[鈴木出張]"));
+    EXPECT_EQ(DeleteEntryButton(*form)->toolTip(), QStringLiteral("削除: 2001年04月10日[鈴木出張]"));
     // The next new entry opens for a new entry all the same.
     script.Act([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("予定入力"));
         EXPECT_TRUE(CloseButton()->isEnabled());
         QTest::mouseClick(CloseButton(), Qt::LeftButton, {}, QPoint(30, 10));
     });
-    form->MonthlyCalendar1DblClick();
+    form->AddEntry();
     EXPECT_EQ(script.Pending(), 0);
 }
 
@@ -189,26 +189,26 @@ TEST_F(ListCommands, DeleteAndModifyActOnlyOnASelectedLineAndNameIt) {
 // line of another day selected for 削除.
 TEST_F(ListCommands, TheListFollowsTheShownDay) {
     Start(S(kYotei) + S(u8"2001,2001,04,10,,,[山田午後出張]\r\n"), "");
-    QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, {}, LinePoint(form->ListBox1, 0));
+    QTest::mouseClick(ScheduleList(*form)->viewport(), Qt::LeftButton, {}, LinePoint(ScheduleList(*form), 0));
     EXPECT_EQ(Views(*form), "2001-4-5 2001-4-5 2001-4-5");
-    EXPECT_EQ(form->ListBox1->ItemIndex(), 0);
-    QTest::mouseClick(form->Button4, Qt::LeftButton);  // 6 April: nothing
-    EXPECT_EQ(form->ListBox1->ItemIndex(), -1);
-    EXPECT_FALSE(form->ToolbarButton975->isEnabled());
-    form->Delete1->trigger();
+    EXPECT_EQ(ScheduleList(*form)->ItemIndex(), 0);
+    QTest::mouseClick(NextDayButton(*form), Qt::LeftButton);  // 6 April: nothing
+    EXPECT_EQ(ScheduleList(*form)->ItemIndex(), -1);
+    EXPECT_FALSE(DeleteEntryButton(*form)->isEnabled());
+    DeleteEntryAction(*form)->trigger();
     EXPECT_NE(File("yotei.dat").find(S(u8"[山田年休]")), std::string::npos);
     // 10 April: its first line.
-    form->MonthlyCalendar1->SetDate(2001, 4, 10);
-    EXPECT_EQ(form->ListBox1->ItemIndex(), 1);
-    EXPECT_EQ(form->Delete1->text(), QStringLiteral("削除(&D): 2001年04月10日[山田午後出張]"));
+    MonthView(*form)->SetDate(2001, 4, 10);
+    EXPECT_EQ(ScheduleList(*form)->ItemIndex(), 1);
+    EXPECT_EQ(DeleteEntryAction(*form)->text(), QStringLiteral("削除(&D): 2001年04月10日[山田午後出張]"));
     // With a search, the first of the day's lines it shows, or none.
     form->OpenSearch();
-    form->SearchEdit->setText(QStringLiteral("鈴木"));
-    form->MonthlyCalendar1->SetDate(2001, 4, 5);
-    form->MonthlyCalendar1->SetDate(2001, 4, 10);
-    EXPECT_EQ(form->ListBox1->ItemIndex(), 2);
-    form->MonthlyCalendar1->SetDate(2001, 4, 5);
-    EXPECT_EQ(form->ListBox1->ItemIndex(), -1);
+    SearchEdit(*form)->setText(QStringLiteral("鈴木"));
+    MonthView(*form)->SetDate(2001, 4, 5);
+    MonthView(*form)->SetDate(2001, 4, 10);
+    EXPECT_EQ(ScheduleList(*form)->ItemIndex(), 2);
+    MonthView(*form)->SetDate(2001, 4, 5);
+    EXPECT_EQ(ScheduleList(*form)->ItemIndex(), -1);
 }
 
 // Ctrl+Z brings a deleted entry back, Ctrl+Y deletes it again; the status
@@ -218,31 +218,31 @@ TEST_F(ListCommands, UndoBringsADeletedEntryBackAndRedoTakesItAgain) {
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-    EXPECT_FALSE(form->Undo1->isEnabled());
-    form->ListBox1->setFocus();
-    form->ListBox1->SetItemIndex(2);
-    form->Delete1->trigger();
+    EXPECT_FALSE(UndoAction(*form)->isEnabled());
+    ScheduleList(*form)->setFocus();
+    ScheduleList(*form)->SetItemIndex(2);
+    DeleteEntryAction(*form)->trigger();
     const std::string gone = S(u8"2001,2001,04,12,,,[佐藤年休]\r\n");
     EXPECT_EQ(File("yotei.dat"), Without(S(kYotei), gone));
-    EXPECT_EQ(form->StatusBar1->PanelText(0),
+    EXPECT_EQ(StatusBar(*form)->PanelText(0),
               QStringLiteral("2001年04月12日[佐藤年休] を削除しました。Ctrl+Z で元に戻せます。"));
-    EXPECT_TRUE(form->Undo1->isEnabled());
-    EXPECT_EQ(form->Undo1->text(), QStringLiteral("元に戻す(&Z): 2001年04月12日[佐藤年休] の削除"));
+    EXPECT_TRUE(UndoAction(*form)->isEnabled());
+    EXPECT_EQ(UndoAction(*form)->text(), QStringLiteral("元に戻す(&Z): 2001年04月12日[佐藤年休] の削除"));
 
-    QTest::keyClick(form->ListBox1, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(ScheduleList(*form), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(List().size(), 6u);
     EXPECT_EQ(File("yotei.dat"), Without(S(kYotei), gone) + gone);
-    EXPECT_EQ(form->StatusBar1->PanelText(0),
+    EXPECT_EQ(StatusBar(*form)->PanelText(0),
               QStringLiteral("元に戻しました（2001年04月12日[佐藤年休] の削除）。Ctrl+Y でやり直せます。"));
-    EXPECT_FALSE(form->Undo1->isEnabled());
-    EXPECT_EQ(form->Redo1->text(), QStringLiteral("やり直し(&Y): 2001年04月12日[佐藤年休] の削除"));
+    EXPECT_FALSE(UndoAction(*form)->isEnabled());
+    EXPECT_EQ(RedoAction(*form)->text(), QStringLiteral("やり直し(&Y): 2001年04月12日[佐藤年休] の削除"));
     ExpectViewsEqual();
 
     // The keys work wherever the focus is in the window.
-    QTest::keyClick(form->MonthlyCalendar1, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(MonthView(*form), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(File("yotei.dat"), Without(S(kYotei), gone));
-    EXPECT_FALSE(form->Redo1->isEnabled());
-    EXPECT_EQ(form->Redo1->text(), QStringLiteral("やり直し(&Y)"));
+    EXPECT_FALSE(RedoAction(*form)->isEnabled());
+    EXPECT_EQ(RedoAction(*form)->text(), QStringLiteral("やり直し(&Y)"));
     form->hide();
 }
 
@@ -255,23 +255,23 @@ TEST_F(ListCommands, OnAFullDiskWhatCannotBeSavedIsNotKeptAndTheBoxSaysWhy) {
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-    form->ListBox1->setFocus();
-    form->ListBox1->SetItemIndex(2);
-    form->Delete1->trigger();
+    ScheduleList(*form)->setFocus();
+    ScheduleList(*form)->SetItemIndex(2);
+    DeleteEntryAction(*form)->trigger();
     const std::string gone = S(u8"2001,2001,04,12,,,[佐藤年休]\r\n");
     const std::string saved = Without(S(kYotei), gone);
     ASSERT_EQ(File("yotei.dat"), saved);
-    const QString said = form->StatusBar1->PanelText(0);
-    const QString undo = form->Undo1->text();
+    const QString said = StatusBar(*form)->PanelText(0);
+    const QString undo = UndoAction(*form)->text();
     const auto list = List();
     auto expectAsSaved = [&] {
         EXPECT_EQ(File("yotei.dat"), saved);
         EXPECT_EQ(Store(), saved);
         EXPECT_EQ(List(), list);
         ExpectViewsEqual();
-        EXPECT_EQ(form->StatusBar1->PanelText(0), said);
-        EXPECT_EQ(form->Undo1->text(), undo);
-        EXPECT_FALSE(form->Redo1->isEnabled());
+        EXPECT_EQ(StatusBar(*form)->PanelText(0), said);
+        EXPECT_EQ(UndoAction(*form)->text(), undo);
+        EXPECT_FALSE(RedoAction(*form)->isEnabled());
     };
     const QString why = QStringLiteral("ファイル %1 を作成できません（ファイルが大きすぎます）")
                             .arg(QString::fromStdString(tmp.File("yotei.dat")));
@@ -282,14 +282,14 @@ TEST_F(ListCommands, OnAFullDiskWhatCannotBeSavedIsNotKeptAndTheBoxSaysWhy) {
             Apply();
         });
         script.Press();
-        QTest::mouseClick(form->ToolbarButton974, Qt::LeftButton);
+        QTest::mouseClick(AddEntryButton(*form), Qt::LeftButton);
         ASSERT_EQ(script.Pending(), 0);
         EXPECT_EQ(script.Texts().last(),
                   QStringLiteral("予定を保存できなかったため、2001年04月06日[佐藤出張] の追加を取り消しました。\n\n") + why);
         expectAsSaved();
 
         script.Press();
-        QTest::keyClick(form->ListBox1, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(ScheduleList(*form), Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(script.Pending(), 0);
         EXPECT_EQ(script.Texts().last(),
                   QStringLiteral("予定を保存できなかったため、2001年04月12日[佐藤年休] の追加を取り消しました。\n\n") + why);
@@ -299,22 +299,22 @@ TEST_F(ListCommands, OnAFullDiskWhatCannotBeSavedIsNotKeptAndTheBoxSaysWhy) {
 
     program.reset();
     Create();
-    form->FormActivate();
+    form->Activate();
     EXPECT_EQ(List(), list);
     EXPECT_EQ(Store(), saved);
 }
 
 TEST_F(ListCommands, ClickOrKeyOnALineJumpsToItsDate) {
     Start(S(kYotei), "");
-    QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, {}, LinePoint(form->ListBox1, 2));
+    QTest::mouseClick(ScheduleList(*form)->viewport(), Qt::LeftButton, {}, LinePoint(ScheduleList(*form), 2));
     EXPECT_EQ(Views(*form), "2001-4-12 2001-4-12 2001-4-12");
-    form->ListBox1->setFocus();
-    QTest::keyClick(form->ListBox1, Qt::Key_Down);
-    EXPECT_EQ(form->ListBox1->ItemIndex(), 3);
+    ScheduleList(*form)->setFocus();
+    QTest::keyClick(ScheduleList(*form), Qt::Key_Down);
+    EXPECT_EQ(ScheduleList(*form)->ItemIndex(), 3);
     EXPECT_EQ(Views(*form), "2001-4-20 2001-4-20 2001-4-20");
-    QTest::keyClick(form->ListBox1, Qt::Key_Down);
+    QTest::keyClick(ScheduleList(*form), Qt::Key_Down);
     EXPECT_EQ(Views(*form), "2001-5-1 2001-5-1 2001-5-1");
-    EXPECT_EQ(form->Panel5->Caption(), QStringLiteral("2001年5月"));
+    EXPECT_EQ(MonthCaption(*form)->Caption(), QStringLiteral("2001年5月"));
 }
 
 // A hand-written line's date positions are no numbers: jump and modify report
@@ -323,7 +323,7 @@ TEST_F(ListCommands, HandWrittenLineReportsTheConversionError) {
     Start(S(kYotei), "");
     const QString error = QStringLiteral("'年5\uFFFD' は整数ではありません");
     script.Press().Press();
-    DoubleClick(form->ListBox1->viewport(), LinePoint(form->ListBox1, 5));
+    DoubleClick(ScheduleList(*form)->viewport(), LinePoint(ScheduleList(*form), 5));
     EXPECT_EQ(script.Texts(), QStringList({error, error}));
     EXPECT_EQ(Views(*form), "2001-4-11 2001-4-11 2001-4-11");
     EXPECT_EQ(Store(), S(kYotei));
@@ -333,7 +333,7 @@ TEST_F(ListCommands, HandWrittenLineReportsTheConversionError) {
 
 TEST_F(ListCommands, DoubleClickOnACalendarDayOpensANewEntryOnIt) {
     Start("", S(u8"山田\r\n"));
-    TWeeklyCalendar* week = form->WeeklyCalendar1;
+    TWeeklyCalendar* week = WeekView(*form);
     QDate opened;
     script.Act([&](QDialog&) { opened = DatePicker()->date(); });
     // The strip shows 8 to 14 April 2001 from Sunday; row 5 is Friday the 13th.
@@ -341,7 +341,7 @@ TEST_F(ListCommands, DoubleClickOnACalendarDayOpensANewEntryOnIt) {
     EXPECT_EQ(opened, QDate(2001, 4, 13));
     EXPECT_EQ(Views(*form), "2001-4-13 2001-4-13 2001-4-13");
 
-    TMonthlyCalendar* month = form->MonthlyCalendar1;
+    TMonthlyCalendar* month = MonthView(*form);
     script.Act([&](QDialog&) { opened = DatePicker()->date(); });
     // Row 1 of the grid holds the last week of March; row 5 starts on Sunday
     // the 22nd of April, and its column 3 is the 25th.
@@ -352,26 +352,26 @@ TEST_F(ListCommands, DoubleClickOnACalendarDayOpensANewEntryOnIt) {
 
 TEST_F(ListCommands, ListOnlyViewAndBackWithoutTheClock) {
     Start(S(kYotei), "");
-    form->resize(TForm1::DesignWidth, TForm1::DesignHeight);
-    Realign(form->Panel12);
-    const QRect middle = form->Panel3->geometry();
+    form->resize(TMainWindow::DesignWidth, TMainWindow::DesignHeight);
+    Realign(BodyPanel(*form));
+    const QRect middle = ListPanel(*form)->geometry();
     program->Settings().ShowClock = false;
-    DoubleClick(form->Panel4, QPoint(20, 8));
-    EXPECT_TRUE(form->Panel1->isHidden());
-    EXPECT_TRUE(form->Panel2->isHidden());
-    EXPECT_TRUE(form->Panel6->isHidden());
-    Realign(form->Panel12);
-    EXPECT_EQ(form->Panel3->geometry().left(), 0);
-    EXPECT_EQ(form->Panel3->geometry().width(), form->Panel12->width());
-    EXPECT_EQ(form->Panel3->geometry().bottom() + 1, form->StatusBar1->geometry().top());
-    DoubleClick(form->Panel4, QPoint(20, 8));
-    EXPECT_FALSE(form->Panel1->isHidden());
-    EXPECT_FALSE(form->Panel2->isHidden());
-    EXPECT_TRUE(form->Panel6->isHidden());
-    Realign(form->Panel12);
-    EXPECT_EQ(form->Panel3->geometry().left(), middle.left());
-    EXPECT_EQ(form->Panel3->geometry().height(), middle.height());
-    EXPECT_GT(form->Panel3->geometry().width(), middle.width());  // the clock column's room too
+    DoubleClick(ListCaption(*form), QPoint(20, 8));
+    EXPECT_TRUE(MonthPanel(*form)->isHidden());
+    EXPECT_TRUE(WeekPanel(*form)->isHidden());
+    EXPECT_TRUE(ClockColumn(*form)->isHidden());
+    Realign(BodyPanel(*form));
+    EXPECT_EQ(ListPanel(*form)->geometry().left(), 0);
+    EXPECT_EQ(ListPanel(*form)->geometry().width(), BodyPanel(*form)->width());
+    EXPECT_EQ(ListPanel(*form)->geometry().bottom() + 1, StatusBar(*form)->geometry().top());
+    DoubleClick(ListCaption(*form), QPoint(20, 8));
+    EXPECT_FALSE(MonthPanel(*form)->isHidden());
+    EXPECT_FALSE(WeekPanel(*form)->isHidden());
+    EXPECT_TRUE(ClockColumn(*form)->isHidden());
+    Realign(BodyPanel(*form));
+    EXPECT_EQ(ListPanel(*form)->geometry().left(), middle.left());
+    EXPECT_EQ(ListPanel(*form)->geometry().height(), middle.height());
+    EXPECT_GT(ListPanel(*form)->geometry().width(), middle.width());  // the clock column's room too
 }
 
 // Network mode against the real server: the commands send, and the store
@@ -394,8 +394,8 @@ struct NetworkListCommands : ScheduleFixture {
 
 TEST_F(NetworkListCommands, DeleteSendsThePositionAndChangesNothingUntilTheEcho) {
     StartNetwork(S(kYotei));
-    form->ListBox1->SetItemIndex(3);
-    form->Delete1->trigger();
+    ScheduleList(*form)->SetItemIndex(3);
+    DeleteEntryAction(*form)->trigger();
     EXPECT_EQ(Store(), S(kYotei));
     EXPECT_EQ(List().size(), 6u);
     ASSERT_TRUE(watcher->WaitForReads(1));
@@ -413,13 +413,13 @@ TEST_F(NetworkListCommands, DeleteSendsThePositionAndChangesNothingUntilTheEcho)
 TEST_F(NetworkListCommands, ModifySendsOneReplaceAndTheEntryStaysUntilItComesBack) {
     StartNetwork(S(kYotei));
     const std::string old = S(u8"2001,2001,04,20,,,[田中午前半休]");
-    form->ListBox1->SetItemIndex(3);
+    ScheduleList(*form)->SetItemIndex(3);
     script.Act([&](QDialog&) {
         EXPECT_TRUE(CloseButton()->isEnabled());
         ContentEdit()->setText(QStringLiteral("田中午後半休"));
         Apply();
     });
-    form->U1->trigger();
+    ModifyEntryAction(*form)->trigger();
     EXPECT_EQ(Store(), S(kYotei));
     ASSERT_TRUE(watcher->WaitForReads(2));
     EXPECT_EQ(watcher->Reads, (std::vector<std::string>{"1,2,3," + old, "1,1,," + S(u8"2001,2001,04,20,,,[田中午後半休]")}));
@@ -431,9 +431,9 @@ TEST_F(NetworkListCommands, ModifySendsOneReplaceAndTheEntryStaysUntilItComesBac
 
     // Closed without applying: nothing is sent, nothing changes. What the
     // program sends next is the next thing the server hears from it.
-    form->ListBox1->SetItemIndex(0);
+    ScheduleList(*form)->SetItemIndex(0);
     script.Act([&](QDialog&) { QTest::mouseClick(CloseButton(), Qt::LeftButton, {}, QPoint(30, 10)); });
-    form->U1->trigger();
+    ModifyEntryAction(*form)->trigger();
     EXPECT_EQ(Store(), after);
     const std::string marker = MakeEntryLine(2001, 6, 1, "m");
     ASSERT_EQ(program->Session().Submit(TScheduleEdit::Add(marker)), TScheduleEditor::TOutcome::Sent);
@@ -450,7 +450,7 @@ TEST_F(NetworkListCommands, ApplySendsTheEntryAndClosesTheDialogTheEchoAddsIt) {
         Apply();
         EXPECT_FALSE(entry->isVisible());
     });
-    form->MonthlyCalendar1DblClick();
+    form->AddEntry();
     EXPECT_EQ(List(), listBefore);
     EXPECT_EQ(Store(), S(kYotei));
     ASSERT_TRUE(watcher->WaitForReads(1));
@@ -467,7 +467,7 @@ TEST_F(ListCommands, ExportFromTheListMenuWritesThePickedFile) {
     Start(S(kYotei), "");
     // The dated entries in list order; the every-year line stays out.
     script.PickSaveFile(QString::fromStdString(tmp.File("out.csv")));
-    form->Export1->trigger();
+    ExportCsvAction(*form)->trigger();
     EXPECT_EQ(File("out.csv"), "\xEF\xBB\xBF日付,内容\r\n"
                                "2001/04/05,[山田年休]\r\n2001/04/10,[鈴木出張]\r\n2001/04/12,[佐藤年休]\r\n"
                                "2001/04/20,[田中午前半休]\r\n2001/05/01,[山田出張]\r\n");
@@ -475,7 +475,7 @@ TEST_F(ListCommands, ExportFromTheListMenuWritesThePickedFile) {
     EXPECT_TRUE(script.Log().back().Folder.endsWith("kuralo.csv"));
 
     script.PickSaveFile(QString::fromStdString(tmp.File("out.ics")));
-    form->Export2->trigger();
+    ExportICalendarAction(*form)->trigger();
     const std::string ics = File("out.ics");
     EXPECT_TRUE(ics.starts_with("BEGIN:VCALENDAR\r\n"));
     std::size_t events = 0;
@@ -485,11 +485,11 @@ TEST_F(ListCommands, ExportFromTheListMenuWritesThePickedFile) {
     // Cancelled: nothing written. Unwritable: the reason, and no change.
     const std::size_t shown = script.Log().size();
     script.CancelSaveFile();
-    form->Export2->trigger();
+    ExportICalendarAction(*form)->trigger();
     ASSERT_EQ(script.Log().size(), shown + 1);
     EXPECT_FALSE(FileExists(script.Log().back().Folder.toStdString()));
     script.PickSaveFile(QString::fromStdString(tmp.File("no/such/out.csv"))).Press(mrOk);
-    form->Export1->trigger();
+    ExportCsvAction(*form)->trigger();
     EXPECT_TRUE(script.Texts().last().contains("no/such/out.csv")) << script.Texts().last().toStdString();
     EXPECT_EQ(script.Pending(), 0);
 }
@@ -499,16 +499,16 @@ TEST_F(ListCommands, ExportFromTheListMenuWritesThePickedFile) {
 TEST_F(ListCommands, ExportWithASearchWritesTheLinesTheListShows) {
     Start(S(kYotei) + S(u8"2001,2001,05,01,,,[山田出張]\r\n"), "");
     script.PickSaveFile(QString::fromStdString(tmp.File("all.ics")));
-    form->Export2->trigger();
+    ExportICalendarAction(*form)->trigger();
     form->OpenSearch();
-    form->SearchEdit->setText(QStringLiteral("山田"));
+    SearchEdit(*form)->setText(QStringLiteral("山田"));
     script.PickSaveFile(QString::fromStdString(tmp.File("found.csv")));
-    form->Export1->trigger();
+    ExportCsvAction(*form)->trigger();
     EXPECT_EQ(script.Log().back().Text, QStringLiteral("エクスポート (CSV) - 検索「山田」に合う 3 件の予定だけ"));
     EXPECT_EQ(File("found.csv"), "\xEF\xBB\xBF日付,内容\r\n"
                                  "2001/04/05,[山田年休]\r\n2001/05/01,[山田出張]\r\n2001/05/01,[山田出張]\r\n");
     script.PickSaveFile(QString::fromStdString(tmp.File("found.ics")));
-    form->Export2->trigger();
+    ExportICalendarAction(*form)->trigger();
     auto uids = [](const std::string& ics) {
         std::vector<std::string> ids;
         for (std::size_t at = 0; (at = ics.find("\r\nUID:", at)) != std::string::npos; ++at)
@@ -529,17 +529,17 @@ namespace {
 TEST_F(NetworkListCommands, AnUndoOfAnEntrySomeoneChangedSinceIsRefusedWithTheReason) {
     StartNetwork(S(kYotei));
     const std::string entry = S(u8"2001,2001,04,20,,,[田中午前半休]");
-    form->ListBox1->SetItemIndex(3);
-    form->Delete1->trigger();
+    ScheduleList(*form)->SetItemIndex(3);
+    DeleteEntryAction(*form)->trigger();
     ASSERT_TRUE(WaitUntil([&] { return List().size() == 5u; }));
-    EXPECT_EQ(form->StatusBar1->PanelText(0),
+    EXPECT_EQ(StatusBar(*form)->PanelText(0),
               QStringLiteral("2001年04月20日[田中午前半休] を削除しました。Ctrl+Z で元に戻せます。"));
     // A colleague's program (of the older kind) puts it back meanwhile.
     watcher->Send(AddMessage(entry));
     ASSERT_TRUE(WaitUntil([&] { return List().size() == 6u; }));
     ASSERT_TRUE(watcher->WaitForReads(2));
     script.Press();
-    form->Undo1->trigger();
+    UndoAction(*form)->trigger();
     EXPECT_EQ(script.Texts(), QStringList{QStringLiteral(
                                   "「2001年04月20日[田中午前半休]」は、すでに元に戻したときと同じになっています。")});
     const std::string marker = MakeEntryLine(2001, 6, 1, "m");

@@ -216,7 +216,7 @@ TEST_F(PrintCommand, PrintsTheMonthViewsMonthThroughTheDialog) {
         r.Printer->setOutputFileName(QString::fromStdString(pdf));
         return int(mrOk);
     });
-    form->Print1->trigger();
+    PrintAction(*form)->trigger();
     EXPECT_TRUE(landscapeA4);
     EXPECT_EQ(script.Log().back().Kind, TDialogKind::Print);
     EXPECT_TRUE(File("month.pdf").starts_with("%PDF")) << "no PDF written";
@@ -227,10 +227,10 @@ TEST_F(PrintCommand, PrintsTheMonthViewsMonthThroughTheDialog) {
         r.Printer->setOutputFileName(QString::fromStdString(tmp.File("cancelled.pdf")));
         return int(mrCancel);
     });
-    form->Print1->trigger();
+    PrintAction(*form)->trigger();
     EXPECT_FALSE(FileExists(tmp.File("cancelled.pdf")));
     script.PrintToPdf(QString::fromStdString(tmp.File("no/such/month.pdf"))).Press(mrOk);
-    form->Print1->trigger();
+    PrintAction(*form)->trigger();
     EXPECT_TRUE(script.Texts().last().contains("印刷を開始できません")) << script.Texts().last().toStdString();
     EXPECT_EQ(script.Pending(), 0);
 }

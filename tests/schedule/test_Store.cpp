@@ -23,11 +23,11 @@ TEST_F(StoreFixture, LoadFillsAllViewsAndTheSortedList) {
     Start(yotei);
     const std::string text = S(u8"2001,2001,04,10,,,[鈴木出張]\r\n2001,2001,04,05,,,[山田年休]\r\n,,5,1,,,メーデー\r\n");
     EXPECT_EQ(Views(), std::vector<std::string>(3, text));
-    EXPECT_EQ(form->ListBox1->Lines(),
+    EXPECT_EQ(ScheduleList(*form)->Lines(),
               (std::vector<std::string>{S(u8"2001年04月05日[山田年休]"), S(u8"2001年04月10日[鈴木出張]"),
                                         S(u8"年5月1日メーデー")}));
-    EXPECT_TRUE(form->MonthlyCalendar1->GetDayKinds(2001, 4, 5) & dkSpecialDay);
-    EXPECT_TRUE(form->MonthlyCalendar1->GetDayKinds(2002, 5, 1) & dkSpecialDay);
+    EXPECT_TRUE(MonthView(*form)->GetDayKinds(2001, 4, 5) & dkSpecialDay);
+    EXPECT_TRUE(MonthView(*form)->GetDayKinds(2002, 5, 1) & dkSpecialDay);
 }
 
 TEST_F(StoreFixture, AddRemoveAndSaveAreByteExact) {
@@ -37,24 +37,24 @@ TEST_F(StoreFixture, AddRemoveAndSaveAreByteExact) {
     program->Session().Store().Add(line);  // identical entries are two lines
     program->Session().Document().Save();
     EXPECT_EQ(File(), S(u8"2001,2001,04,10,,,[鈴木出張]\r\n") + line + "\r\n" + line + "\r\n");
-    EXPECT_EQ(form->ListBox1->Count(), 3);
-    EXPECT_EQ(form->ListBox1->Strings(0), S(u8"2001年04月05日[山田年休]"));
+    EXPECT_EQ(ScheduleList(*form)->Count(), 3);
+    EXPECT_EQ(ScheduleList(*form)->Strings(0), S(u8"2001年04月05日[山田年休]"));
 
     // Removing one list line removes one store line, in all three views.
-    EXPECT_TRUE(program->Session().Store().RemoveListLine(form->ListBox1->Strings(1)));
-    EXPECT_EQ(form->ListBox1->Count(), 2);
+    EXPECT_TRUE(program->Session().Store().RemoveListLine(ScheduleList(*form)->Strings(1)));
+    EXPECT_EQ(ScheduleList(*form)->Count(), 2);
     EXPECT_EQ(Views(), std::vector<std::string>(3, S(u8"2001,2001,04,10,,,[鈴木出張]\r\n") + line + "\r\n"));
 
     // A hand-written line that does not map back changes nothing.
     program->Session().Store().Add(S(u8",,5,1,,,メーデー"));
     const auto before = Views();
-    const int index = form->ListBox1->Count() - 1;
-    EXPECT_FALSE(program->Session().Store().RemoveListLine(form->ListBox1->Strings(index)));
+    const int index = ScheduleList(*form)->Count() - 1;
+    EXPECT_FALSE(program->Session().Store().RemoveListLine(ScheduleList(*form)->Strings(index)));
     EXPECT_EQ(Views(), before);
-    EXPECT_EQ(form->ListBox1->Count(), 3);
+    EXPECT_EQ(ScheduleList(*form)->Count(), 3);
 
     // Deleting every entry leaves an empty file.
-    while (form->ListBox1->Count() > 1) program->Session().Store().RemoveListLine(form->ListBox1->Strings(0));
+    while (ScheduleList(*form)->Count() > 1) program->Session().Store().RemoveListLine(ScheduleList(*form)->Strings(0));
     EXPECT_TRUE(program->Session().Store().RemoveEntryLine(S(u8",,5,1,,,メーデー")));
     program->Session().Document().Save();
     EXPECT_EQ(File(), "");
@@ -63,7 +63,7 @@ TEST_F(StoreFixture, AddRemoveAndSaveAreByteExact) {
 TEST_F(StoreFixture, CaseOnlyDifferencesRemoveTheFirstStoreLine) {
     Start("2001,2001,04,05,,,[abc]\r\n2001,2001,04,05,,,[ABC]\r\n");
     const int pos = 1;
-    EXPECT_TRUE(program->Session().Store().RemoveListLine(form->ListBox1->Strings(pos)));
+    EXPECT_TRUE(program->Session().Store().RemoveListLine(ScheduleList(*form)->Strings(pos)));
     EXPECT_EQ(program->Session().Store().Text(), "2001,2001,04,05,,,[ABC]\r\n");
-    EXPECT_EQ(form->ListBox1->Lines(), std::vector<std::string>{S(u8"2001年04月05日[ABC]")});
+    EXPECT_EQ(ScheduleList(*form)->Lines(), std::vector<std::string>{S(u8"2001年04月05日[ABC]")});
 }

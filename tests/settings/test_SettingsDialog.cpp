@@ -134,15 +134,15 @@ TEST_F(SettingsDialog, ApplyWritesEverySettingInOrderAndTakesEffectAtOnce) {
         QTest::mouseClick(RokuyoCaption, Qt::LeftButton);  // rokuyo off
         QTest::mouseClick(ApplyCaption, Qt::LeftButton);
     });
-    form->ToolbarButton972->click();
+    SettingsButton(*form)->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(Ini(), "[NetWork]\r\nServer=127.0.0.1\r\nPort=901\r\nLocal=1\r\nTokei=0\r\nRokuyou=0\r\nSkin=1\r\n"
                      "SkinPath=" + S(u8"/tmp/スキン") + "\r\n[Tansyuku]\r\n1=" + S(u8"年休") + "\r\n2=" +
                      S(u8"午前半休") + "\r\n3=" + S(u8"午後半休") + "\r\n4=" + S(u8"出張") + "\r\n5=" +
                      S(u8"午前出張") + "\r\n6=" + S(u8"外出") + "\r\n");
-    EXPECT_TRUE(form->Panel6->isHidden());
-    EXPECT_FALSE(form->MonthlyCalendar1->ShowRokuyo());
+    EXPECT_TRUE(ClockColumn(*form)->isHidden());
+    EXPECT_FALSE(MonthView(*form)->ShowRokuyo());
     // They are the program's settings now.
     EXPECT_EQ(program->Settings().SkinPath, S(u8"/tmp/スキン"));
     EXPECT_EQ(program->Settings().ShortcutWords[5], S(u8"外出"));
@@ -155,7 +155,7 @@ TEST_F(SettingsDialog, ApplyWritesEverySettingInOrderAndTakesEffectAtOnce) {
     const TIniGT ini(tmp.File("Kuralo.ini"));
     EXPECT_EQ(ini.ReadString("NetWork", "Skin", "?"), "0");
     EXPECT_EQ(ini.ReadString("NetWork", "SkinPath", "?"), "");
-    EXPECT_FALSE(form->Panel6->isHidden());
+    EXPECT_FALSE(ClockColumn(*form)->isHidden());
 }
 
 TEST_F(SettingsDialog, AFailedWriteKeepsTheDialogOpenAndAppliesNothing) {
@@ -167,7 +167,7 @@ TEST_F(SettingsDialog, AFailedWriteKeepsTheDialogOpenAndAppliesNothing) {
             ClockCheck->setChecked(false);
             QTest::mouseClick(ApplyCaption, Qt::LeftButton);
             stillOpen = dlg.isVisible();
-            panelShown = !form->Panel6->isHidden();
+            panelShown = !ClockColumn(*form)->isHidden();
             QTest::mouseClick(CloseCaption, Qt::LeftButton);
         })
         .Press();  // the error box, over the dialog
@@ -227,7 +227,7 @@ TEST_F(SettingsDialog, CloseButtonAndItsCaptionCloseWithoutSaving) {
     EXPECT_EQ(program->Settings().Server, "127.0.0.1");
     QString shown;
     script.Act([&](QDialog&) { shown = ServerEdit->text(); });
-    form->ToolbarButton972->click();
+    SettingsButton(*form)->click();
     EXPECT_EQ(shown, "127.0.0.1");
 }
 

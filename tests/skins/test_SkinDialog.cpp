@@ -10,8 +10,8 @@
 
 #include "platform/widgets/BuiltinImages.h"
 
-#include "app/Form1.h"
-#include "app/Form3.h"
+#include "app/MainWindow.h"
+#include "app/JumpDialog.h"
 #include "platform/widgets/Clock.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/Image.h"
@@ -166,15 +166,15 @@ TEST_F(SkinDialog, LoadStepFillsThePreviewAndThePushButtonsButNotTheMainWindow) 
     const std::string spring = WriteSkin("Spring", 1);
     WriteDat(spring, Dat("Spring", -2, 600, clRed, clBlue));
     TSkinDialog& f = Start();
-    TForm1& main = program->Form1();
-    const QImage mainCaption = main.Rgn1->RgnBitmap();
+    TMainWindow& main = program->MainWindow();
+    const QImage mainCaption = TitlePicture(main)->RgnBitmap();
     NameBox(f)->setEditText("Spring");
     f.LoadSkin();
 
     EXPECT_EQ(At(Control<TImage>(f, "PreviewStrip")->Picture()), SkinColour(1, "caption.bmp"));
     EXPECT_EQ(At(Preview(f, 3)->Glyph1()), SkinColour(1, "button3.bmp"));
     EXPECT_EQ(At(Control<TMDIWallpaper>(f, "Wallpaper")->Picture()), SkinColour(1, "wall.bmp"));
-    EXPECT_EQ(At(program->Form3().Button2->Glyph2()), SkinColour(1, "push1b.bmp"));
+    EXPECT_EQ(At(CancelButton(program->JumpDialog())->Glyph2()), SkinColour(1, "push1b.bmp"));
     EXPECT_EQ(At(Control<TRgnBtn>(f, "CaptionColourButton")->Glyph1()), SkinColour(1, "push1.bmp"));
     TSettingsDialog& settings = program->SettingsDialog();
     EXPECT_EQ(At(Control<TRgnBtn>(settings, "CloseButton")->Glyph2()), SkinColour(1, "push1b.bmp"));
@@ -189,13 +189,13 @@ TEST_F(SkinDialog, LoadStepFillsThePreviewAndThePushButtonsButNotTheMainWindow) 
     EXPECT_EQ(Control<TLabel>(f, "CaptionColourCaption")->FontColor(), QColor(Qt::blue));
     // The load step leaves the main window, the other dialogs' backgrounds
     // and captions alone, and writes nothing.
-    EXPECT_EQ(main.Rgn1->RgnBitmap(), mainCaption);
-    EXPECT_TRUE(main.Rgn1->Transparent());
-    EXPECT_EQ(main.RgnBtn1->pos(), QPoint(7, 1));
-    EXPECT_TRUE(program->Form3().MDIWallpaper1->Picture().isNull());
+    EXPECT_EQ(TitlePicture(main)->RgnBitmap(), mainCaption);
+    EXPECT_TRUE(TitlePicture(main)->Transparent());
+    EXPECT_EQ(CloseButton(main)->pos(), QPoint(7, 1));
+    EXPECT_TRUE(Wallpaper(program->JumpDialog())->Picture().isNull());
     EXPECT_TRUE(Control<TMDIWallpaper>(settings, "Wallpaper")->Picture().isNull());
     EXPECT_NE(Control<TLabel>(settings, "ApplyCaption")->FontColor(), QColor(Qt::blue));
-    EXPECT_NE(program->Form3().Label2->FontColor(), QColor(Qt::blue));
+    EXPECT_NE(CancelCaption(program->JumpDialog())->FontColor(), QColor(Qt::blue));
     EXPECT_EQ(DatLines(spring + "skin.dat")[1], "-2");
 }
 
@@ -218,26 +218,26 @@ TEST_F(SkinDialog, ApplyStepCarriesTheSkinIntoEveryWindowAndWritesSkinDat) {
     WriteSkin("Default", 0);
     const std::string night = WriteSkin("Night", 2);
     TSkinDialog& f = Start();
-    TForm1& main = program->Form1();
-    TForm3& jump = program->Form3();
+    TMainWindow& main = program->MainWindow();
+    TJumpDialog& jump = program->JumpDialog();
     NameBox(f)->setEditText("Night");
     Preview(f, 1)->move(-4, 2);  // as moved in the dialog before
     f.TitleColor = clYellow;
     f.CaptionColor = clGreen;
     f.ApplySkin();  // no skin.dat: the dialog's own values stay and are written
 
-    EXPECT_FALSE(main.Rgn1->Transparent());
-    EXPECT_EQ(At(main.Rgn1->RgnBitmap()), SkinColour(2, "caption.bmp"));
-    EXPECT_EQ(main.RgnBtn1->pos(), QPoint(-4, 2));
-    EXPECT_EQ(main.RgnBtn2->pos(), QPoint(30, -2));
-    EXPECT_EQ(main.RgnBtn3->pos(), QPoint(46, -2));
-    EXPECT_EQ(At(main.RgnBtn2->Glyph1()), SkinColour(2, "button2.bmp"));
-    EXPECT_EQ(At(main.RgnBtn3->Glyph2()), SkinColour(2, "button3b.bmp"));
-    EXPECT_EQ(At(main.Clock1->Back()), SkinColour(2, "wall.bmp"));
-    EXPECT_EQ(At(jump.MDIWallpaper1->Picture()), SkinColour(2, "wall.bmp"));
-    EXPECT_EQ(At(jump.Button1->Glyph1()), SkinColour(2, "push1.bmp"));
-    EXPECT_EQ(main.Label1->FontColor(), QColor(Qt::yellow));
-    EXPECT_EQ(jump.Label3->FontColor(), QColor(0, 128, 0));
+    EXPECT_FALSE(TitlePicture(main)->Transparent());
+    EXPECT_EQ(At(TitlePicture(main)->RgnBitmap()), SkinColour(2, "caption.bmp"));
+    EXPECT_EQ(CloseButton(main)->pos(), QPoint(-4, 2));
+    EXPECT_EQ(ShadeButton(main)->pos(), QPoint(30, -2));
+    EXPECT_EQ(ToolbarToggleButton(main)->pos(), QPoint(46, -2));
+    EXPECT_EQ(At(ShadeButton(main)->Glyph1()), SkinColour(2, "button2.bmp"));
+    EXPECT_EQ(At(ToolbarToggleButton(main)->Glyph2()), SkinColour(2, "button3b.bmp"));
+    EXPECT_EQ(At(Clock(main)->Back()), SkinColour(2, "wall.bmp"));
+    EXPECT_EQ(At(Wallpaper(jump)->Picture()), SkinColour(2, "wall.bmp"));
+    EXPECT_EQ(At(JumpButton(jump)->Glyph1()), SkinColour(2, "push1.bmp"));
+    EXPECT_EQ(TitleLabel(main)->FontColor(), QColor(Qt::yellow));
+    EXPECT_EQ(JumpCaption(jump)->FontColor(), QColor(0, 128, 0));
     TEntryDialog& entry = program->EntryDialog();
     EXPECT_EQ(At(Control<TMDIWallpaper>(entry, "Wallpaper")->Picture()), SkinColour(2, "wall.bmp"));
     EXPECT_EQ(At(Control<TRgnBtn>(entry, "CloseButton")->Glyph3()), SkinColour(2, "push1c.bmp"));
@@ -265,14 +265,14 @@ TEST_F(SkinDialog, ApplyWithAnotherNameLoadsThatSkinsValuesFirst) {
     Preview(f, 1)->move(70, 70);
     NameBox(f)->setEditText("Spring");
     f.ApplySkin();
-    EXPECT_EQ(program->Form1().RgnBtn1->pos(), QPoint(9, 4));
-    EXPECT_EQ(program->Form1().Label1->FontColor(), QColor(Qt::red));
+    EXPECT_EQ(CloseButton(program->MainWindow())->pos(), QPoint(9, 4));
+    EXPECT_EQ(TitleLabel(program->MainWindow())->FontColor(), QColor(Qt::red));
     EXPECT_EQ(DatLines(spring + "skin.dat")[2], "9");
 
     // The same name again: the dialog's values as they stand now.
     Control<TButton>(f, "ClosePreviewRight")->click();
     f.ApplySkin();
-    EXPECT_EQ(program->Form1().RgnBtn1->pos(), QPoint(9, 4)) << "remembered name is still empty: loaded again";
+    EXPECT_EQ(CloseButton(program->MainWindow())->pos(), QPoint(9, 4)) << "remembered name is still empty: loaded again";
 }
 
 TEST_F(SkinDialog, ApplyKeepsTheDialogsValuesWhenTheNameIsTheRememberedOne) {
@@ -283,15 +283,15 @@ TEST_F(SkinDialog, ApplyKeepsTheDialogsValuesWhenTheNameIsTheRememberedOne) {
         for (int i = 0; i < 3; ++i)
             QTest::mouseClick(Control<TButton>(f, "ShadePreviewDown"), Qt::LeftButton);  // shade ↓ three times
         EXPECT_EQ(Preview(f, 2)->pos(), QPoint(30, 4));
-        EXPECT_EQ(program->Form1().RgnBtn2->pos(), QPoint(30, 1)) << "the main window waits for 反映";
+        EXPECT_EQ(ShadeButton(program->MainWindow())->pos(), QPoint(30, 1)) << "the main window waits for 反映";
         QTest::mouseClick(Control<TRgnBtn>(f, "ApplyButton"), Qt::LeftButton, {}, QPoint(30, 10));
         EXPECT_FALSE(f.isVisible());
     });
     // Opened from the main window: on a copy of the skin worn, its title
     // buttons where the main window has them.
-    program->Form1().OpenSkinDialog();
+    program->MainWindow().OpenSkinDialog();
     EXPECT_EQ(script.Pending(), 0);
-    EXPECT_EQ(program->Form1().RgnBtn2->pos(), QPoint(30, 4));
+    EXPECT_EQ(ShadeButton(program->MainWindow())->pos(), QPoint(30, 4));
     EXPECT_EQ(DatLines(def + "skin.dat")[3], "4");
 }
 
@@ -306,7 +306,7 @@ TEST_F(SkinDialog, ASkinDatNamingAnotherSkin) {
     // The images come from the folder the step began with; its skin.dat now
     // carries the other name, which stays the current skin name.
     EXPECT_EQ(NameBox(f)->currentText(), QStringLiteral("Other"));
-    EXPECT_EQ(At(program->Form1().Rgn1->RgnBitmap()), SkinColour(2, "caption.bmp"));
+    EXPECT_EQ(At(TitlePicture(program->MainWindow())->RgnBitmap()), SkinColour(2, "caption.bmp"));
     EXPECT_EQ(DatLines(night + "skin.dat")[0], "Other");
     EXPECT_FALSE(FileExists(tmp.File("skin/Other/skin.dat")));
 }
@@ -317,26 +317,26 @@ TEST_F(SkinDialog, AMissingFileStopsTheStepBeforeAnyWindowChanges) {
     WriteSkin("Default", 0);
     const std::string spring = WriteSkin("Spring", 1, {"push1b.bmp"});
     TSkinDialog& f = Start();
-    TForm1& main = program->Form1();
+    TMainWindow& main = program->MainWindow();
     TEntryDialog& entry = program->EntryDialog();
-    TForm3& jump = program->Form3();
-    const QImage captionBefore = main.Rgn1->RgnBitmap();
-    const QImage titleBefore = main.RgnBtn3->Glyph2();
-    const QImage wallBefore = jump.MDIWallpaper1->Picture();
+    TJumpDialog& jump = program->JumpDialog();
+    const QImage captionBefore = TitlePicture(main)->RgnBitmap();
+    const QImage titleBefore = ToolbarToggleButton(main)->Glyph2();
+    const QImage wallBefore = Wallpaper(jump)->Picture();
     const QImage pushBefore = Control<TRgnBtn>(entry, "ApplyButton")->Glyph1();
-    const QImage jumpBefore = jump.Button1->Glyph1();
+    const QImage jumpBefore = JumpButton(jump)->Glyph1();
     NameBox(f)->setEditText("Spring");
     script.Act([&](QDialog&) {  // opened with Spring: 反映 goes straight to the windows
         EXPECT_EQ(ErrorOf([&] { f.ApplySkin(); }), "ﾌｧｲﾙ " + f.CurrentSkinFolder() + "push1b.bmp は開けません");
         EXPECT_TRUE(f.isVisible());
     });
     ShowModal(f);
-    EXPECT_EQ(main.Rgn1->RgnBitmap(), captionBefore);
-    EXPECT_EQ(main.RgnBtn3->Glyph2(), titleBefore);
-    EXPECT_EQ(jump.MDIWallpaper1->Picture(), wallBefore);
+    EXPECT_EQ(TitlePicture(main)->RgnBitmap(), captionBefore);
+    EXPECT_EQ(ToolbarToggleButton(main)->Glyph2(), titleBefore);
+    EXPECT_EQ(Wallpaper(jump)->Picture(), wallBefore);
     EXPECT_EQ(Control<TRgnBtn>(entry, "ApplyButton")->Glyph1(), pushBefore);
-    EXPECT_EQ(jump.Button1->Glyph1(), jumpBefore);
-    EXPECT_TRUE(main.Rgn1->Transparent());
+    EXPECT_EQ(JumpButton(jump)->Glyph1(), jumpBefore);
+    EXPECT_TRUE(TitlePicture(main)->Transparent());
     EXPECT_FALSE(FileExists(spring + "skin.dat"));
 }
 
@@ -354,7 +354,7 @@ TEST_F(SkinDialog, AMissingDisabledImageStopsTheLoadBeforeAnyButtonChanges) {
     EXPECT_EQ(entryClose->Glyph2(), glyphsBefore[1]);
     EXPECT_EQ(entryClose->Glyph3(), glyphsBefore[2]);
     EXPECT_EQ(Control<TImage>(f, "PreviewStrip")->Picture(), previewBefore);
-    EXPECT_NE(At(program->Form3().Button1->Glyph1()), SkinColour(1, "push1.bmp"));
+    EXPECT_NE(At(JumpButton(program->JumpDialog())->Glyph1()), SkinColour(1, "push1.bmp"));
     EXPECT_EQ(ErrorOf([&] { f.ApplySkin(); }), "ﾌｧｲﾙ " + f.CurrentSkinFolder() + "push1c.bmp は開けません");
     EXPECT_FALSE(FileExists(spring + "skin.dat"));
 }
@@ -380,7 +380,7 @@ TEST_F(SkinDialog, BadBitmapsGiveTheirMessages) {
     WriteSkin("Bad", 1);
     WriteFileAtomic(bad + "caption.bmp", emptyBmp);
     EXPECT_EQ(ErrorOf([&] { f.ApplySkin(); }), "Rgn1:RgnBitmap のﾋﾞｯﾄﾏｯﾌﾟが正しくありません");
-    EXPECT_FALSE(program->Form1().Rgn1->Transparent());
+    EXPECT_FALSE(TitlePicture(program->MainWindow())->Transparent());
     EXPECT_FALSE(FileExists(bad + "skin.dat"));
 }
 
@@ -407,7 +407,7 @@ TEST_F(SkinDialog, TheTitleStripTakesTheOutlinePreparedOneStepBefore) {
     narrow.fill(Qt::darkCyan);
     ASSERT_TRUE(narrow.save(QString::fromStdString(half + "caption.bmp"), "BMP"));
     TSkinDialog& f = Start();
-    QWidget* strip = program->Form1().Panel13;
+    QWidget* strip = TitleStrip(program->MainWindow());
     NameBox(f)->setEditText("Half");
     f.ApplySkin();
     // In use: the outline prepared at creation, from the 640-wide built-in image.
@@ -423,11 +423,11 @@ TEST_F(SkinDialog, TheTitleStripTakesTheOutlinePreparedOneStepBefore) {
 TEST_F(SkinDialog, TitleButtonsKeepTheirOutlineAfterASkin) {
     WriteSkin("Default", 0);
     TSkinDialog& f = Start();
-    TForm1& main = program->Form1();
+    TMainWindow& main = program->MainWindow();
     f.ApplySkin();
     // The skin's image is all colour but its bottom row; the outline still
     // comes from the built-in image, so a press in its corner shows nothing.
-    TRgnBtn* shade = main.RgnBtn2;
+    TRgnBtn* shade = ShadeButton(main);
     const std::vector<QRect>& outline = shade->RgnData();
     ASSERT_FALSE(outline.empty());
     QTest::mousePress(shade, Qt::LeftButton, {}, QPoint(0, 20));
@@ -486,7 +486,7 @@ TEST_F(SkinDialog, DraggingAPreviewButtonOntoTheStrip) {
         EXPECT_FALSE(accept) << "only a shaped image button is taken";
     });
     ShowModal(f);
-    EXPECT_EQ(program->Form1().RgnBtn1->pos(), QPoint(7, 1));
+    EXPECT_EQ(CloseButton(program->MainWindow())->pos(), QPoint(7, 1));
 }
 
 TEST_F(SkinDialog, ArrowButtonsMoveTheirPreviewWithoutLimits) {
@@ -541,7 +541,7 @@ TEST_F(SkinDialog, EscAfterLoadKeepsTheLoadedNameWhileExitRestoresTheRememberedO
     });
     ShowModal(f);
     EXPECT_EQ(NameBox(f)->currentText(), QStringLiteral("Spring"));
-    EXPECT_EQ(At(program->Form3().Button1->Glyph1()), SkinColour(0, "push1.bmp"));
+    EXPECT_EQ(At(JumpButton(program->JumpDialog())->Glyph1()), SkinColour(0, "push1.bmp"));
     EXPECT_EQ(script.Pending(), 0);
 }
 
@@ -587,7 +587,7 @@ TEST_F(SkinDialog, ColourChoosers) {
         EXPECT_EQ(l->FontColor(), QColor(Qt::blue));
     f.ChooseCaptionColour();
     EXPECT_EQ(f.CaptionColor, clBlue);
-    EXPECT_NE(program->Form3().Label2->FontColor(), QColor(Qt::blue)) << "only through 反映";
+    EXPECT_NE(CancelCaption(program->JumpDialog())->FontColor(), QColor(Qt::blue)) << "only through 反映";
 }
 
 TEST_F(SkinDialog, AChosenTitleColourOutlivesExitAndIsAppliedLater) {
@@ -604,7 +604,7 @@ TEST_F(SkinDialog, AChosenTitleColourOutlivesExitAndIsAppliedLater) {
     ShowModal(f);
     f.ChooseTitleColour();
     ShowModal(f);
-    EXPECT_EQ(program->Form1().Label1->FontColor(), QColor(Qt::red));
+    EXPECT_EQ(TitleLabel(program->MainWindow())->FontColor(), QColor(Qt::red));
     EXPECT_EQ(script.Pending(), 0);
 }
 
@@ -664,7 +664,7 @@ TEST_F(SkinDialog, LocalSkinRootIsTakenFromTheSettingsAsTheyStand) {
     NameBox(f)->setEditText("Blue");
     EXPECT_EQ(f.CurrentSkinFolder(), mine + "/skin/Blue/");
     f.ApplySkin();
-    EXPECT_EQ(At(program->Form1().Rgn1->RgnBitmap()), SkinColour(2, "caption.bmp"));
+    EXPECT_EQ(At(TitlePicture(program->MainWindow())->RgnBitmap()), SkinColour(2, "caption.bmp"));
     EXPECT_TRUE(FileExists(mine + "/skin/Blue/skin.dat"));
 }
 
@@ -675,13 +675,13 @@ TEST_F(SkinDialog, StartUpAppliesTheSavedSkinOfTheProgramFolder) {
     WriteDat(spring, Dat(S(u8"春").c_str(), 3, 600, clYellow, clRed));
     WriteFileAtomic(tmp.File("Kuralo.ini"), "[NetWork]\r\nLocal=1\r\n[Skin]\r\nPath=" + S(u8"春") + "\r\n");
     TSkinDialog& f = Start();
-    TForm1& main = program->Form1();
-    main.FormActivate();
+    TMainWindow& main = program->MainWindow();
+    main.Activate();
     EXPECT_EQ(program->Skins().Current().Name, S(u8"春"));
-    EXPECT_EQ(main.RgnBtn1->pos(), QPoint(600, 3));
-    EXPECT_FALSE(main.Rgn1->Transparent());
-    EXPECT_EQ(main.Label1->FontColor(), QColor(Qt::yellow));
-    EXPECT_EQ(program->Form3().Label3->FontColor(), QColor(Qt::red));
+    EXPECT_EQ(CloseButton(main)->pos(), QPoint(600, 3));
+    EXPECT_FALSE(TitlePicture(main)->Transparent());
+    EXPECT_EQ(TitleLabel(main)->FontColor(), QColor(Qt::yellow));
+    EXPECT_EQ(JumpCaption(program->JumpDialog())->FontColor(), QColor(Qt::red));
     EXPECT_EQ(DatLines(spring + "skin.dat")[0], S(u8"春"));
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.RememberedName(), QString()) << "never activated";
@@ -712,11 +712,11 @@ TEST_F(SkinDialog, StartUpAppliesWhatItCanOfABrokenSkinAndReportsTheRest) {
         }
         WriteFileAtomic(folder.File("Kuralo.ini"), "[NetWork]\r\nLocal=1\r\n[Skin]\r\nPath=Spring\r\n");
         Create(&folder);
-        TForm1& main = program->Form1();
-        const int leftBefore = main.RgnBtn1->x();
+        TMainWindow& main = program->MainWindow();
+        const int leftBefore = CloseButton(main)->x();
         script.Press();
         const qsizetype shownBefore = script.Texts().size();
-        main.FormActivate();
+        main.Activate();
 
         ASSERT_EQ(script.Texts().size(), shownBefore + 1);
         const QString shown = script.Texts().back();
@@ -725,15 +725,15 @@ TEST_F(SkinDialog, StartUpAppliesWhatItCanOfABrokenSkinAndReportsTheRest) {
                                        "ﾌｧｲﾙへのｱｸｾｽが拒否されました"};
         EXPECT_TRUE(shown.contains(QString::fromUtf8(problem[fault]))) << shown.toStdString();
 
-        for (TRgnBtn* b : {main.RgnBtn1, main.RgnBtn2, main.RgnBtn3}) {
+        for (TRgnBtn* b : {CloseButton(main), ShadeButton(main), ToolbarToggleButton(main)}) {
             EXPECT_TRUE(b->isVisibleTo(&main)) << b->objectName().toStdString();
             EXPECT_FALSE(b->Glyph1().isNull());
         }
-        EXPECT_EQ(At(main.Rgn1->RgnBitmap()), SkinColour(1, "caption.bmp"));
-        EXPECT_EQ(At(main.RgnBtn2->Glyph1(), 5, 5), SkinColour(1, "button2.bmp"));
-        EXPECT_EQ(main.RgnBtn1->y(), 3);
-        EXPECT_EQ(main.RgnBtn1->x(), fault == BadLine ? leftBefore : 600);  // the line that does not read: where it was
-        EXPECT_EQ(main.Label1->FontColor(), fault == BadLine ? QColor(Qt::white) : QColor(Qt::yellow));
+        EXPECT_EQ(At(TitlePicture(main)->RgnBitmap()), SkinColour(1, "caption.bmp"));
+        EXPECT_EQ(At(ShadeButton(main)->Glyph1(), 5, 5), SkinColour(1, "button2.bmp"));
+        EXPECT_EQ(CloseButton(main)->y(), 3);
+        EXPECT_EQ(CloseButton(main)->x(), fault == BadLine ? leftBefore : 600);  // the line that does not read: where it was
+        EXPECT_EQ(TitleLabel(main)->FontColor(), fault == BadLine ? QColor(Qt::white) : QColor(Qt::yellow));
         TRgnBtn* entryClose = Control<TRgnBtn>(program->EntryDialog(), "CloseButton");
         EXPECT_EQ(At(entryClose->Glyph1()), SkinColour(1, "push1.bmp"));
         if (fault == NoDisabledPicture) {
@@ -745,7 +745,7 @@ TEST_F(SkinDialog, StartUpAppliesWhatItCanOfABrokenSkinAndReportsTheRest) {
         if (fault != NoDisabledPicture) {
             EXPECT_EQ(ReadWholeFile(spring + "skin.dat"), datBefore);
         }
-        EXPECT_FALSE(main.Panel9->Caption().isEmpty());
+        EXPECT_FALSE(FortunePanel(main)->Caption().isEmpty());
         ::chmod((spring + "skin.dat").c_str(), 0644);
         program.reset();
     }
@@ -758,7 +758,7 @@ TEST_F(SkinDialog, StartUpWithoutSkinDatKeepsTheBuiltInLook) {
     TSkinManager& skins = program->Skins();
     skins.ApplySavedAtStart();
     EXPECT_EQ(skins.Current().Name, "Night");
-    EXPECT_TRUE(program->Form1().Rgn1->Transparent());
+    EXPECT_TRUE(TitlePicture(program->MainWindow())->Transparent());
     EXPECT_FALSE(FileExists(tmp.File("skin/Night/skin.dat")));
     // No settings file: the current name stays.
     std::remove(tmp.File("Kuralo.ini").c_str());
@@ -781,14 +781,14 @@ TEST_F(SkinDialog, StartUpWithTheSkinMissingFromTheLocalRootKeepsTheSavedName) {
 TEST_F(SkinDialog, ApplyColoursSetsTheTitleAndEveryCaption) {
     TSkinDialog& f = Start();
     program->Skins().SetColours(clLime, clFuchsia);
-    EXPECT_EQ(program->Form1().Label1->FontColor(), QColor(0, 255, 0));
+    EXPECT_EQ(TitleLabel(program->MainWindow())->FontColor(), QColor(0, 255, 0));
     for (TLabel* l : {Control<TLabel>(program->EntryDialog(), "ApplyCaption"),
-                      Control<TLabel>(program->EntryDialog(), "CloseCaption"), program->Form3().Label2,
-                      program->Form3().Label3, Control<TLabel>(program->SettingsDialog(), "ApplyCaption"),
+                      Control<TLabel>(program->EntryDialog(), "CloseCaption"), CancelCaption(program->JumpDialog()),
+                      JumpCaption(program->JumpDialog()), Control<TLabel>(program->SettingsDialog(), "ApplyCaption"),
                       Control<TLabel>(program->SettingsDialog(), "CloseCaption"), Control<TLabel>(f, "CloseCaption"),
                       Control<TLabel>(f, "CaptionColourCaption")})
         EXPECT_EQ(l->FontColor(), QColor(255, 0, 255));
-    EXPECT_NE(program->Form3().Label1->FontColor(), QColor(255, 0, 255)) << "not a push-button caption";
+    EXPECT_NE(PromptLabel(program->JumpDialog())->FontColor(), QColor(255, 0, 255)) << "not a push-button caption";
 }
 
 TEST_F(SkinDialog, EveryShippedSkinAppliesAndKeepsItsSkinDat) {
@@ -811,7 +811,7 @@ TEST_F(SkinDialog, EveryShippedSkinAppliesAndKeepsItsSkinDat) {
         EXPECT_EQ(ReadWholeFile(dat), before) << name.toStdString();
         TSkinDat values;
         ReadSkinDat(dat, values);
-        EXPECT_EQ(program->Form1().RgnBtn3->pos(), QPoint(values.Button3Left, values.Button3Top));
-        EXPECT_EQ(QColorToColor(program->Form1().Label1->FontColor()), TColor(values.TitleColor));
+        EXPECT_EQ(ToolbarToggleButton(program->MainWindow())->pos(), QPoint(values.Button3Left, values.Button3Top));
+        EXPECT_EQ(QColorToColor(TitleLabel(program->MainWindow())->FontColor()), TColor(values.TitleColor));
     }
 }

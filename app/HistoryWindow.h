@@ -14,24 +14,18 @@ class QPushButton;
 class QTreeWidget;
 class TScheduleSession;
 
-class TForm6 : public QDialog {
+class THistoryWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm6(TScheduleSession& session, QWidget* parent = nullptr);
-
-    QLabel* Label1;            // what the window shows, or why it cannot
-    QTreeWidget* ListView1;    // 日時, 利用者, 操作, 変更前, 変更後; the latest first
-    QPushButton* Button1;      // 更新
-    QPushButton* Button2;      // 元に戻す
-    QPushButton* Button3;      // 閉じる
+    explicit THistoryWindow(TScheduleSession& session, QWidget* parent = nullptr);
 
     // How many of the latest changes it asks for.
     static constexpr std::size_t kShown = 200;
 
     // Asks the server again.
-    void Button1Click();
+    void Refresh();
     // Brings the selected change's entry back, after the user says yes.
-    void Button2Click();
+    void RestoreSelected();
     void HistoryArrived(const std::vector<TSyncHistoryRecord>& records);
     // The record of a row of the list.
     const TSyncHistoryRecord* RecordAt(int row) const;
@@ -41,6 +35,12 @@ protected:
 
 private:
     void SelectionChanged();
+
+    QLabel* StateLabel;           // what the window shows, or why it cannot
+    QTreeWidget* ChangeList;      // 日時, 利用者, 操作, 変更前, 変更後; the latest first
+    QPushButton* RefreshButton;   // 更新
+    QPushButton* RestoreButton;   // 元に戻す
+    QPushButton* CloseButton;     // 閉じる
 
     TScheduleSession& FSession;
     std::vector<TSyncHistoryRecord> FRecords;  // as the rows show them, the latest first

@@ -2,6 +2,7 @@
 // The jump dialog: pick a date and the month view goes there.
 #include <QDateEdit>
 #include <QDialog>
+#include <functional>
 
 #include "platform/widgets/Skin.h"
 
@@ -10,10 +11,10 @@ class TMDIWallpaper;
 class TProgram;
 class TRgnBtn;
 
-class TForm3 : public QDialog, public TSkinnedWindow {
+class TJumpDialog : public QDialog, public TSkinnedWindow {
     Q_OBJECT
 public:
-    explicit TForm3(TProgram& program);
+    explicit TJumpDialog(TProgram& program);
 
     // ---- the skin: the background, ｼﾞｬﾝﾌﾟ and ｷｬﾝｾﾙ, their captions ----
     void PutSkinPushButtons(const TSkin& skin) override;
@@ -22,29 +23,31 @@ public:
 
     TProgram& Program() const { return FProgram; }
 
-    TLabel* Label1;
-    QDateEdit* DateTimePicker1;
-    TRgnBtn* Button1;  // ｼﾞｬﾝﾌﾟ
-    TLabel* Label3;
-    TRgnBtn* Button2;  // ｷｬﾝｾﾙ
-    TLabel* Label2;
-    TMDIWallpaper* MDIWallpaper1;
-
     // The picker's date as a platform date value.
     double PickedDate() const;
     // Shows a platform date value in the picker (kept within its range).
     void SetPickedDate(double value);
+    // The picker's drop-down month marks the days isHoliday tells.
+    void MarkHolidays(std::function<bool(const QDate&)> isHoliday);
 
     // Jump: the month view takes the picked date; the dialog closes.
-    void Button1Click();
+    void Jump();
     // Cancel: the dialog closes without a change.
-    void Button2Click();
-    // Enter jumps, Escape cancels.
-    void DateTimePicker1KeyDown(int& key);
+    void Cancel();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Enter jumps, Escape cancels.
+    void PickerKeyDown(int& key);
+
+    TLabel* PromptLabel;         // ジャンプ先日付は？
+    QDateEdit* DatePicker;
+    TRgnBtn* JumpButton;         // ｼﾞｬﾝﾌﾟ
+    TLabel* JumpCaption;
+    TRgnBtn* CancelButton;       // ｷｬﾝｾﾙ
+    TLabel* CancelCaption;
+    TMDIWallpaper* Wallpaper;
     TProgram& FProgram;
 };

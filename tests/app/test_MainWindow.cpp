@@ -9,7 +9,7 @@
 
 #include "tests/NetTestUtil.h"
 
-#include "app/Form3.h"
+#include "app/JumpDialog.h"
 #include "platform/widgets/ProListBox.h"
 #include "platform/widgets/RgnBtn.h"
 #include "platform/widgets/Shell.h"
@@ -23,30 +23,30 @@
 using MainWindow = MainWindowFixture;
 
 TEST_F(MainWindow, ShadeRollsUpToTheTitleAndDownTo450) {
-    EXPECT_TRUE(form->RgnBtn2->isVisibleTo(form));  // shown by the activation
-    QTest::mouseClick(form->RgnBtn2, Qt::LeftButton, {}, QPoint(9, 10));
+    EXPECT_TRUE(ShadeButton(*form)->isVisibleTo(form));  // shown by the activation
+    QTest::mouseClick(ShadeButton(*form), Qt::LeftButton, {}, QPoint(9, 10));
     EXPECT_EQ(form->height(), 23);
-    QTest::mouseClick(form->RgnBtn2, Qt::LeftButton, {}, QPoint(9, 10));
+    QTest::mouseClick(ShadeButton(*form), Qt::LeftButton, {}, QPoint(9, 10));
     EXPECT_EQ(form->height(), 450);
     EXPECT_EQ(form->width(), 640);
     // A double click on the title text does the same.
-    QTest::mouseDClick(form->Label1, Qt::LeftButton);
+    QTest::mouseDClick(TitleLabel(*form), Qt::LeftButton);
     EXPECT_EQ(form->height(), 23);
-    QTest::mouseDClick(form->Rgn1, Qt::LeftButton, {}, QPoint(300, 5));
+    QTest::mouseDClick(TitlePicture(*form), Qt::LeftButton, {}, QPoint(300, 5));
     EXPECT_EQ(form->height(), 450);
 }
 
 TEST_F(MainWindow, DraggingTheTitleMovesTheWindow) {
     form->show();
     form->move(100, 100);
-    const QPoint start = form->Rgn1->mapToGlobal(QPoint(300, 5));
-    QTest::mousePress(form->Rgn1, Qt::LeftButton, {}, QPoint(300, 5));
+    const QPoint start = TitlePicture(*form)->mapToGlobal(QPoint(300, 5));
+    QTest::mousePress(TitlePicture(*form), Qt::LeftButton, {}, QPoint(300, 5));
     for (QPoint step : {QPoint(20, 10), QPoint(40, 20)}) {
         QMouseEvent move(QEvent::MouseMove, QPointF(QPoint(300, 5) + step), QPointF(start + step), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(form->Rgn1, &move);
+        QCoreApplication::sendEvent(TitlePicture(*form), &move);
     }
-    QTest::mouseRelease(form->Rgn1, Qt::LeftButton, {}, QPoint(340, 25));
+    QTest::mouseRelease(TitlePicture(*form), Qt::LeftButton, {}, QPoint(340, 25));
     // The offscreen desktop has no move loop of its own: the window follows
     // the mouse from the point where the drag began.
     EXPECT_EQ(form->pos(), QPoint(140, 120));
@@ -54,64 +54,64 @@ TEST_F(MainWindow, DraggingTheTitleMovesTheWindow) {
 }
 
 TEST_F(MainWindow, ToolbarButtonHidesAndShowsTheDockWithBothToolbars) {
-    const int monthTop = form->Panel1->y();
-    QTest::mouseClick(form->RgnBtn3, Qt::LeftButton, {}, QPoint(9, 10));
-    EXPECT_TRUE(form->Dock971->isHidden());
-    EXPECT_TRUE(form->Toolbar971->isHidden());
-    EXPECT_TRUE(form->Toolbar972->isHidden());
+    const int monthTop = MonthPanel(*form)->y();
+    QTest::mouseClick(ToolbarToggleButton(*form), Qt::LeftButton, {}, QPoint(9, 10));
+    EXPECT_TRUE(ToolbarDock(*form)->isHidden());
+    EXPECT_TRUE(BasicToolbar(*form)->isHidden());
+    EXPECT_TRUE(SettingsToolbar(*form)->isHidden());
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->Panel1->y(), 0);  // the calendars move up into its place
-    QTest::mouseClick(form->RgnBtn3, Qt::LeftButton, {}, QPoint(9, 10));
-    EXPECT_FALSE(form->Dock971->isHidden());
-    EXPECT_FALSE(form->Toolbar971->isHidden());
-    EXPECT_FALSE(form->Toolbar972->isHidden());
+    EXPECT_EQ(MonthPanel(*form)->y(), 0);  // the calendars move up into its place
+    QTest::mouseClick(ToolbarToggleButton(*form), Qt::LeftButton, {}, QPoint(9, 10));
+    EXPECT_FALSE(ToolbarDock(*form)->isHidden());
+    EXPECT_FALSE(BasicToolbar(*form)->isHidden());
+    EXPECT_FALSE(SettingsToolbar(*form)->isHidden());
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->Panel1->y(), monthTop);
+    EXPECT_EQ(MonthPanel(*form)->y(), monthTop);
 }
 
 TEST_F(MainWindow, EscapeHidesAndATrayDoubleClickBringsItBackOnTheSameDate) {
     TIconTray::SetAvailableForTesting(true);
     form->show();
-    form->MonthlyCalendar1->SetDate(2001, 5, 3);
-    QTest::keyClick(form->ListBox1, Qt::Key_Escape);
+    MonthView(*form)->SetDate(2001, 5, 3);
+    QTest::keyClick(ScheduleList(*form), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
-    form->IconTray1->DblClick();
+    Tray(*form)->DblClick();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(Views(), Same("2001-5-3"));
-    for (QWidget* w : {static_cast<QWidget*>(form->MonthlyCalendar1), static_cast<QWidget*>(form->WeeklyCalendar1),
-                       static_cast<QWidget*>(form->DailyCalendar1)}) {
+    for (QWidget* w : {static_cast<QWidget*>(MonthView(*form)), static_cast<QWidget*>(WeekView(*form)),
+                       static_cast<QWidget*>(DayView(*form))}) {
         QTest::keyClick(w, Qt::Key_Escape);
         EXPECT_FALSE(form->isVisible()) << w->objectName().toStdString();
-        form->IconTray1->DblClick();
+        Tray(*form)->DblClick();
     }
 }
 
 TEST_F(MainWindow, WithoutANotificationAreaEscapeMinimisesInstead) {
     TIconTray::SetAvailableForTesting(false);
     form->show();
-    QTest::keyClick(form->MonthlyCalendar1, Qt::Key_Escape);
+    QTest::keyClick(MonthView(*form), Qt::Key_Escape);
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->windowState() & Qt::WindowMinimized);
-    form->IconTray1->DblClick();
+    Tray(*form)->DblClick();
     EXPECT_FALSE(form->windowState() & Qt::WindowMinimized);
 }
 
 TEST_F(MainWindow, CloseButtonAndDoorCloseTheWindow) {
-    QSignalSpy closed(form, &TForm1::Closed);
+    QSignalSpy closed(form, &TMainWindow::Closed);
     form->show();
-    QTest::mouseClick(form->RgnBtn1, Qt::LeftButton, {}, QPoint(9, 10));
+    QTest::mouseClick(CloseButton(*form), Qt::LeftButton, {}, QPoint(9, 10));
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(form->isVisible());
     form->show();
-    form->ToolbarButton979->click();
+    ExitButton(*form)->click();
     EXPECT_EQ(closed.count(), 2);
 }
 
 TEST_F(MainWindow, AboutHelpSettingsAndSkinButtons) {
     script.Press();
-    form->ToolbarButton977->click();
+    AboutButton(*form)->click();
     script.Press();
-    form->N2->trigger();
+    TrayAboutAction(*form)->trigger();
     EXPECT_EQ(script.Texts(), QStringList({"くらろん！ Ver 1.00", "くらろん！ Ver 1.00"}));
 
     std::string opened;
@@ -119,28 +119,28 @@ TEST_F(MainWindow, AboutHelpSettingsAndSkinButtons) {
         opened = file;
         return true;
     });
-    form->ToolbarButton978->click();
+    HelpButton(*form)->click();
     SetShellOpener({});
     EXPECT_EQ(opened, tmp.Path() + "/help/Kuralo.htm");
     EXPECT_EQ(form->findChild<QDialog*>(QStringLiteral("DocumentWindow")), nullptr);
 
     bool settingsShown = false;
     script.Act([&](QDialog& d) { settingsShown = &d == &program->SettingsDialog() && d.isVisible(); });
-    form->ToolbarButton972->click();
+    SettingsButton(*form)->click();
     EXPECT_TRUE(settingsShown);
 
     // The skin dialog's previews start where the main window's title buttons are.
-    form->RgnBtn2->move(33, 2);
+    ShadeButton(*form)->move(33, 2);
     QPoint previewAt;
     script.Act([&](QDialog&) { previewAt = Control<TRgnBtn>(program->SkinDialog(), "RgnBtn2")->pos(); });
-    form->ToolbarButton973->click();
+    SkinButton(*form)->click();
     EXPECT_EQ(previewAt, QPoint(33, 2));
-    EXPECT_EQ(Control<TRgnBtn>(program->SkinDialog(), "RgnBtn1")->pos(), form->RgnBtn1->pos());
+    EXPECT_EQ(Control<TRgnBtn>(program->SkinDialog(), "RgnBtn1")->pos(), CloseButton(*form)->pos());
     EXPECT_EQ(script.Pending(), 0);
 }
 
 TEST_F(MainWindow, TitleButtonsPressOnlyInsideTheirRoundOutline) {
-    TRgnBtn* close = form->RgnBtn1;
+    TRgnBtn* close = CloseButton(*form);
     EXPECT_EQ(close->size(), QSize(19, 21));
     QTest::mousePress(close, Qt::LeftButton, {}, QPoint(0, 20));  // bottom-left corner: outside
     EXPECT_FALSE(close->Pressed());
@@ -170,7 +170,7 @@ TEST_F(MainWindow, HelpFallsBackToAWindowOfTheProgram) {
         SCOPED_TRACE(searched);
         delete form->findChild<QDialog*>(QStringLiteral("DocumentWindow"));
         qputenv("PATH", QByteArray::fromStdString(searched));
-        form->ToolbarButton978->click();
+        HelpButton(*form)->click();
         QDialog* window = nullptr;
         EXPECT_TRUE(WaitUntil([&] { return (window = form->findChild<QDialog*>(QStringLiteral("DocumentWindow"))); }));
         qputenv("PATH", path);
@@ -181,7 +181,7 @@ TEST_F(MainWindow, HelpFallsBackToAWindowOfTheProgram) {
     // A missing page is said in the window, not left blank.
     ::unlink(tmp.File("help/Kuralo.htm").c_str());
     SetShellOpener([](const std::string&) { return false; });
-    form->ToolbarButton978->click();
+    HelpButton(*form)->click();
     SetShellOpener({});
     EXPECT_TRUE(form->findChild<QDialog*>(QStringLiteral("DocumentWindow"))->findChild<QTextBrowser*>()->toPlainText()
                     .contains(QStringLiteral("が見つかりません")));
@@ -193,7 +193,7 @@ TEST_F(MainWindow, AHelpLauncherStillRunningIsLeftBeAtTheEnd) {
     const TempFolder bin = FakeLauncher(tmp, "<html><body>help</body></html>", "exec sleep 30");
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QByteArray::fromStdString(bin.Path() + ":" + path.toStdString()));
-    form->ToolbarButton978->click();
+    HelpButton(*form)->click();
     qputenv("PATH", path);
     QProcess* launcher = nullptr;
     for (QProcess* p : qApp->findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
@@ -215,13 +215,13 @@ TEST_F(MainWindow, AHelpLauncherStillRunningIsLeftBeAtTheEnd) {
 // word they put in.
 TEST_F(MainWindow, EveryButtonHasAJapaneseTooltip) {
     const std::pair<QWidget*, const char*> buttons[] = {
-        {form->Button1, "前の月"},  {form->Button2, "前の日"},
-        {form->Button3, "今日"},    {form->Button4, "次の日"},
-        {form->Button5, "次の月"},  {form->Button6, "日付を指定して移動"},
-        {form->ToolbarButton971, "日めくりカレンダー表示"}, {form->ToolbarButton974, "予定入力"},
-        {form->ToolbarButton979, "終了"},  {form->ToolbarButton972, "設定"},
-        {form->ToolbarButton973, "スキン設定"}, {form->ToolbarButton977, "バージョン情報"},
-        {form->ToolbarButton978, "ヘルプ"},
+        {PrevMonthButton(*form), "前の月"},  {PrevDayButton(*form), "前の日"},
+        {TodayButton(*form), "今日"},    {NextDayButton(*form), "次の日"},
+        {NextMonthButton(*form), "次の月"},  {GoToDateButton(*form), "日付を指定して移動"},
+        {DayViewButton(*form), "日めくりカレンダー表示"}, {AddEntryButton(*form), "予定入力"},
+        {ExitButton(*form), "終了"},  {SettingsButton(*form), "設定"},
+        {SkinButton(*form), "スキン設定"}, {AboutButton(*form), "バージョン情報"},
+        {HelpButton(*form), "ヘルプ"},
     };
     for (const auto& [button, tip] : buttons)
         EXPECT_EQ(button->toolTip(), QString::fromUtf8(tip)) << button->objectName().toStdString();
@@ -232,22 +232,22 @@ TEST_F(MainWindow, EveryButtonHasAJapaneseTooltip) {
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    QTest::mouseMove(form->Button2, QPoint(5, 5));
-    QTest::mouseMove(form->Button2, QPoint(8, 8));
+    QTest::mouseMove(PrevDayButton(*form), QPoint(5, 5));
+    QTest::mouseMove(PrevDayButton(*form), QPoint(8, 8));
     EXPECT_TRUE(WaitUntil([] { return QToolTip::isVisible() && QToolTip::text() == QStringLiteral("前の日"); }, 3000))
         << QToolTip::text().toStdString();
     QToolTip::hideText();
     form->hide();
     // 削除 and 修正 say what they wait for, or which entry they act on.
-    EXPECT_EQ(form->ToolbarButton975->toolTip(), QStringLiteral("削除（一覧で予定を選んでください）"));
-    EXPECT_EQ(form->ToolbarButton976->toolTip(), QStringLiteral("修正（一覧で予定を選んでください）"));
+    EXPECT_EQ(DeleteEntryButton(*form)->toolTip(), QStringLiteral("削除（一覧で予定を選んでください）"));
+    EXPECT_EQ(ModifyEntryButton(*form)->toolTip(), QStringLiteral("修正（一覧で予定を選んでください）"));
     TEntryDialog& entry = program->EntryDialog();
     QStringList words;
     script.Act([&](QDialog&) {
         for (int n = 1; n <= 6; ++n)
             words << Control<TRgnBtn>(entry, ("ShortcutButton" + std::to_string(n)).c_str())->toolTip();
     });
-    form->MonthlyCalendar1DblClick();
+    form->AddEntry();
     EXPECT_EQ(words, QStringList({"年休", "午前半休", "午後半休", "出張", "午前出張", "午後出張"}));
 }
 
@@ -257,11 +257,11 @@ TEST_F(MainWindow, TheWindowKeepsItsSize) {
     form->resize(1000, 700);
     EXPECT_EQ(form->size(), QSize(640, 423));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
-    QTest::mouseClick(form->RgnBtn2, Qt::LeftButton, {}, QPoint(9, 10));
+    QTest::mouseClick(ShadeButton(*form), Qt::LeftButton, {}, QPoint(9, 10));
     EXPECT_EQ(form->size(), QSize(640, 23));
     form->resize(640, 600);
     EXPECT_EQ(form->height(), 23);
-    QTest::mouseClick(form->RgnBtn2, Qt::LeftButton, {}, QPoint(9, 10));
+    QTest::mouseClick(ShadeButton(*form), Qt::LeftButton, {}, QPoint(9, 10));
     EXPECT_EQ(form->size(), QSize(640, 450));
 }
 
@@ -273,7 +273,7 @@ TEST_F(MainWindow, DialogsOpenOverTheMainWindow) {
         form->move(at);
         const QPoint centre = form->frameGeometry().center();
         for (QDialog* dialog :
-             std::initializer_list<QDialog*>{&program->EntryDialog(), &program->Form3(), &program->SettingsDialog()}) {
+             std::initializer_list<QDialog*>{&program->EntryDialog(), &program->JumpDialog(), &program->SettingsDialog()}) {
             QPoint shownAt;
             script.Act([&](QDialog& d) { shownAt = d.frameGeometry().center(); });
             ShowModal(*dialog);

@@ -8,7 +8,7 @@
 
 #include <ctime>
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "platform/base/DateTime.h"
@@ -16,6 +16,7 @@
 #include "platform/base/Files.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/IconTray.h"
+#include "platform/widgets/PlainText.h"
 #include "platform/widgets/ProListBox.h"
 #include "platform/widgets/Toolbar97.h"
 #include "schedule/Export.h"
@@ -24,15 +25,16 @@
 #include "session/DayLines.h"
 #include "platform/widgets/SjisQt.h"
 #include "session/ScheduleSession.h"
+#include "session/ServerAccount.h"
 #include "session/StatusPresenter.h"
 
-void TForm1::ConnectSession() {
+void TMainWindow::ConnectSession() {
     const TScheduleStore& store = FSession.Store();
     TScheduleDocument& document = FSession.Document();
     TSyncClient& sync = FSession.Sync();
-    for (TCustomCalendarEx* c : {static_cast<TCustomCalendarEx*>(MonthlyCalendar1),
-                                 static_cast<TCustomCalendarEx*>(WeeklyCalendar1),
-                                 static_cast<TCustomCalendarEx*>(DailyCalendar1)}) {
+    for (TCustomCalendarEx* c : {static_cast<TCustomCalendarEx*>(MonthView),
+                                 static_cast<TCustomCalendarEx*>(WeekView),
+                                 static_cast<TCustomCalendarEx*>(DayView)}) {
         c->SetSharedSpecialDays(&store.Rules());
         connect(&document, &TScheduleDocument::storeChanged, c, [c](const TScheduleChange& change) {
             // One line on days the view does not show leaves its picture as it is.
@@ -40,8 +42,8 @@ void TForm1::ConnectSession() {
             c->SpecialDaysChanged();
         });
     }
-    ListBox1->SetLines(&store);
-    connect(&document, &TScheduleDocument::storeChanged, ListBox1, [list = ListBox1](const TScheduleChange& change) {
+    ScheduleList->SetLines(&store);
+    connect(&document, &TScheduleDocument::storeChanged, ScheduleList, [list = ScheduleList](const TScheduleChange& change) {
         switch (change.Kind) {
         case TScheduleChange::Reset:
             list->LinesReset();
@@ -60,33 +62,33 @@ void TForm1::ConnectSession() {
     TodayTimer->setObjectName(QStringLiteral("TodayTimer"));
     TodayTimer->setSingleShot(true);
     TodayTimer->setTimerType(Qt::PreciseTimer);
-    connect(TodayTimer, &QTimer::timeout, this, &TForm1::UpdateTodayHint);
-    connect(&document, &TScheduleDocument::storeChanged, this, &TForm1::UpdateTodayHint);
+    connect(TodayTimer, &QTimer::timeout, this, &TMainWindow::UpdateTodayHint);
+    connect(&document, &TScheduleDocument::storeChanged, this, &TMainWindow::UpdateTodayHint);
     // The fortune is the day's: a new day brings its own.
     connect(TodayTimer, &QTimer::timeout, this, [this] {
-        if (Activated()) Panel9->SetCaption(QString::fromStdString(Fortune1.DrawWord()));
+        if (Activated()) FortunePanel->SetCaption(QString::fromStdString(FFortune.DrawWord()));
     });
     UpdateTodayHint();
 
     const TStatusPresenter& status = Program().StatusLine();
-    StatusBar1->SetPanelText(0, status.Text());
-    connect(&status, &TStatusPresenter::textChanged, StatusBar1,
-            [bar = StatusBar1](const QString& text) { bar->SetPanelText(0, text); });
-    connect(&document, &TScheduleDocument::storeChanged, this, &TForm1::UpdateEditCommands);
-    connect(&document, &TScheduleDocument::historyChanged, this, &TForm1::UpdateEditCommands);
-    connect(&sync, &TSyncClient::receiveFailed, this, &TForm1::ReceiveFailed);
-    connect(&sync, &TSyncClient::connectFailed, this, &TForm1::ConnectFailed);
-    connect(&sync, &TSyncClient::serverClosed, this, &TForm1::ServerClosed);
+    StatusBar->SetPanelText(0, status.Text());
+    connect(&status, &TStatusPresenter::textChanged, StatusBar,
+            [bar = StatusBar](const QString& text) { bar->SetPanelText(0, text); });
+    connect(&document, &TScheduleDocument::storeChanged, this, &TMainWindow::UpdateEditCommands);
+    connect(&document, &TScheduleDocument::historyChanged, this, &TMainWindow::UpdateEditCommands);
+    connect(&sync, &TSyncClient::receiveFailed, this, &TMainWindow::ReceiveFailed);
+    connect(&sync, &TSyncClient::connectFailed, this, &TMainWindow::ConnectFailed);
+    connect(&sync, &TSyncClient::serverClosed, this, &TMainWindow::ServerClosed);
 }
 
-void TForm1::UpdateTodayHint() {
+void TMainWindow::UpdateTodayHint() {
     int year = 0, month = 0, day = 0;
     DecodeDate(Date(), year, month, day);
-    IconTray1->SetHint(QString::fromStdString(DayHintText(FSession.Store(), year, month, day)));
+    Tray->SetHint(QString::fromStdString(DayHintText(FSession.Store(), year, month, day)));
     TodayTimer->start(MillisecondsToNextDay(Now()));
 }
 
-void TForm1::LoadSchedule() {
+void TMainWindow::LoadSchedule() {
     // This runs while the window is being made: what went wrong waits for its activation.
     QStringList problems;
     problems << QString::fromStdString(FSession.Document().Load());
@@ -102,9 +104,9 @@ void TForm1::LoadSchedule() {
     FLoadError = problems.join(QStringLiteral("\n\n"));
 }
 
-void TForm1::SettingsApplied(const TSettingsValues& before, const TSettingsValues& values) {
-    Panel6->setVisible(values.ShowClock);
-    MonthlyCalendar1->SetShowRokuyo(values.ShowRokuyo);
+void TMainWindow::SettingsApplied(const TSettingsValues& before, const TSettingsValues& values) {
+    ClockColumn->setVisible(values.ShowClock);
+    MonthView->SetShowRokuyo(values.ShowRokuyo);
     // Before the activation has chosen a mode of work, it takes these.
     if (!FSession.Started()) return;
     const bool elsewhere = values.Local != before.Local ||
@@ -119,43 +121,64 @@ void TForm1::SettingsApplied(const TSettingsValues& before, const TSettingsValue
 
 // ---- the list commands ----
 
-TListCommands& TForm1::ListCommands() {
+TListCommands& TMainWindow::ListCommands() {
     // The entry dialog is made after this window.
     if (!FListCommands) FListCommands = std::make_unique<TListCommands>(FSession, *this, Program().EntryDialog());
     return *FListCommands;
 }
 
-void TForm1::ConnectListCommands() {
-    MonthlyCalendar1->OnDblClick = [this](QObject*) { MonthlyCalendar1DblClick(); };
-    WeeklyCalendar1->OnDblClick = [this](QObject*) { MonthlyCalendar1DblClick(); };
-    connect(ListBox1, &TProListBox::lineClicked, this, &TForm1::N1Click);
-    connect(ListBox1, &QAbstractItemView::doubleClicked, this, &TForm1::U1Click);
-    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
-    connect(Delete1, &QAction::triggered, this, &TForm1::Delete1Click);
-    connect(U1, &QAction::triggered, this, &TForm1::U1Click);
-    connect(Export1, &QAction::triggered, this, [this] { ExportClick(false); });
-    connect(Export2, &QAction::triggered, this, [this] { ExportClick(true); });
-    connect(Import1, &QAction::triggered, this, &TForm1::Import1Click);
-    connect(Print1, &QAction::triggered, this, &TForm1::Print1Click);
-    connect(History1, &QAction::triggered, this, [this] { Program().ShowHistory(); });
-    connect(Panel4, &TPanel::doubleClicked, this, &TForm1::Panel4DblClick);
-    connect(ToolbarButton974, &QToolButton::clicked, this, &TForm1::ToolbarButton974Click);
-    connect(ToolbarButton975, &QToolButton::clicked, this, &TForm1::ToolbarButton975Click);
-    connect(ToolbarButton976, &QToolButton::clicked, this, &TForm1::ToolbarButton976Click);
-    connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
-    connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
-    connect(ListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm1::UpdateEditCommands);
-    connect(SearchEdit, &QLineEdit::textChanged, this, &TForm1::UpdateEditCommands);
+void TMainWindow::ConnectListCommands() {
+    connect(MonthView, &TCustomCalendarEx::doubleClicked, this, &TMainWindow::AddEntry);
+    connect(WeekView, &TCustomCalendarEx::doubleClicked, this, &TMainWindow::AddEntry);
+    connect(ScheduleList, &TProListBox::lineClicked, this, &TMainWindow::JumpToEntryDate);
+    connect(ScheduleList, &QAbstractItemView::doubleClicked, this, &TMainWindow::ModifyEntry);
+    connect(JumpToEntryAction, &QAction::triggered, this, &TMainWindow::JumpToEntryDate);
+    connect(DeleteEntryAction, &QAction::triggered, this, &TMainWindow::DeleteEntry);
+    connect(ModifyEntryAction, &QAction::triggered, this, &TMainWindow::ModifyEntry);
+    connect(ExportCsvAction, &QAction::triggered, this, [this] { ExportSchedule(false); });
+    connect(ExportICalendarAction, &QAction::triggered, this, [this] { ExportSchedule(true); });
+    connect(ImportAction, &QAction::triggered, this, &TMainWindow::ImportEntries);
+    connect(PrintAction, &QAction::triggered, this, &TMainWindow::PrintShownMonth);
+    connect(HistoryAction, &QAction::triggered, this, [this] { Program().ShowHistory(); });
+    connect(ListCaption, &TPanel::doubleClicked, this, &TMainWindow::ToggleListOnly);
+    connect(AddEntryButton, &QToolButton::clicked, this, &TMainWindow::AddEntry);
+    connect(DeleteEntryButton, &QToolButton::clicked, this, &TMainWindow::DeleteEntry);
+    connect(ModifyEntryButton, &QToolButton::clicked, this, &TMainWindow::ModifyEntry);
+    connect(UndoAction, &QAction::triggered, this, &TMainWindow::UndoEdit);
+    connect(RedoAction, &QAction::triggered, this, &TMainWindow::RedoEdit);
+    connect(ScheduleList->selectionModel(), &QItemSelectionModel::currentChanged, this, &TMainWindow::UpdateEditCommands);
+    connect(SearchEdit, &QLineEdit::textChanged, this, &TMainWindow::UpdateEditCommands);
+    // A read-only account turns the commands that change off, a member's back on.
+    connect(&FSession.Sync().Account(), &TServerAccount::stateChanged, this, &TMainWindow::UpdateEditCommands);
+    ListMenu->setToolTipsVisible(true);
     UpdateEditCommands();
 }
 
-void TForm1::MonthlyCalendar1DblClick() { ListCommands().NewEntry(); }
-void TForm1::U1Click() { ListCommands().Modify(); }
-void TForm1::Delete1Click() { ListCommands().Delete(); }
-void TForm1::N1Click() { ListCommands().JumpToSelected(); }
-void TForm1::Import1Click() { ListCommands().Import(); }
-void TForm1::Undo1Click() { ListCommands().Undo(); }
-void TForm1::Redo1Click() { ListCommands().Redo(); }
+namespace {
+
+// Why the commands that change the schedule are off: the account logged in
+// may only read (empty: it may change, or there is no account).
+QString ReadOnlyReason(const TServerAccount& account) {
+    if (!account.LoggedIn() || account.Member()) return {};
+    return QStringLiteral("（利用者 %1 は閲覧のみのため、予定を変更できません）").arg(QString::fromStdString(account.User()));
+}
+
+}  // namespace
+
+// A read-only account gets no entry dialog to fill in, from a double-click either.
+void TMainWindow::AddEntry() {
+    if (ReadOnlyReason(FSession.Sync().Account()).isEmpty()) ListCommands().NewEntry();
+}
+void TMainWindow::ModifyEntry() {
+    if (ReadOnlyReason(FSession.Sync().Account()).isEmpty()) ListCommands().Modify();
+}
+void TMainWindow::DeleteEntry() {
+    if (ReadOnlyReason(FSession.Sync().Account()).isEmpty()) ListCommands().Delete();
+}
+void TMainWindow::JumpToEntryDate() { ListCommands().JumpToSelected(); }
+void TMainWindow::ImportEntries() { ListCommands().Import(); }
+void TMainWindow::UndoEdit() { ListCommands().Undo(); }
+void TMainWindow::RedoEdit() { ListCommands().Redo(); }
 
 namespace {
 
@@ -169,7 +192,7 @@ QString LineForCommand(const std::string& listLine) {
 
 }  // namespace
 
-void TForm1::UpdateEditCommands() {
+void TMainWindow::UpdateEditCommands() {
     // While the list follows a change of the store, its selection may still
     // point past the store's lines: the change's own call comes after.
     const int selected = SelectedLine();
@@ -177,15 +200,28 @@ void TForm1::UpdateEditCommands() {
     const QString line = any ? LineForCommand(FSession.Store().ListLine(selected)) : QString();
     QString menuLine = line;
     menuLine.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    for (QWidget* w : {static_cast<QWidget*>(ToolbarButton975), static_cast<QWidget*>(ToolbarButton976)})
-        w->setEnabled(any);
-    Delete1->setEnabled(any);
-    U1->setEnabled(any);
-    Delete1->setText(any ? QStringLiteral("削除(&D): %1").arg(menuLine) : QStringLiteral("削除(&D)"));
-    U1->setText(any ? QStringLiteral("修正(&U): %1").arg(menuLine) : QStringLiteral("修正(&U)"));
+    // Off for a read-only account, as the page hides them, saying why.
+    const QString readOnly = ReadOnlyReason(FSession.Sync().Account());
+    const bool may = readOnly.isEmpty();
+    AddEntryButton->setEnabled(may);
+    AddEntryButton->setToolTip(PlainToolTip(QStringLiteral("予定入力") + readOnly));
+    for (QWidget* w : {static_cast<QWidget*>(DeleteEntryButton), static_cast<QWidget*>(ModifyEntryButton)})
+        w->setEnabled(any && may);
+    DeleteEntryAction->setEnabled(any && may);
+    ModifyEntryAction->setEnabled(any && may);
+    ImportAction->setEnabled(may);
+    DeleteEntryAction->setText(any ? QStringLiteral("削除(&D): %1").arg(menuLine) : QStringLiteral("削除(&D)"));
+    ModifyEntryAction->setText(any ? QStringLiteral("修正(&U): %1").arg(menuLine) : QStringLiteral("修正(&U)"));
+    // Empty: the menu shows no tooltip of its own.
+    for (QAction* action : {DeleteEntryAction, ModifyEntryAction, ImportAction}) action->setToolTip(may ? QString() : PlainToolTip(readOnly));
     const QString none = QStringLiteral("（一覧で予定を選んでください）");
-    ToolbarButton975->setToolTip(any ? QStringLiteral("削除: %1").arg(line) : QStringLiteral("削除") + none);
-    ToolbarButton976->setToolTip(any ? QStringLiteral("修正: %1").arg(line) : QStringLiteral("修正") + none);
+    // The line is the user's text: shown as it is, never read as HTML.
+    DeleteEntryButton->setToolTip(PlainToolTip(!may ? QStringLiteral("削除") + readOnly
+                                              : any ? QStringLiteral("削除: %1").arg(line)
+                                                    : QStringLiteral("削除") + none));
+    ModifyEntryButton->setToolTip(PlainToolTip(!may ? QStringLiteral("修正") + readOnly
+                                              : any ? QStringLiteral("修正: %1").arg(line)
+                                                    : QStringLiteral("修正") + none));
 
     auto step = [](QAction* action, const QString& word, const std::string& summary) {
         action->setEnabled(!summary.empty());
@@ -193,14 +229,14 @@ void TForm1::UpdateEditCommands() {
         what.replace(QLatin1Char('&'), QStringLiteral("&&"));
         action->setText(summary.empty() ? word : QStringLiteral("%1: %2").arg(word, what));
     };
-    step(Undo1, QStringLiteral("元に戻す(&Z)"), FSession.NextUndoSummary());
-    step(Redo1, QStringLiteral("やり直し(&Y)"), FSession.NextRedoSummary());
+    step(UndoAction, QStringLiteral("元に戻す(&Z)"), FSession.NextUndoSummary());
+    step(RedoAction, QStringLiteral("やり直し(&Y)"), FSession.NextRedoSummary());
 }
 
-void TForm1::ExportClick(bool iCalendar) {
+void TMainWindow::ExportSchedule(bool iCalendar) {
     // What the list shows now, also in network mode: with a search, the
     // lines it finds, and the title says so.
-    const TProListBox* list = ListBox1;
+    const TProListBox* list = ScheduleList;
     const auto entries = list->Filtered()
                              ? DatedEntries(FSession.Store(), [list](int position) { return list->IsShown(position); })
                              : DatedEntries(FSession.Store());
@@ -219,58 +255,58 @@ void TForm1::ExportClick(bool iCalendar) {
     }
 }
 
-void TForm1::Print1Click() {
-    PrintMonth(MonthlyCalendar1->Year(), MonthlyCalendar1->Month(), Program().Holidays(),
+void TMainWindow::PrintShownMonth() {
+    PrintMonth(MonthView->Year(), MonthView->Month(), Program().Holidays(),
                DatedEntries(FSession.Store()), this);
 }
 
-void TForm1::Panel4DblClick() {
-    if (!Panel1->isHidden()) {
-        Panel1->hide();
-        Panel2->hide();
-        Panel6->hide();
+void TMainWindow::ToggleListOnly() {
+    if (!MonthPanel->isHidden()) {
+        MonthPanel->hide();
+        WeekPanel->hide();
+        ClockColumn->hide();
     } else {
-        Panel1->show();
-        Panel2->show();
-        Panel6->setVisible(Program().Settings().ShowClock);
+        MonthPanel->show();
+        WeekPanel->show();
+        ClockColumn->setVisible(Program().Settings().ShowClock);
     }
 }
 
-int TForm1::SelectedLine() const { return ListBox1->ItemIndex(); }
-int32_t TForm1::ShownDay() const { return MonthlyCalendar1->JuliusDay(); }
+int TMainWindow::SelectedLine() const { return ScheduleList->ItemIndex(); }
+int32_t TMainWindow::ShownDay() const { return MonthView->JuliusDay(); }
 
-void TForm1::ShowDay(int32_t julius) {
+void TMainWindow::ShowDay(int32_t julius) {
     // From a line of the list: the list stays where the user picked it.
     FKeepListScroll = true;
-    MonthlyCalendar1->SetJuliusDay(julius);
+    MonthView->SetJuliusDay(julius);
     FollowMonthView();
     FKeepListScroll = false;
 }
 
-void TForm1::ScrollListToShownDay() {
+void TMainWindow::ScrollListToShownDay() {
     if (FKeepListScroll) return;
     const TScheduleStore& store = FSession.Store();
-    const int32_t year = MonthlyCalendar1->Year();
-    const int month = MonthlyCalendar1->Month(), day = MonthlyCalendar1->Day();
+    const int32_t year = MonthView->Year();
+    const int month = MonthView->Month(), day = MonthView->Day();
     // The first list line of the day or after it.
     const int first = FirstListLineOfDay(store, year, month, day);
-    ListBox1->ScrollToTop(first);
+    ScheduleList->ScrollToTop(first);
     // The list commands act on a line of the day shown, never on one the
     // list kept from another day.
     int selected = -1;
     for (int at = first, end = ListLineAfterDay(store, year, month, day); at < end && selected < 0; ++at)
-        if (ListBox1->IsShown(at)) selected = at;
-    ListBox1->SetItemIndex(selected);
+        if (ScheduleList->IsShown(at)) selected = at;
+    ScheduleList->SetItemIndex(selected);
 }
 
-void TForm1::ShowStatus(const QString& text) { Program().StatusLine().ShowNotice(text); }
+void TMainWindow::ShowStatus(const QString& text) { Program().StatusLine().ShowNotice(text); }
 
 // ---- what the session reports ----
 
 // One box at a time: it opens from the event loop, not inside the socket's
 // handler, so the link goes on reading while it is open, and what fails
 // meanwhile is counted in the status text instead of opening a box each.
-void TForm1::ReceiveFailed(const QString& message) {
+void TMainWindow::ReceiveFailed(const QString& message) {
     if (FReceiveFailureShown) {
         ++FReceiveFailuresMore;
         ShowStatus(QStringLiteral("受信した予定の処理に失敗しました（ほかに %1 件）").arg(FReceiveFailuresMore));
@@ -286,7 +322,7 @@ void TForm1::ReceiveFailed(const QString& message) {
     });
 }
 
-void TForm1::ConnectFailed(int error, const QString& message) {
+void TMainWindow::ConnectFailed(int error, const QString& message) {
     MessageDlg(QStringLiteral("サーバー %1 に接続できませんでした（%2）。\n\n"
                               "サーバーのコンピューターとサーバーが動いているか、サーバーの場所とポート番号が"
                               "正しいかを確かめてください。場所とポート番号は、次に開く設定で直せます。"
@@ -298,7 +334,7 @@ void TForm1::ConnectFailed(int error, const QString& message) {
     FProgram.EditSettings();
 }
 
-void TForm1::ServerClosed() {
+void TMainWindow::ServerClosed() {
     MessageDlg(QStringLiteral("サーバーエラーです。クローズします"), TMsgDlgType::mtError, mbOK);
     close();
 }

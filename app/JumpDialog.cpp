@@ -5,7 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/Program.h"
 #include "calendar/CalEx.h"
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/MDIWallpaper.h"
@@ -36,17 +36,17 @@ TJumpDialog::TJumpDialog(TProgram& program) : FProgram(program) {
     connect(CancelButton, &TRgnBtn::clicked, this, &TJumpDialog::Cancel);
 }
 
-double TJumpDialog::PickedDate() const { return DatePickerValue(*DatePicker); }
+TCivilDate TJumpDialog::PickedDate() const { return DatePickerValue(*DatePicker); }
 
 // Dates before year 100 show as the picker's first day.
-void TJumpDialog::SetPickedDate(double value) { SetDatePickerValue(*DatePicker, value); }
+void TJumpDialog::SetPickedDate(const TCivilDate& value) { SetDatePickerValue(*DatePicker, value); }
 
 void TJumpDialog::MarkHolidays(std::function<bool(const QDate&)> isHoliday) {
     SetDatePickerHolidays(*DatePicker, std::move(isHoliday));
 }
 
 void TJumpDialog::Jump() {
-    FProgram.MainWindow().GoToDay(DateTimeToJulius(PickedDate()));
+    FProgram.MainWindow().GoToDay(DayNumberFromDate(PickedDate()));
     accept();
 }
 

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <functional>
 
+#include "platform/base/DayNumber.h"
 #include "platform/widgets/Skin.h"
 
 class TLabel;
@@ -23,10 +24,10 @@ public:
 
     TProgram& Program() const { return FProgram; }
 
-    // The picker's date as a platform date value.
-    double PickedDate() const;
-    // Shows a platform date value in the picker (kept within its range).
-    void SetPickedDate(double value);
+    // The picker's date as written.
+    TCivilDate PickedDate() const;
+    // Shows a date as written in the picker (kept within its range).
+    void SetPickedDate(const TCivilDate& value);
     // The picker's drop-down month marks the days isHoliday tells.
     void MarkHolidays(std::function<bool(const QDate&)> isHoliday);
 

@@ -15,7 +15,7 @@
 #include "app/Program.h"
 #include "calendar/CalEx.h"
 #include "calendar/DayRules.h"
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "platform/widgets/BuiltinImages.h"
 #include "platform/widgets/Clock.h"
 #include "platform/widgets/Dialogs.h"
@@ -560,15 +560,15 @@ void TMainWindow::CloseWindow() { close(); }
 // ---- date navigation ----
 
 void TMainWindow::FollowMonthView() {
-    WeekView->SetJuliusDay(MonthView->JuliusDay());
-    DayView->SetJuliusDay(MonthView->JuliusDay());
+    WeekView->SetDayNumber(MonthView->DayNumber());
+    DayView->SetDayNumber(MonthView->DayNumber());
     SetMonthCaption();
     ScrollListToShownDay();
 }
 
 void TMainWindow::FollowWeekView() {
-    DayView->SetJuliusDay(WeekView->JuliusDay());
-    MonthView->SetJuliusDay(WeekView->JuliusDay());
+    DayView->SetDayNumber(WeekView->DayNumber());
+    MonthView->SetDayNumber(WeekView->DayNumber());
 }
 
 namespace {
@@ -628,12 +628,12 @@ void TMainWindow::ShowNextMonth() {
 
 void TMainWindow::OpenJumpDialog() {
     TJumpDialog& jump = FProgram.JumpDialog();
-    jump.SetPickedDate(JuliusToDateTime(MonthView->JuliusDay()));
+    jump.SetPickedDate(DateFromDayNumber(MonthView->DayNumber()));
     ShowModal(jump);
     SetMonthCaption();
 }
 
-void TMainWindow::GoToDay(int32_t julius) { MonthView->SetJuliusDay(julius); }
+void TMainWindow::GoToDay(int32_t day) { MonthView->SetDayNumber(day); }
 
 void TMainWindow::ToggleDayView() {
     if (!DayView->isHidden()) {

@@ -52,7 +52,7 @@ public:
     // ---- what the program and the other windows ask of it ----
     // The month view (and with it the week and day views) on a day: the
     // jump dialog's date.
-    void GoToDay(int32_t julius);
+    void GoToDay(int32_t day);
     // Where the three title buttons (close, shade, toolbar) are now, in
     // that order: the skin dialog starts from them.
     std::array<QPoint, 3> TitleButtonPositions() const;
@@ -184,7 +184,7 @@ public:
     // ---- what the list commands ask of the window ----
     int SelectedLine() const override;
     int32_t ShownDay() const override;
-    void ShowDay(int32_t julius) override;
+    void ShowDay(int32_t day) override;
     void ShowStatus(const QString& text) override;
     QWidget* DialogParent() override { return this; }
 

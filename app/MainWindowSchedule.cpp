@@ -273,12 +273,12 @@ void TMainWindow::ToggleListOnly() {
 }
 
 int TMainWindow::SelectedLine() const { return ScheduleList->ItemIndex(); }
-int32_t TMainWindow::ShownDay() const { return MonthView->JuliusDay(); }
+int32_t TMainWindow::ShownDay() const { return MonthView->DayNumber(); }
 
-void TMainWindow::ShowDay(int32_t julius) {
+void TMainWindow::ShowDay(int32_t day) {
     // From a line of the list: the list stays where the user picked it.
     FKeepListScroll = true;
-    MonthView->SetJuliusDay(julius);
+    MonthView->SetDayNumber(day);
     FollowMonthView();
     FKeepListScroll = false;
 }

@@ -7,7 +7,8 @@
 #include "app/JumpDialog.h"
 #include "app/HistoryWindow.h"
 #include "calendar/HolidayFile.h"
-#include "calendar/Julius.h"
+#include "calendar/OldDates.h"
+#include "platform/base/DayNumber.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FirstPaint.h"
@@ -32,7 +33,7 @@ TProgram::TProgram(std::string programFolder, std::string dataFolder)
       FIni(IniFileNameForProgram(PathJoin(FDataFolder, "kuralo"))) {
     // The month view's rokuyo around today, worked out beside the making of
     // the windows.
-    FOldDatesAhead = std::async(std::launch::async, [today = DateTimeToJulius(Date())] { PrepareOldDatesAround(today); });
+    FOldDatesAhead = std::async(std::launch::async, [today = DayNumberFromDateTime(Date())] { PrepareOldDatesAround(today); });
     if (FDataFolder != FProgramFolder) CopyMissingSkins(FProgramFolder, FDataFolder);
     // What a save cut off by a crash or a power cut may have left behind.
     RemoveStaleTemporaries(FDataFolder, {"yotei.dat", "User.dat", ExtractFileName(IniFileName())});

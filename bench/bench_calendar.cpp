@@ -7,6 +7,7 @@
 #include "calendar/CalEx.h"
 #include "calendar/DayRules.h"
 #include "calendar/HolidayCalendar.h"
+#include "platform/base/DayNumber.h"
 #include "platform/base/Sjis.h"
 
 namespace {
@@ -41,6 +42,24 @@ std::unique_ptr<T> MakeView(int lines, int w, int h) {
     cal->SetSpecialDayList(schedule);
     return cal;
 }
+
+// A century of day numbers to dates, back, and to their weekdays, from the
+// start of the given year: the conversions every view and rule makes.
+void BM_DayNumberRoundTrip(benchmark::State& state) {
+    const int32_t first = DayNumberFromDate(static_cast<int32_t>(state.range(0)), 1, 1);
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int32_t j = first; j < first + 36524; ++j) {
+            int32_t y;
+            uint8_t m, d;
+            DateFromDayNumber(j, y, m, d);
+            sum += DayNumberFromDate(y, m, d) + WeekdayOfDay(j);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 36524);
+}
+BENCHMARK(BM_DayNumberRoundTrip)->Arg(1)->Arg(1550)->Arg(1950)->Unit(benchmark::kMicrosecond);
 
 void BM_MonthUpdateBuffer(benchmark::State& state) {
     auto cal = MakeView<TMonthlyCalendar>(static_cast<int>(state.range(0)), 213, 200);

@@ -8,7 +8,7 @@
 #include <qdrawutil.h>
 #include <algorithm>
 
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "platform/base/DateTime.h"
 
 namespace {
@@ -73,7 +73,7 @@ void TCalExFonts::Assign(const TCalExFonts& Source) {
 // TCustomCalendarEx
 
 TCustomCalendarEx::TCustomCalendarEx(QWidget* parent)
-    : QWidget(parent), FFonts(this), FJuliusDay(DateTimeToJulius(Date())) {
+    : QWidget(parent), FFonts(this), FDayNumber(DayNumberFromDateTime(Date())) {
     FSpecialDayList.OnChange = [this] { ListChanged(); };
     setFocusPolicy(Qt::StrongFocus);
     // The buffer covers the whole client area: nothing is erased first.
@@ -108,7 +108,7 @@ bool TCustomCalendarEx::ShowsADayOf(const TBinaryDayListItem& Rule) const {
     for (int32_t j = first; j <= last; ++j) {
         int32_t y;
         uint8_t m, d;
-        JuliusToDate(j, y, m, d);
+        DateFromDayNumber(j, y, m, d);
         if (Rule.Match(y, m, d)) return true;
     }
     return false;
@@ -128,7 +128,7 @@ void TCustomCalendarEx::DrawMarks(QPainter& Painter, int32_t J, const QRect& Rec
     if (FMarkHolidays) {
         int32_t y;
         uint8_t m, d;
-        JuliusToDate(J, y, m, d);
+        DateFromDayNumber(J, y, m, d);
         const TDayKinds kinds = GetDayKinds(y, m, d);
         if ((kinds & dkSpecialDay) && (kinds & (dkHoliday | dkFurikae))) {
             const int size = std::clamp(std::min(Rect.width(), Rect.height()) / 4, 3, 9);
@@ -141,7 +141,7 @@ void TCustomCalendarEx::DrawMarks(QPainter& Painter, int32_t J, const QRect& Rec
             Painter.restore();
         }
     }
-    if (FMarkToday && J == DateTimeToJulius(Date())) {
+    if (FMarkToday && J == DayNumberFromDateTime(Date())) {
         Painter.save();
         Painter.setPen(QPen(kTodayFrame, 2));
         Painter.setBrush(Qt::NoBrush);
@@ -150,35 +150,35 @@ void TCustomCalendarEx::DrawMarks(QPainter& Painter, int32_t J, const QRect& Rec
     }
 }
 
-void TCustomCalendarEx::SetJuliusDay(int32_t Value) {
-    if (Value == FJuliusDay)
+void TCustomCalendarEx::SetDayNumber(int32_t Value) {
+    if (Value == FDayNumber)
         return;
-    FJuliusDay = Value;
+    FDayNumber = Value;
     Redraw();
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(FJuliusDay, y, m, d);
+    DateFromDayNumber(FDayNumber, y, m, d);
     DayChange(y, m, d);
 }
 
 int32_t TCustomCalendarEx::Year() const {
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(FJuliusDay, y, m, d);
+    DateFromDayNumber(FDayNumber, y, m, d);
     return y;
 }
 
 uint8_t TCustomCalendarEx::Month() const {
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(FJuliusDay, y, m, d);
+    DateFromDayNumber(FDayNumber, y, m, d);
     return m;
 }
 
 uint8_t TCustomCalendarEx::Day() const {
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(FJuliusDay, y, m, d);
+    DateFromDayNumber(FDayNumber, y, m, d);
     return d;
 }
 
@@ -188,7 +188,7 @@ namespace {
 void SetValidDate(TCustomCalendarEx& cal, int32_t y, uint8_t m, uint8_t d) {
     if (!IsValidDate(y, m, d))
         return;
-    cal.SetJuliusDay(DateToJulius(y, m, d));
+    cal.SetDayNumber(DayNumberFromDate(y, m, d));
 }
 
 }  // namespace
@@ -196,21 +196,21 @@ void SetValidDate(TCustomCalendarEx& cal, int32_t y, uint8_t m, uint8_t d) {
 void TCustomCalendarEx::SetYear(int32_t Value) {
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(FJuliusDay, y, m, d);
+    DateFromDayNumber(FDayNumber, y, m, d);
     SetValidDate(*this, Value, m, d);
 }
 
 void TCustomCalendarEx::SetMonth(uint8_t Value) {
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(FJuliusDay, y, m, d);
+    DateFromDayNumber(FDayNumber, y, m, d);
     SetValidDate(*this, y, Value, d);
 }
 
 void TCustomCalendarEx::SetDay(uint8_t Value) {
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(FJuliusDay, y, m, d);
+    DateFromDayNumber(FDayNumber, y, m, d);
     SetValidDate(*this, y, m, Value);
 }
 
@@ -257,38 +257,38 @@ void TCustomCalendarEx::SetClientEdge(bool Value) {
     update();
 }
 
-void TCustomCalendarEx::SetDate(int32_t Y, uint8_t M, uint8_t D) { SetJuliusDay(DateToJulius(Y, M, D)); }
+void TCustomCalendarEx::SetDate(int32_t Y, uint8_t M, uint8_t D) { SetDayNumber(DayNumberFromDate(Y, M, D)); }
 
-void TCustomCalendarEx::Today() { SetJuliusDay(DateTimeToJulius(Date())); }
+void TCustomCalendarEx::Today() { SetDayNumber(DayNumberFromDateTime(Date())); }
 
-void TCustomCalendarEx::NextDay() { SetJuliusDay(FJuliusDay + 1); }
+void TCustomCalendarEx::NextDay() { SetDayNumber(FDayNumber + 1); }
 
-void TCustomCalendarEx::PrevDay() { SetJuliusDay(FJuliusDay - 1); }
+void TCustomCalendarEx::PrevDay() { SetDayNumber(FDayNumber - 1); }
 
-void TCustomCalendarEx::NextWeek() { SetJuliusDay(FJuliusDay + 7); }
+void TCustomCalendarEx::NextWeek() { SetDayNumber(FDayNumber + 7); }
 
-void TCustomCalendarEx::PrevWeek() { SetJuliusDay(FJuliusDay - 7); }
+void TCustomCalendarEx::PrevWeek() { SetDayNumber(FDayNumber - 7); }
 
 void TCustomCalendarEx::NextMonth() {
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(FJuliusDay, y, m, d);
+    DateFromDayNumber(FDayNumber, y, m, d);
     if (++m > 12) {
         m = 1;
         ++y;
     }
-    SetJuliusDay(DateToJulius(y, m, std::min(d, DaysInMonth(y, m))));
+    SetDayNumber(DayNumberFromDate(y, m, std::min(d, DaysInMonth(y, m))));
 }
 
 void TCustomCalendarEx::PrevMonth() {
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(FJuliusDay, y, m, d);
+    DateFromDayNumber(FDayNumber, y, m, d);
     if (--m < 1) {
         m = 12;
         --y;
     }
-    SetJuliusDay(DateToJulius(y, m, std::min(d, DaysInMonth(y, m))));
+    SetDayNumber(DayNumberFromDate(y, m, std::min(d, DaysInMonth(y, m))));
 }
 
 void TCustomCalendarEx::UpdateBuffer() {

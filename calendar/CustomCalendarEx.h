@@ -1,5 +1,5 @@
 #pragma once
-// The common base of the calendar controls: one date as a Julian day
+// The common base of the calendar controls: one date as a day
 // number, the holidays and special days it shows, seven fonts, and an
 // off-screen image the views draw their whole face into.
 #include <QImage>
@@ -87,9 +87,9 @@ public:
     TCalExFonts& Fonts() { return FFonts; }
     const TCalExFonts& Fonts() const { return FFonts; }
 
-    int32_t JuliusDay() const { return FJuliusDay; }
+    int32_t DayNumber() const { return FDayNumber; }
     // Equal value: nothing. Otherwise store, redraw, repaint, then DayChange.
-    void SetJuliusDay(int32_t Value);
+    void SetDayNumber(int32_t Value);
     int32_t Year() const;
     uint8_t Month() const;
     uint8_t Day() const;
@@ -167,8 +167,8 @@ public:
     // Whether the view shows a day the rule matches (true when it cannot
     // tell): a rule added or removed elsewhere leaves its picture as it is.
     bool ShowsADayOf(const TBinaryDayListItem& Rule) const;
-    // The first and last day the view draws (Julian day numbers).
-    virtual std::pair<int32_t, int32_t> ShownDays() const { return {JuliusDay(), JuliusDay()}; }
+    // The first and last day the view draws (day numbers).
+    virtual std::pair<int32_t, int32_t> ShownDays() const { return {DayNumber(), DayNumber()}; }
     // The special-day rules in use: the shared ones or the own list's.
     const TDayRuleIndex* SpecialDayIndex() const { return FSpecialDays; }
 
@@ -254,7 +254,7 @@ private:
     void ListChanged();
 
     TCalExFonts FFonts;
-    int32_t FJuliusDay;
+    int32_t FDayNumber;
     const THolidayCalendar* FHolidays = &THolidayCalendar::Empty();
     THolidaySwitches FSwitches;
     TStringList FSpecialDayList;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "platform/widgets/SjisQt.h"
 
 TDailyCalendar::TDailyCalendar(QWidget* parent) : TCustomCalendarEx(parent) {}
@@ -32,7 +32,7 @@ void TDailyCalendar::UpdateBuffer() {
     const TDailyLayout layout = LayoutFor(FBuffer.width(), FBuffer.height());
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(JuliusDay(), y, m, d);
+    DateFromDayNumber(DayNumber(), y, m, d);
     constexpr int flags = TextCentred | Qt::TextDontClip;
 
     QPainter painter(&FBuffer);
@@ -45,7 +45,7 @@ void TDailyCalendar::UpdateBuffer() {
     painter.setPen(lineColour);
     painter.drawText(layout.TopLine, flags,
                      QStringLiteral("%1年%2月%3日 (%4)").arg(y).arg(int(m)).arg(int(d)).arg(
-                         ShortDayName(JuliusDayOfWeek(JuliusDay()) - 1)));
+                         ShortDayName(WeekdayOfDay(DayNumber()) - 1)));
 
     const TNames& names = NamesFor(GetDayNames(y, m, d), FBuffer.size(), lineFont, lineColour.rgb());
 

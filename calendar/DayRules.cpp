@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "platform/base/Sjis.h"
 #include "platform/base/SysUtils.h"
 
@@ -103,7 +103,7 @@ bool TBinaryDayListItem::Match(int32_t Year, uint8_t AMonth, uint8_t ADay) const
     if (Month != 0 && Month != AMonth) return false;
     if (Day != 0 && Day != ADay) return false;
     if (DayOfWeek == 0) return true;
-    if (JuliusDayOfWeek(DateToJulius(Year, AMonth, ADay)) != DayOfWeek) return false;
+    if (WeekdayOfDay(DayNumberFromDate(Year, AMonth, ADay)) != DayOfWeek) return false;
     if (WeekNo == 0) return true;
     return WeekNo == (ADay - 1) / 7 + 1;
 }

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "calendar/Julius.h"
+#include "calendar/Equinox.h"
+#include "platform/base/DayNumber.h"
 #include "platform/base/Sjis.h"
 
 namespace {
@@ -11,15 +12,15 @@ namespace {
 // Sunday holiday, the substitute that moves on past following holidays, and
 // the weekday lying between two holidays.
 int32_t SubstitutesFrom() {
-    static const int32_t j = DateToJulius(1973, 4, 12);
+    static const int32_t j = DayNumberFromDate(1973, 4, 12);
     return j;
 }
 int32_t MovingSubstitutesFrom() {
-    static const int32_t j = DateToJulius(2007, 1, 1);
+    static const int32_t j = DayNumberFromDate(2007, 1, 1);
     return j;
 }
 int32_t InBetweenDaysFrom() {
-    static const int32_t j = DateToJulius(1985, 12, 27);
+    static const int32_t j = DayNumberFromDate(1985, 12, 27);
     return j;
 }
 
@@ -64,7 +65,7 @@ bool THolidayCalendar::IsHoliday(int32_t Year, uint8_t Month, uint8_t Day, THoli
 bool THolidayCalendar::IsHolidayAt(int32_t J, THolidaySwitches Switches) const {
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(J, y, m, d);
+    DateFromDayNumber(J, y, m, d);
     return IsHoliday(y, m, d, Switches);
 }
 
@@ -75,7 +76,7 @@ bool THolidayCalendar::IsSubstitute(int32_t J, uint8_t DayOfWeek, THolidaySwitch
         // The Sunday before, asked of GetDayKinds: a special day never makes one.
         int32_t y;
         uint8_t m, d;
-        JuliusToDate(J - 1, y, m, d);
+        DateFromDayNumber(J - 1, y, m, d);
         return (GetDayKinds(y, m, d, Switches) & dkHoliday) != 0;
     }
     // From 2007 a Sunday holiday's substitute passes over the holidays that
@@ -83,7 +84,7 @@ bool THolidayCalendar::IsSubstitute(int32_t J, uint8_t DayOfWeek, THolidaySwitch
     for (int32_t p = J - 1; p >= J - 6; --p) {
         if (p < MovingSubstitutesFrom() || !IsHolidayAt(p, Switches))
             return false;
-        if (JuliusDayOfWeek(p) == 1)
+        if (WeekdayOfDay(p) == 1)
             return true;
     }
     return false;
@@ -101,8 +102,8 @@ TDayKinds THolidayCalendar::GetDayKinds(int32_t Year, uint8_t Month, uint8_t Day
         kinds |= dkSpecialDay;
     if (IsHoliday(Year, Month, Day, Switches))
         kinds |= dkHoliday;
-    const int32_t j = DateToJulius(Year, Month, Day);
-    const uint8_t w = JuliusDayOfWeek(j);
+    const int32_t j = DayNumberFromDate(Year, Month, Day);
+    const uint8_t w = WeekdayOfDay(j);
     if (w == 1) kinds |= dkSunday;
     if (w == 7) kinds |= dkSaturday;
     if (Switches.AutoFurikae && !(kinds & dkHoliday)) {
@@ -132,8 +133,8 @@ std::string THolidayCalendar::GetDayNames(int32_t Year, uint8_t Month, uint8_t D
         holiday = true;
     }
     if (Switches.AutoFurikae && !holiday) {
-        const int32_t j = DateToJulius(Year, Month, Day);
-        const uint8_t w = JuliusDayOfWeek(j);
+        const int32_t j = DayNumberFromDate(Year, Month, Day);
+        const uint8_t w = WeekdayOfDay(j);
         if (GetDayKinds(Year, Month, Day, Switches) & dkFurikae)
             names.push_back(furikae);
         else if (IsBetweenHolidays(j, w, Switches))

@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/base/DayNumber.h"
+
 namespace {
 
 constexpr double kJ2000 = 2451545.0;
@@ -165,7 +167,7 @@ double EndOfJstDayTT(int32_t J) {
 
 namespace {
 
-std::vector<TJDOldMonth> ComputeSpan(int32_t Year) {
+std::vector<TOldMonth> ComputeSpan(int32_t Year) {
 #if defined(__x86_64__)
     // Code elsewhere in the process (the widget library) can leave the upper
     // halves of the AVX registers dirty; the plain SSE arithmetic of the
@@ -174,8 +176,8 @@ std::vector<TJDOldMonth> ComputeSpan(int32_t Year) {
     if (__builtin_cpu_supports("avx")) asm volatile("vzeroupper");
 #endif
     // The winter solstices closing the years Year − 1 and Year.
-    const double ws1 = SolarLongitudeInstant(270.0, DateToJulius(Year - 1, 12, 21));
-    const double ws2 = SolarLongitudeInstant(270.0, DateToJulius(Year, 12, 21));
+    const double ws1 = SolarLongitudeInstant(270.0, DayNumberFromDate(Year - 1, 12, 21));
+    const double ws2 = SolarLongitudeInstant(270.0, DayNumberFromDate(Year, 12, 21));
     const int32_t ws1Day = JstDayOfInstant(ws1), ws2Day = JstDayOfInstant(ws2);
 
     // Month starts from the month holding the first solstice day to the one
@@ -210,24 +212,24 @@ std::vector<TJDOldMonth> ComputeSpan(int32_t Year) {
         }
     }
 
-    std::vector<TJDOldMonth> span;
+    std::vector<TOldMonth> span;
     int number = 11;
     for (std::size_t i = 0; i < starts.size(); ++i) {
         if (i > 0 && i != leap)
             number = number % 12 + 1;
         const int code = i == leap ? 100 + number : number;
-        span.push_back(TJDOldMonth{starts[i], i + 1 == starts.size() ? 11 : code});
+        span.push_back(TOldMonth{starts[i], i + 1 == starts.size() ? 11 : code});
     }
     return span;
 }
 
 }  // namespace
 
-const std::vector<TJDOldMonth>& LunisolarSpan(int32_t Year) {
+const std::vector<TOldMonth>& LunisolarSpan(int32_t Year) {
     // A span costs some milliseconds, far too slow for every redraw: each is
     // computed on first need and kept for the rest of the run.
     static std::mutex mutex;
-    static std::map<int32_t, std::vector<TJDOldMonth>> spans;
+    static std::map<int32_t, std::vector<TOldMonth>> spans;
     std::lock_guard<std::mutex> lock(mutex);
     auto it = spans.find(Year);
     if (it == spans.end())
@@ -238,19 +240,19 @@ const std::vector<TJDOldMonth>& LunisolarSpan(int32_t Year) {
 void ComputedOldDate(int32_t J, uint8_t& OldMonth, uint8_t& OldDay) {
     int32_t year;
     uint8_t m, d;
-    JuliusToDate(J, year, m, d);
-    const std::vector<TJDOldMonth>* span = &LunisolarSpan(year);
+    DateFromDayNumber(J, year, m, d);
+    const std::vector<TOldMonth>* span = &LunisolarSpan(year);
     if (J >= span->back().FirstDay)
         span = &LunisolarSpan(year + 1);
     else if (J < span->front().FirstDay)
         span = &LunisolarSpan(year - 1);
     auto next = std::upper_bound(span->begin(), span->end(), J,
-                                 [](int32_t j, const TJDOldMonth& rec) { return j < rec.FirstDay; });
+                                 [](int32_t j, const TOldMonth& rec) { return j < rec.FirstDay; });
     if (next == span->begin() || next == span->end()) {
         OldMonth = OldDay = 0;  // only for dates where the theories no longer hold together
         return;
     }
-    const TJDOldMonth& month = *(next - 1);
+    const TOldMonth& month = *(next - 1);
     OldMonth = static_cast<uint8_t>(month.MonthCode);
     OldDay = static_cast<uint8_t>(J - month.FirstDay + 1);
 }

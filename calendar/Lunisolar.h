@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "calendar/Julius.h"
+#include "calendar/OldDates.h"
 
 // TT − UT in seconds for a decimal year, by the Espenak–Meeus polynomials.
 double DeltaTSeconds(double Year);
@@ -32,7 +32,7 @@ double EndOfJstDayTT(int32_t J);
 // to the month 11 that holds the solstice of Year, the last record closing
 // the span (its own days belong to the next span). Computed once per year
 // and kept.
-const std::vector<TJDOldMonth>& LunisolarSpan(int32_t Year);
+const std::vector<TOldMonth>& LunisolarSpan(int32_t Year);
 
 // Lunisolar month code and day of any day number by the computation alone.
 void ComputedOldDate(int32_t J, uint8_t& OldMonth, uint8_t& OldDay);

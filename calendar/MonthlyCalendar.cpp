@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "calendar/Julius.h"
+#include "calendar/OldDates.h"
+#include "platform/base/DayNumber.h"
 
 TMonthlyCalendar::TMonthlyCalendar(QWidget* parent) : TCustomCalendarEx(parent) {}
 
@@ -24,8 +25,8 @@ void TMonthlyCalendar::SetDayOfWeekBkColor(TColor Value) { SetAndRedraw(FDayOfWe
 void TMonthlyCalendar::SetShowRokuyo(bool Value) { SetAndRedraw(FShowRokuyo, Value); }
 
 int32_t TMonthlyCalendar::FirstCellDay() const {
-    const int32_t first1 = DateToJulius(Year(), Month(), 1);
-    const int offset = (JuliusDayOfWeek(first1) - (FFirstDayOfWeek + 1) + 7) % 7;  // 0..6
+    const int32_t first1 = DayNumberFromDate(Year(), Month(), 1);
+    const int offset = (WeekdayOfDay(first1) - (FFirstDayOfWeek + 1) + 7) % 7;  // 0..6
     const int32_t first = first1 - offset;
     // Without FirstRowFirstDay a month starting in the first column gets a
     // full leading week of the previous month.
@@ -37,7 +38,7 @@ int TMonthlyCalendar::RowCount() const {
         return 7;
     const int32_t y = Year();
     const uint8_t m = Month();
-    const int32_t last = DateToJulius(y, m, DaysInMonth(y, m));
+    const int32_t last = DayNumberFromDate(y, m, DaysInMonth(y, m));
     const int32_t first = FirstCellDay();
     int rows = (last - first) / 7 + 2;  // week rows plus the header: 5..7
     if (!FLastRowLastDay && (last - first + 1) % 7 == 0)
@@ -107,12 +108,12 @@ void TMonthlyCalendar::DrawDayCell(int ACol, int ARow, const QRect& Rect) {
     const int32_t J = CellDay(ACol, ARow);
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(J, y, m, d);
+    DateFromDayNumber(J, y, m, d);
     const TFont& font = GetDayFont(y, m, d);
 
     int32_t selYear;
     uint8_t selMonth, selDay;
-    JuliusToDate(JuliusDay(), selYear, selMonth, selDay);
+    DateFromDayNumber(DayNumber(), selYear, selMonth, selDay);
     const bool inMonth = m == selMonth;
     const bool selected = inMonth && y == selYear && d == selDay;
     if (!inMonth && !FShowNeighbor)
@@ -132,7 +133,7 @@ void TMonthlyCalendar::DrawDayCell(int ACol, int ARow, const QRect& Rect) {
     painter.setFont(font.ToQFont());
     const QString text = QString::number(d);
 
-    const uint8_t rokuyo = FShowRokuyo ? JuliusToRokuyo(J) : 0;
+    const uint8_t rokuyo = FShowRokuyo ? RokuyoOfDay(J) : 0;
     if (rokuyo == 0) {
         painter.drawText(Rect, TextCentred, text);
         if (inMonth) DrawMarks(painter, J, Rect);
@@ -168,9 +169,9 @@ void TMonthlyCalendar::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers S
     const int32_t J = CellDay(cell.Col, cell.Row);
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(J, y, m, d);
+    DateFromDayNumber(J, y, m, d);
     if (m == Month() || FNeighborJump)
-        SetJuliusDay(J);
+        SetDayNumber(J);
 }
 
 void TMonthlyCalendar::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
@@ -178,8 +179,8 @@ void TMonthlyCalendar::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
     switch (Key) {
     case Qt::Key_Right: NextDay(); break;
     case Qt::Key_Left: PrevDay(); break;
-    case Qt::Key_Up: SetJuliusDay(JuliusDay() - 7); break;
-    case Qt::Key_Down: SetJuliusDay(JuliusDay() + 7); break;
+    case Qt::Key_Up: SetDayNumber(DayNumber() - 7); break;
+    case Qt::Key_Down: SetDayNumber(DayNumber() + 7); break;
     case Qt::Key_PageUp: PrevMonth(); break;
     case Qt::Key_PageDown: NextMonth(); break;
     default: break;

@@ -41,7 +41,7 @@ public:
 
     // Rows including the header: 7 without AutoResize, else 5..7.
     virtual int RowCount() const;
-    // Julian day of row 1, column 0.
+    // Day number of row 1, column 0.
     virtual int32_t FirstCellDay() const;
     // Every day of the grid, the neighbour months' too.
     std::pair<int32_t, int32_t> ShownDays() const override {
@@ -53,7 +53,7 @@ public:
     virtual void DrawCell(int ACol, int ARow, const QRect& Rect);
     void UpdateBuffer() override;
 
-    // The Julian day shown in a day cell (ARow >= 1).
+    // The day number shown in a day cell (ARow >= 1).
     int32_t CellDay(int ACol, int ARow) const { return FirstCellDay() + (ARow - 1) * 7 + ACol; }
     // A cell's rectangle in client coordinates, at the current size and RowCount.
     QRect CellRect(int ACol, int ARow) const;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "platform/widgets/SjisQt.h"
 
 TWeeklyCalendar::TWeeklyCalendar(QWidget* parent) : TCustomCalendarEx(parent) { FColor = clInfoBk; }
@@ -24,8 +24,8 @@ void TWeeklyCalendar::SetBorderColor(TColor Value) {
 }
 
 int32_t TWeeklyCalendar::FirstStripDay() const {
-    const int32_t J = JuliusDay();
-    return J - (JuliusDayOfWeek(J) - (FFirstDayOfWeek + 1) + 7) % 7;
+    const int32_t J = DayNumber();
+    return J - (WeekdayOfDay(J) - (FFirstDayOfWeek + 1) + 7) % 7;
 }
 
 QRect TWeeklyCalendar::RowRectFor(int W, int H, int Index) {
@@ -56,11 +56,11 @@ void TWeeklyCalendar::DrawCell(int Index, const QRect& Rect) {
     const int32_t J = FirstStripDay() + Index;
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(J, y, m, d);
+    DateFromDayNumber(J, y, m, d);
     const TFont& font = GetDayFont(y, m, d);
 
     QPainter painter(&FBuffer);
-    if (J == JuliusDay()) {
+    if (J == DayNumber()) {
         painter.fillRect(Rect, ColorToQColor(font.Color()));
         painter.setPen(ColorToQColor(FColor));
     } else {
@@ -85,7 +85,7 @@ void TWeeklyCalendar::DrawCell(int Index, const QRect& Rect) {
 QString TWeeklyCalendar::RowText(int Index) {
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(FirstStripDay() + Index, y, m, d);
+    DateFromDayNumber(FirstStripDay() + Index, y, m, d);
     const QFont font = GetDayFont(y, m, d).ToQFont();
     return RowText(Index, HasBuffer() ? QFontMetrics(font, &FBuffer) : QFontMetrics(font));
 }
@@ -93,7 +93,7 @@ QString TWeeklyCalendar::RowText(int Index) {
 QString TWeeklyCalendar::RowText(int Index, const QFontMetrics& Metrics) const {
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(FirstStripDay() + Index, y, m, d);
+    DateFromDayNumber(FirstStripDay() + Index, y, m, d);
     return FitRow(Index, m, d, GetDayNames(y, m, d), Metrics);
 }
 
@@ -153,7 +153,7 @@ void TWeeklyCalendar::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Sh
     TCustomCalendarEx::MouseDown(Button, Shift, X, Y);
     if (ClientHeight() <= 0)
         return;
-    SetJuliusDay(FirstStripDay() + RowAtFor(ClientHeight(), Y));
+    SetDayNumber(FirstStripDay() + RowAtFor(ClientHeight(), Y));
 }
 
 void TWeeklyCalendar::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {

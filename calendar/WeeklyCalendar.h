@@ -20,7 +20,7 @@ public:
     TColor BorderColor() const { return FBorderColor; }
     void SetBorderColor(TColor Value);
 
-    // Julian day of the top row.
+    // Day number of the top row.
     virtual int32_t FirstStripDay() const;
     std::pair<int32_t, int32_t> ShownDays() const override { return {FirstStripDay(), FirstStripDay() + 6}; }
     // Draws row Index (0..6) into Buffer.

@@ -1,7 +1,8 @@
 # Calendar engine (layer 1).
 kuralo_embed(${CMAKE_BINARY_DIR}/generated/JDOLDCAL.cpp JDOLDCAL ${CMAKE_SOURCE_DIR}/resources/JDOLDCAL.txt)
 list(APPEND KURALO_CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/Julius.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Equinox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OldDates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DayRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HolidayCalendar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Lunisolar.cpp

@@ -3,6 +3,7 @@
 list(APPEND KURALO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/base/DataFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/base/DateTime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/base/DayNumber.cpp
   ${CMAKE_CURRENT_LIST_DIR}/base/Files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/base/Sjis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/base/StringList.cpp

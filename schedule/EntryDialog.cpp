@@ -133,14 +133,14 @@ QString TEntryDialog::FirstPerson() const { return PersonBox->count() > 0 ? Pers
 
 // ---- start values ----
 
-void TEntryDialog::StartNewEntry(const QString& person, double date) {
+void TEntryDialog::StartNewEntry(const QString& person, const TCivilDate& date) {
     setWindowTitle(QStringLiteral("予定入力"));
     PersonBox->setEditText(person);
     ContentEdit->clear();
     SetPickedDate(date);
 }
 
-void TEntryDialog::StartModify(const std::string& text, double date) {
+void TEntryDialog::StartModify(const std::string& text, const TCivilDate& date) {
     setWindowTitle(QStringLiteral("予定修正"));
     // The names as User.dat holds them now (the opening reports a file that
     // cannot be read): the entry's text splits as it was entered.
@@ -160,9 +160,9 @@ TEntryDraft TEntryDialog::Draft() const {
             date.day()};
 }
 
-double TEntryDialog::PickedDate() const { return DatePickerValue(*DatePicker); }
+TCivilDate TEntryDialog::PickedDate() const { return DatePickerValue(*DatePicker); }
 
-void TEntryDialog::SetPickedDate(double value) { SetDatePickerValue(*DatePicker, value); }
+void TEntryDialog::SetPickedDate(const TCivilDate& value) { SetDatePickerValue(*DatePicker, value); }
 
 // ---- the skin ----
 

@@ -12,6 +12,7 @@
 // typed, and what an entry still cannot hold is pointed at, the text kept.
 #include <QDialog>
 
+#include "platform/base/DayNumber.h"
 #include "platform/widgets/Skin.h"
 #include "schedule/ScheduleEdit.h"
 #include <array>
@@ -61,18 +62,18 @@ public:
     QString FirstPerson() const;
 
     // ---- start values and the value ----
-    // A new entry ("予定入力") with a person, no content, on a day (a
-    // platform date value).
-    void StartNewEntry(const QString& person, double date);
+    // A new entry ("予定入力") with a person, no content, on a day (as
+    // written).
+    void StartNewEntry(const QString& person, const TCivilDate& date);
     // A modify ("予定修正") of an entry's text (code page 932), on its day:
     // a name of User.dat that begins the text goes into the person box.
-    void StartModify(const std::string& text, double date);
+    void StartModify(const std::string& text, const TCivilDate& date);
     // What was applied: the person and content boxes and the day.
     TEntryDraft Draft() const;
-    // The picker's date as a platform date value; setting keeps it within
-    // the picker's range (years of four digits).
-    double PickedDate() const;
-    void SetPickedDate(double value);
+    // The picker's date as written; setting keeps it within the picker's
+    // range (years of four digits).
+    TCivilDate PickedDate() const;
+    void SetPickedDate(const TCivilDate& value);
 
 protected:
     void showEvent(QShowEvent* event) override;

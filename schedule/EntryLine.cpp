@@ -73,7 +73,7 @@ int FindEntryOfListLine(const TStringList& store, std::string_view listLine) {
     return store.IndexOf(EntryLineOfListLine(listLine));
 }
 
-TListLineDate ListLineDate(std::string_view listLine) {
+TCivilDate ListLineDate(std::string_view listLine) {
     const TListLineParts p = SplitListLine(listLine);
     return {StrToInt(p.Year), StrToInt(p.Month), StrToInt(p.Day)};
 }

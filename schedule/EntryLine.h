@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/DayNumber.h"
 #include "platform/base/StringList.h"
 
 // Longest text a list line maps back, in bytes.
@@ -40,12 +41,7 @@ int FindEntryOfListLine(const TStringList& store, std::string_view listLine);
 
 // A list line's date as numbers; raises EConvertError when a part is not a
 // number (a hand-written line of another shape).
-struct TListLineDate {
-    int32_t Year;
-    int32_t Month;
-    int32_t Day;
-};
-TListLineDate ListLineDate(std::string_view listLine);
+TCivilDate ListLineDate(std::string_view listLine);
 // The list line's text without its first and last byte: the person and
 // content inside the brackets the entry dialog put around them.
 std::string ListLineContent(std::string_view listLine);

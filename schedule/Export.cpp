@@ -7,6 +7,7 @@
 
 #include "calendar/DayRules.h"
 #include "calendar/HolidayCalendar.h"
+#include "platform/base/DayNumber.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "platform/base/Sjis.h"
@@ -21,13 +22,6 @@ bool ReadNumber(std::string_view field, int32_t& value) {
         return false;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
     return error == std::errc() && end == field.data() + field.size() && field[0] != '-';
-}
-
-bool IsLeapYear(int32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysOf(int32_t year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
 }
 
 // Bytes 1..32, which the comma-text split skips between fields.
@@ -109,7 +103,7 @@ std::optional<TEntryDate> ReadEntryDate(std::string_view line) {
         entry.Text = line[start] == '"' ? f[6] : std::string(TrimBlanksAtEnd(line.substr(start)));
     }
     // Years outside 1-9999 have no yyyy/mm/dd form and no calendar date.
-    if (n[0] != n[1] || n[0] < 1 || n[0] > 9999 || n[2] < 1 || n[2] > 12 || n[3] < 1 || n[3] > DaysOf(n[0], n[2]))
+    if (n[0] != n[1] || n[0] < 1 || n[0] > 9999 || n[2] < 1 || n[2] > 12 || n[3] < 1 || n[3] > DaysInGregorianMonth(n[0], n[2]))
         return std::nullopt;
     entry.Year = n[0];
     entry.Month = n[2];
@@ -275,7 +269,7 @@ public:
         // out where it would fall after the last year written.
         if (month != 12 || day != 31 || year < kICalendarLastYear) {
             out += "DTEND;VALUE=DATE:";
-            if (day < DaysOf(year, month)) AppendDate(out, year, month, day + 1);
+            if (day < DaysInGregorianMonth(year, month)) AppendDate(out, year, month, day + 1);
             else if (month < 12) AppendDate(out, year, month + 1, 1);
             else AppendDate(out, year + 1, 1, 1);
             out += "\r\n";
@@ -609,7 +603,7 @@ std::vector<TDatedEntry> HolidayEntries(const THolidayCalendar& holidays, int32_
     std::vector<TDatedEntry> entries;
     for (int32_t year = fromYear; year <= toYear; ++year)
         for (int month = 1; month <= 12; ++month)
-            for (int day = 1; day <= DaysOf(year, month); ++day) {
+            for (int day = 1; day <= DaysInGregorianMonth(year, month); ++day) {
                 const auto m = static_cast<uint8_t>(month), d = static_cast<uint8_t>(day);
                 if (!(holidays.GetDayKinds(year, m, d) & (dkHoliday | dkFurikae)))
                     continue;

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "platform/base/DayNumber.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Files.h"
 #include "platform/base/Sjis.h"
@@ -28,41 +29,15 @@ struct TComponentFree {
 };
 using TComponent = std::unique_ptr<icalcomponent, TComponentFree>;
 
-// Days since 1970-01-01 of a proleptic Gregorian date, as iCalendar and the
-// entry dialog's date picker count. year 1000-9999, so every value fits 32 bits.
-int32_t CivilDays(int32_t y, int m, int d) {
-    y -= m <= 2;
-    const int32_t era = y / 400;                                        // y >= 0 here
-    const int32_t yoe = y - era * 400;                                  // 0-399
-    const int32_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;  // 0-365
-    const int32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;          // 0-146096
-    return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int32_t z, int32_t& y, int& m, int& d) {
-    z += 719468;
-    const int32_t era = z / 146097;                                       // z >= 0 for years >= 1
-    const int32_t doe = z - era * 146097;                                 // 0-146096
-    const int32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0-399
-    const int32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);         // 0-365
-    const int32_t mp = (5 * doy + 2) / 153;                               // 0-11
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = yoe + era * 400 + (m <= 2);
-}
-
-bool IsLeap(int32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
+// iCalendar counts days by the Gregorian calendar alone, before 1582 too.
 bool ValidDate(const icaltimetype& t) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-           t.day <= (t.month == 2 && IsLeap(t.year) ? 29 : days[t.month - 1]);
+    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= DaysInGregorianMonth(t.year, t.month);
 }
 
 bool InRange(int32_t year) { return year >= 1000 && year <= 9999; }
 
 std::string DateText(int32_t y, int m, int d) {
-    char text[16];
+    char text[40];  // room for any int, so the compiler can prove it fits
     std::snprintf(text, sizeof text, "%04d/%02d/%02d", static_cast<int>(y), m, d);
     return text;
 }
@@ -233,7 +208,8 @@ public:
                 const icaltimetype end = icalproperty_get_dtend(endProperty);
                 if (!AtMidnight(end) || !ValidDate(end) || TzidOf(endProperty) != TzidOf(startProperty) ||
                     icaltime_is_utc(end) != icaltime_is_utc(start) ||
-                    CivilDays(end.year, end.month, end.day) <= CivilDays(start.year, start.month, start.day))
+                    DayNumberFromGregorian(end.year, end.month, end.day) <=
+                        DayNumberFromGregorian(start.year, start.month, start.day))
                     return skip(TImportSkip::NotAllDay);
             } else if (durationProperty) {
                 const icaldurationtype span = icalproperty_get_duration(durationProperty);
@@ -252,8 +228,8 @@ public:
             if (icaltime_is_null_time(end) || end.is_date != start.is_date || !ValidDate(end) || end.year < 1 ||
                 end.year > 10000)
                 return skip(TImportSkip::Unreadable, endText);
-            days = static_cast<int64_t>(CivilDays(end.year, end.month, end.day)) -
-                   CivilDays(start.year, start.month, start.day);
+            days = static_cast<int64_t>(DayNumberFromGregorian(end.year, end.month, end.day)) -
+                   DayNumberFromGregorian(start.year, start.month, start.day);
         } else if (durationProperty) {
             const icaldurationtype span = icalproperty_get_duration(durationProperty);
             if (span.is_neg || span.hours || span.minutes || span.seconds)
@@ -267,11 +243,8 @@ public:
             return skip(TImportSkip::Unreadable, endText);
         if (days > kImportMostDays)
             return skip(TImportSkip::LongSpan);
-        const int32_t first = CivilDays(start.year, start.month, start.day);
-        int32_t lastYear = 0;
-        int lastMonth = 0, lastDay = 0;
-        CivilFromDays(first + static_cast<int32_t>(days) - 1, lastYear, lastMonth, lastDay);
-        if (!InRange(lastYear))
+        const int32_t first = DayNumberFromGregorian(start.year, start.month, start.day);
+        if (!InRange(GregorianFromDayNumber(first + static_cast<int32_t>(days) - 1).Year))
             return skip(TImportSkip::OutOfRange);
 
         if (summary.find("\xEF\xBF\xBD") != std::string::npos)  // U+FFFD: what stood for bytes that were not UTF-8
@@ -289,7 +262,10 @@ public:
 
         for (int32_t day = first; day < first + days; ++day) {
             TImportEntry entry;
-            CivilFromDays(day, entry.Year, entry.Month, entry.Day);
+            const TCivilDate date = GregorianFromDayNumber(day);
+            entry.Year = date.Year;
+            entry.Month = date.Month;
+            entry.Day = date.Day;
             entry.Line = MakeEntryLine(entry.Year, entry.Month, entry.Day, *sjis);
             entry.Text = SjisToUtf8(*sjis);
             auto held = FHeld.find(Meaning(entry.Year, entry.Month, entry.Day, entry.Text));

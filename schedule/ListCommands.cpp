@@ -4,8 +4,7 @@
 #include <QDir>
 #include <QString>
 
-#include "calendar/Julius.h"
-#include "platform/base/DateTime.h"
+#include "platform/base/DayNumber.h"
 #include "platform/base/Exception.h"
 #include "platform/widgets/Dialogs.h"
 #include "schedule/EntryLine.h"
@@ -40,7 +39,7 @@ void TListCommands::NewEntry() {
     if (!Editable()) return;
     // The list as it stands: the dialog reloads it from User.dat only when
     // it opens, so the first new entry of a run starts with no name.
-    FEntry.StartNewEntry(FEntry.FirstPerson(), JuliusToDateTime(FWindow.ShownDay()));
+    FEntry.StartNewEntry(FEntry.FirstPerson(), DateFromDayNumber(FWindow.ShownDay()));
     EditInDialog([](const TEntryDraft& draft) { return TScheduleEdit::Add(draft.EntryLine()); });
 }
 
@@ -49,11 +48,11 @@ void TListCommands::Modify() {
     if (position < 0) return;
     if (!Editable()) return;
     const std::string listLine = FEditor.Schedule().ListLine(position);
-    // A line that does not read stops here, before the dialog opens.
-    const TListLineDate date = ListLineDate(listLine);
-    const double picked = EncodeDate(date.Year, date.Month, date.Day);
+    // A line that does not read, or whose date is none, stops here, before
+    // the dialog opens.
+    const TCivilDate date = ListLineDate(listLine);
     const std::string old = EntryLineOfListLine(listLine);
-    FEntry.StartModify(ListLineContent(listLine), picked);
+    FEntry.StartModify(ListLineContent(listLine), date);
     // One change: the entry stays in the schedule until the new version takes its place.
     EditInDialog([&old](const TEntryDraft& draft) { return TScheduleEdit::Replace(old, draft.EntryLine()); });
 }
@@ -122,6 +121,6 @@ void TListCommands::TakeStep(bool undo) {
 void TListCommands::JumpToSelected() {
     const int position = FWindow.SelectedLine();
     if (position < 0) return;
-    const TListLineDate date = ListLineDate(FEditor.Schedule().ListLine(position));
-    FWindow.ShowDay(DateToJulius(date.Year, static_cast<uint8_t>(date.Month), static_cast<uint8_t>(date.Day)));
+    const TCivilDate date = ListLineDate(FEditor.Schedule().ListLine(position));
+    FWindow.ShowDay(DayNumberFromDate(date));
 }

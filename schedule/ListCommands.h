@@ -19,9 +19,9 @@ public:
     virtual ~TListWindow() = default;
     // The selected list position, or -1.
     virtual int SelectedLine() const = 0;
-    // The month view's day (Julian day number), and all views to a day.
+    // The month view's day (a day number), and all views to a day.
     virtual int32_t ShownDay() const = 0;
-    virtual void ShowDay(int32_t julius) = 0;
+    virtual void ShowDay(int32_t day) = 0;
     // The status bar's text.
     virtual void ShowStatus(const QString& text) = 0;
     // The window the commands' own dialogs open over.

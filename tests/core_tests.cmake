@@ -5,13 +5,13 @@ set(KURALO_CORE_TEST_SOURCES
   app/test_Fortune.cpp
   calendar/test_DayRules.cpp
   calendar/test_Holidays.cpp
-  calendar/test_Julius.cpp
   calendar/test_Lunisolar.cpp
   calendar/test_Rokuyo.cpp
   net/test_KnownServers.cpp
   net/test_Messages.cpp
   net/test_SyncProtocol.cpp
   platform/FsyncSpy.cpp
+  platform/test_DayNumber.cpp
   platform/test_Files.cpp
   platform/test_Sjis.cpp
   platform/test_StringList.cpp

@@ -1,5 +1,6 @@
 #include "platform/base/DateTime.h"
 
+#include "platform/base/DayNumber.h"
 #include "platform/base/Exception.h"
 
 #include <cmath>
@@ -12,50 +13,32 @@ ClockSource& Source() {
     return source;
 }
 
-bool IsGregorianLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysBefore(int month, bool leap) {
-    static const int cum[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    return cum[month - 1] + (leap && month > 2 ? 1 : 0);
-}
-
-// Days from 0001-01-01 (day 0) to the given date.
-int64_t DaysFromYearOne(int y, int m, int d) {
-    int64_t py = y - 1;
-    return py * 365 + py / 4 - py / 100 + py / 400 + DaysBefore(m, IsGregorianLeap(y)) + d - 1;
-}
-
-const int64_t kDelphiEpoch = 693593;  // DaysFromYearOne(1899, 12, 30)
+// Day number of 1899-12-30, the date value's day 0.
+constexpr int32_t kDayZero = 2415019;
 
 }  // namespace
 
 TDateTime EncodeDate(int year, int month, int day) {
-    static const int len[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > len[month - 1] + (month == 2 && IsGregorianLeap(year) ? 1 : 0))
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInGregorianMonth(year, month))
         throw EConvertError("日付に変換できない値が渡されました");
-    return static_cast<TDateTime>(DaysFromYearOne(year, month, day) - kDelphiEpoch);
+    return static_cast<TDateTime>(DayNumberFromGregorian(year, month, day) - kDayZero);
 }
 
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {
-    // Whole days since 0001-01-01; the date part is the floor of the value.
-    int64_t n = static_cast<int64_t>(std::floor(value)) + kDelphiEpoch;
-    // 400-year cycles of 146097 days, then centuries, 4-year cycles, years.
-    int64_t q400 = n / 146097, r = n % 146097;
-    if (r < 0) { r += 146097; --q400; }
-    int64_t q100 = r / 36524;
-    if (q100 == 4) q100 = 3;
-    r -= q100 * 36524;
-    int64_t q4 = r / 1461;
-    r -= q4 * 1461;
-    int64_t q1 = r / 365;
-    if (q1 == 4) q1 = 3;
-    r -= q1 * 365;
-    year = static_cast<int>(q400 * 400 + q100 * 100 + q4 * 4 + q1 + 1);
-    bool leap = IsGregorianLeap(year);
-    month = 12;
-    while (month > 1 && DaysBefore(month, leap) > r) --month;
-    day = static_cast<int>(r - DaysBefore(month, leap) + 1);
+    // The date part is the floor of the value.
+    const TCivilDate date = GregorianFromDayNumber(static_cast<int32_t>(std::floor(value)) + kDayZero);
+    year = date.Year;
+    month = date.Month;
+    day = date.Day;
+}
+
+int32_t DayNumberFromDateTime(TDateTime value) { return static_cast<int32_t>(std::floor(value)) + kDayZero; }
+
+TDateTime DateTimeFromDayNumber(int32_t number) {
+    // Years 1..9999 of the date value, as EncodeDate keeps them.
+    if (number < DayNumberFromGregorian(1, 1, 1) || number > DayNumberFromGregorian(9999, 12, 31))
+        throw EConvertError("日付に変換できない値が渡されました");
+    return static_cast<TDateTime>(number - kDayZero);
 }
 
 void SetClock(ClockSource source) { Source() = std::move(source); }

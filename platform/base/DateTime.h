@@ -10,6 +10,11 @@ using TDateTime = double;
 // Raises EConvertError "日付に変換できない値が渡されました" outside the calendar.
 TDateTime EncodeDate(int year, int month, int day);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
+// A value's day as a day number (platform/base/DayNumber.h), its time of day
+// ignored, and back: one offset, day 0 being day number 2415019. Back raises
+// EConvertError as EncodeDate does outside years 1..9999.
+int32_t DayNumberFromDateTime(TDateTime value);
+TDateTime DateTimeFromDayNumber(int32_t number);
 
 // One replaceable clock for the whole program, so tests never read the real one.
 using ClockSource = std::function<std::chrono::system_clock::time_point()>;

@@ -1,6 +1,6 @@
 #include "platform/widgets/DatePicker.h"
 
-#include "platform/base/DateTime.h"
+#include "platform/base/Exception.h"
 
 #include <QCalendarWidget>
 #include <algorithm>
@@ -197,16 +197,16 @@ void SetDatePickerHolidays(QDateEdit& picker, std::function<bool(const QDate&)> 
                      [calendar, isHoliday](int year, int month) { ColourMonth(*calendar, year, month, isHoliday); });
 }
 
-double DatePickerValue(const QDateEdit& picker) {
+TCivilDate DatePickerValue(const QDateEdit& picker) {
     const QDate d = picker.date();
-    return EncodeDate(d.year(), d.month(), d.day());
+    return {d.year(), d.month(), d.day()};
 }
 
-void SetDatePickerValue(QDateEdit& picker, double value) {
-    int y = 0, m = 0, d = 0;
-    DecodeDate(value, y, m, d);
-    QDate date(y, m, d);
-    if (!date.isValid() || date < picker.minimumDate()) date = picker.minimumDate();
+void SetDatePickerValue(QDateEdit& picker, const TCivilDate& value) {
+    QDate date(value.Year, value.Month, value.Day);
+    if (value.Year < 1 || value.Year > 9999 || !date.isValid())
+        throw EConvertError("日付に変換できない値が渡されました");
+    if (date < picker.minimumDate()) date = picker.minimumDate();
     if (date > picker.maximumDate()) date = picker.maximumDate();
     picker.setDate(date);
 }

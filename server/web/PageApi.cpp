@@ -7,7 +7,8 @@
 #include <optional>
 
 #include "calendar/DayRules.h"
-#include "calendar/Julius.h"
+#include "calendar/OldDates.h"
+#include "platform/base/DayNumber.h"
 #include "net/Messages.h"
 #include "platform/base/Sjis.h"
 #include "schedule/EntryLine.h"
@@ -212,8 +213,8 @@ TPageEdit MakePageEdit(const TPageEditRequest& request) {
         edit.Error = DateError(!from ? "開始" : "終了");
         return edit;
     }
-    const int32_t first = DateToJulius(from->Year, static_cast<uint8_t>(from->Month), static_cast<uint8_t>(from->Day));
-    const int32_t last = DateToJulius(to->Year, static_cast<uint8_t>(to->Month), static_cast<uint8_t>(to->Day));
+    const int32_t first = DayNumberFromDate(from->Year, static_cast<uint8_t>(from->Month), static_cast<uint8_t>(from->Day));
+    const int32_t last = DayNumberFromDate(to->Year, static_cast<uint8_t>(to->Month), static_cast<uint8_t>(to->Day));
     if (last < first) {
         edit.Error = "終了日が開始日より前です。";
         return edit;
@@ -225,7 +226,7 @@ TPageEdit MakePageEdit(const TPageEditRequest& request) {
     for (int32_t j = first; j <= last; ++j) {
         int32_t y = 0;
         uint8_t m = 0, d = 0;
-        JuliusToDate(j, y, m, d);
+        DateFromDayNumber(j, y, m, d);
         std::string line = EntryLineFor(request.Person, request.Text, {y, m, d}, edit.Error);
         if (line.empty()) {
             edit.Changes.clear();
@@ -378,18 +379,18 @@ std::string TPageService::MonthJson(int32_t year, int month, const TScheduleStor
     const int days = DaysInMonth(year, m8);
     for (int d = 1; d <= days; ++d) {
         const auto d8 = static_cast<uint8_t>(d);
-        const int32_t j = DateToJulius(year, m8, d8);
+        const int32_t j = DayNumberFromDate(year, m8, d8);
         const TDayKinds kinds = FHolidays.GetDayKinds(year, m8, d8, switches);
         const char* kind = (kinds & (dkHoliday | dkFurikae)) ? "holiday"
                            : (kinds & dkSunday)              ? "sunday"
                            : (kinds & dkSaturday)            ? "saturday"
                                                              : "weekday";
         if (d > 1) json += ',';
-        json += "{\"day\":" + std::to_string(d) + ",\"weekday\":" + std::to_string(JuliusDayOfWeek(j) - 1) +
+        json += "{\"day\":" + std::to_string(d) + ",\"weekday\":" + std::to_string(WeekdayOfDay(j) - 1) +
                 ",\"kind\":\"" + kind + "\",\"holidays\":";
         AppendNames(json, CommaTextSplit(FHolidays.GetDayNames(year, m8, d8, switches)));
         if (FOptions.Rokuyo) {
-            const uint8_t rokuyo = JuliusToRokuyo(j);
+            const uint8_t rokuyo = RokuyoOfDay(j);
             json += ",\"rokuyo\":" + (rokuyo ? JsonString(RokuyoNames[rokuyo]) : std::string("null"));
         }
         const bool isToday = year == today.Year && month == today.Month && d == today.Day;

@@ -16,6 +16,7 @@
 
 #include "calendar/HolidayCalendar.h"
 #include "net/SyncProtocol.h"
+#include "platform/base/DayNumber.h"
 #include "server/web/FeedService.h"
 
 class TScheduleStore;
@@ -26,12 +27,6 @@ inline constexpr int32_t kPageFirstYear = 1873;
 inline constexpr int32_t kPageLastYear = 9999;
 
 inline constexpr const char* kMonthApiPath = "/api/month";
-
-struct TCivilDate {
-    int32_t Year = 0;
-    int Month = 0;
-    int Day = 0;
-};
 
 // y and m of /api/month's query, or Error (Japanese, for the page) when
 // one is missing, given twice, not a plain number or out of range. Neither

@@ -5,7 +5,7 @@
 #include <QTextCharFormat>
 
 #include "app/JumpDialog.h"
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "schedule/EntryLine.h"
 #include "schedule/EntryDialog.h"
 #include "platform/widgets/Controls.h"
@@ -139,6 +139,23 @@ TEST_F(JumpDialog, EnterJumpsToThePickedDate) {
     EXPECT_EQ(script.Texts(), QStringList({"ジャンプ"}));
 }
 
+// The picker writes dates as the views do, in the Julian years too: the jump
+// opens on the shown date as written and goes to the date picked.
+TEST_F(JumpDialog, DatesBefore1582KeepHowTheyAreWritten) {
+    TJumpDialog& jump = program->JumpDialog();
+    MonthView(*form)->SetDate(1500, 3, 10);
+    QDate shown;
+    script.Act([&](QDialog&) {
+        shown = DatePicker(jump)->date();
+        DatePicker(jump)->setDate(QDate(1200, 5, 6));
+        QTest::keyClick(DatePicker(jump), Qt::Key_Return);
+    });
+    QTest::mouseClick(GoToDateButton(*form), Qt::LeftButton);
+    EXPECT_EQ(shown, QDate(1500, 3, 10));
+    EXPECT_EQ(Views(), Same("1200-5-6"));
+    EXPECT_EQ(Caption(), "1200年5月");
+}
+
 TEST_F(JumpDialog, EscapeAndCancelLeaveEverythingAsItWas) {
     TJumpDialog& jump = program->JumpDialog();
     script.Act([&](QDialog&) {
@@ -192,10 +209,10 @@ namespace {
 struct ListScroll : ProgramHarness {
     ListScroll() {
         std::string text;
-        for (int32_t jd = DateToJulius(2001, 1, 1); jd <= DateToJulius(2001, 8, 31); ++jd) {
+        for (int32_t jd = DayNumberFromDate(2001, 1, 1); jd <= DayNumberFromDate(2001, 8, 31); ++jd) {
             int32_t y;
             uint8_t m, d;
-            JuliusToDate(jd, y, m, d);
+            DateFromDayNumber(jd, y, m, d);
             if (m == 4 && d >= 11 && d <= 13) continue;
             text += MakeEntryLine(y, m, d, "B") + "\r\n" + MakeEntryLine(y, m, d, "A") + "\r\n";
         }
@@ -227,7 +244,7 @@ TEST_F(ListScroll, TheListOpensAndFollowsAtTheShownDaysFirstLine) {
     EXPECT_EQ(Top(), S(u8"2001年05月10日[A]"));
 
     // A click in the week strip or the month view moves the month view.
-    WeekView(*form)->SetJuliusDay(DateToJulius(2001, 2, 3));
+    WeekView(*form)->SetDayNumber(DayNumberFromDate(2001, 2, 3));
     EXPECT_EQ(Top(), S(u8"2001年02月03日[A]"));
     MonthView(*form)->SetDate(2001, 1, 1);
     EXPECT_EQ(Top(), S(u8"2001年01月01日[A]"));

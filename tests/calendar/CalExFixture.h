@@ -10,7 +10,7 @@
 
 #include "calendar/CalEx.h"
 #include "calendar/HolidayCalendar.h"
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "platform/widgets/Colors.h"
 #include "platform/base/DateTime.h"
 
@@ -85,7 +85,7 @@ inline std::tuple<int32_t, int, int> Ymd(const TCustomCalendarEx& cal) {
     return {cal.Year(), cal.Month(), cal.Day()};
 }
 
-inline int32_t J(int y, int m, int d) { return DateToJulius(y, m, d); }
+inline int32_t J(int y, int m, int d) { return DayNumberFromDate(y, m, d); }
 
 // A key pressed on a date, and the date it leads to.
 struct KeyCase {

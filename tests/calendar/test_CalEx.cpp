@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "platform/base/Exception.h"
 #include "tests/TestUtil.h"
 #include "tests/calendar/CalExFixture.h"
@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(CalendarBase, StartsOnTodayWithDefaults) {
-    EXPECT_EQ(cal->JuliusDay(), 2452011);
+    EXPECT_EQ(cal->DayNumber(), 2452011);
     EXPECT_EQ(Ymd(*cal), std::make_tuple(2001, 4, 11));
     EXPECT_EQ(cal->Color(), clWindow);
     EXPECT_TRUE(cal->AutoEquinox());
@@ -75,14 +75,14 @@ TEST_F(CalendarBase, BufferIsTheClientAreaFilledWithColor) {
 }
 
 TEST_F(CalendarBase, EqualDateDoesNothing) {
-    cal->SetJuliusDay(2452011);
+    cal->SetDayNumber(2452011);
     cal->SetDate(2001, 4, 11);
     cal->Today();
     EXPECT_EQ(cal->log, Log{});
 }
 
 TEST_F(CalendarBase, NewDateRedrawsThenFiresOnce) {
-    cal->SetJuliusDay(2452012);
+    cal->SetDayNumber(2452012);
     EXPECT_EQ(cal->log, (Log{"draw", "change 2001-4-12"}));
 }
 
@@ -107,8 +107,8 @@ TEST_F(CalendarBase, PartSettersRefuseImpossibleDatesSilently) {
 
 TEST_F(CalendarBase, MissingOctober1582RaisesAndKeepsTheDate) {
     cal->SetDate(1582, 10, 4);
-    EXPECT_THROW(cal->SetDay(10), EJuliusError);
-    EXPECT_THROW(cal->SetDate(1582, 10, 5), EJuliusError);
+    EXPECT_THROW(cal->SetDay(10), EDateError);
+    EXPECT_THROW(cal->SetDate(1582, 10, 5), EDateError);
     EXPECT_EQ(Ymd(*cal), std::make_tuple(1582, 10, 4));
 }
 
@@ -151,7 +151,7 @@ TEST_F(CalendarBase, SetDateRollsOverAndTodayReturns) {
     cal->SetDate(2001, 3, 0);
     EXPECT_EQ(Ymd(*cal), std::make_tuple(2001, 2, 28));
     cal->Today();
-    EXPECT_EQ(cal->JuliusDay(), 2452011);
+    EXPECT_EQ(cal->DayNumber(), 2452011);
 }
 
 TEST_F(CalendarBase, DisplaySettersRedrawOnlyOnChange) {

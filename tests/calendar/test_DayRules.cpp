@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "calendar/HolidayCalendar.h"
-#include "calendar/Julius.h"
+#include "calendar/Equinox.h"
+#include "platform/base/DayNumber.h"
 #include "platform/base/Exception.h"
 #include "tests/TestUtil.h"
 
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(DayRules, Match, ::testing::Values(
 
 TEST(DayRules, MatchOfGapDateWithWeekdayRaises) {
     auto items = Parse({u8",,10,,6,,x", u8",,10,,,,y"});
-    EXPECT_THROW(items[0].Match(1582, 10, 8), EJuliusError);
+    EXPECT_THROW(items[0].Match(1582, 10, 8), EDateError);
     EXPECT_TRUE(items[1].Match(1582, 10, 8));  // no weekday test, no conversion
 }
 
@@ -204,8 +205,8 @@ INSTANTIATE_TEST_SUITE_P(DayRules, Equinox, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DayRules, EquinoxDayNumbers) {
-    EXPECT_EQ(VernalEquinoxDay(2000), DateToJulius(2000, 3, 20));
-    EXPECT_EQ(AutumnalEquinoxDay(2001), DateToJulius(2001, 9, 23));
+    EXPECT_EQ(VernalEquinoxDay(2000), DayNumberFromDate(2000, 3, 20));
+    EXPECT_EQ(AutumnalEquinoxDay(2001), DayNumberFromDate(2001, 9, 23));
 }
 
 namespace {

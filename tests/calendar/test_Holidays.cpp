@@ -6,7 +6,8 @@
 
 #include "calendar/DayRules.h"
 #include "calendar/HolidayCalendar.h"
-#include "calendar/Julius.h"
+#include "calendar/Equinox.h"
+#include "platform/base/DayNumber.h"
 #include "platform/base/Exception.h"
 #include "tests/TestUtil.h"
 
@@ -105,10 +106,10 @@ TEST(HolidayLaw, EquinoxesAreHolidaysFromTheirFirstYears) {
     LawCalendar cal;
     int32_t y;
     uint8_t m, d;
-    JuliusToDate(VernalEquinoxDay(1948), y, m, d);
+    DateFromDayNumber(VernalEquinoxDay(1948), y, m, d);
     EXPECT_EQ(cal.GetDayKinds(y, m, d) & dkHoliday, 0) << int(m) << "/" << int(d);
     EXPECT_EQ(cal.GetDayNames(y, m, d), "");
-    JuliusToDate(AutumnalEquinoxDay(1947), y, m, d);
+    DateFromDayNumber(AutumnalEquinoxDay(1947), y, m, d);
     EXPECT_EQ(cal.GetDayKinds(y, m, d) & dkHoliday, 0) << int(m) << "/" << int(d);
 }
 

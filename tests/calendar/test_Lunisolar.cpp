@@ -1,5 +1,6 @@
 // The lunisolar calendar computed from the Sun and the Moon.
 #include "calendar/Lunisolar.h"
+#include "platform/base/DayNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 // Minutes between an instant in TT and a UT clock time.
 double MinutesFrom(double jdTT, int y, int m, int d, int hh, int mm) {
     const double ut = jdTT - DeltaTSeconds(y + (m - 0.5) / 12) / 86400.0;
-    const double clock = DateToJulius(y, m, d) - 0.5 + (hh * 60 + mm) / 1440.0;
+    const double clock = DayNumberFromDate(y, m, d) - 0.5 + (hh * 60 + mm) / 1440.0;
     return (ut - clock) * 1440.0;
 }
 
@@ -34,13 +35,13 @@ TEST(Lunisolar, AgreesWithTheCarriedTableOnEveryDay) {
 TEST(Lunisolar, EventsAgreeWithPublishedTimes) {
     // New moons of total solar eclipses and the solstices and an equinox,
     // as the published predictions give them in UT (rounded to the minute).
-    EXPECT_LE(std::abs(MinutesFrom(NewMoonAtOrBefore(DateToJulius(2017, 8, 22)), 2017, 8, 21, 18, 30)), 1.0);
-    EXPECT_LE(std::abs(MinutesFrom(NewMoonAtOrBefore(DateToJulius(2024, 4, 9)), 2024, 4, 8, 18, 21)), 1.0);
-    EXPECT_LE(std::abs(MinutesFrom(NewMoonAtOrBefore(DateToJulius(2026, 12, 10)), 2026, 12, 9, 0, 52)), 1.0);
-    EXPECT_LE(std::abs(MinutesFrom(SolarLongitudeInstant(270, DateToJulius(2024, 12, 21)), 2024, 12, 21, 9, 21)),
+    EXPECT_LE(std::abs(MinutesFrom(NewMoonAtOrBefore(DayNumberFromDate(2017, 8, 22)), 2017, 8, 21, 18, 30)), 1.0);
+    EXPECT_LE(std::abs(MinutesFrom(NewMoonAtOrBefore(DayNumberFromDate(2024, 4, 9)), 2024, 4, 8, 18, 21)), 1.0);
+    EXPECT_LE(std::abs(MinutesFrom(NewMoonAtOrBefore(DayNumberFromDate(2026, 12, 10)), 2026, 12, 9, 0, 52)), 1.0);
+    EXPECT_LE(std::abs(MinutesFrom(SolarLongitudeInstant(270, DayNumberFromDate(2024, 12, 21)), 2024, 12, 21, 9, 21)),
               1.0);
-    EXPECT_LE(std::abs(MinutesFrom(SolarLongitudeInstant(90, DateToJulius(2025, 6, 21)), 2025, 6, 21, 2, 42)), 1.0);
-    EXPECT_LE(std::abs(MinutesFrom(SolarLongitudeInstant(0, DateToJulius(2024, 3, 19)), 2024, 3, 20, 3, 6)), 1.0);
+    EXPECT_LE(std::abs(MinutesFrom(SolarLongitudeInstant(90, DayNumberFromDate(2025, 6, 21)), 2025, 6, 21, 2, 42)), 1.0);
+    EXPECT_LE(std::abs(MinutesFrom(SolarLongitudeInstant(0, DayNumberFromDate(2024, 3, 19)), 2024, 3, 20, 3, 6)), 1.0);
 }
 
 TEST(Lunisolar, DeltaTJoinsAcrossItsPieces) {
@@ -60,12 +61,12 @@ class KnownOldDate : public ::testing::TestWithParam<KnownDate> {};
 
 TEST_P(KnownOldDate, MonthDayAndRokuyo) {
     const auto& c = GetParam();
-    const int32_t j = DateToJulius(c.y, c.m, c.d);
+    const int32_t j = DayNumberFromDate(c.y, c.m, c.d);
     uint8_t m, d;
-    JuliusToOldDate(j, m, d);
+    OldDateOfDay(j, m, d);
     EXPECT_EQ(m, c.oldMonth);
     EXPECT_EQ(d, c.oldDay);
-    EXPECT_EQ(JuliusToRokuyo(j), c.rokuyo);
+    EXPECT_EQ(RokuyoOfDay(j), c.rokuyo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lunisolar, KnownOldDate, ::testing::Values(
@@ -86,12 +87,12 @@ INSTANTIATE_TEST_SUITE_P(Lunisolar, KnownOldDate, ::testing::Values(
 TEST(Lunisolar, RokuyoRestartsAfterALeapMonth) {
     // The leap month 11 of 2033 runs on from month 11's names by its own
     // day numbers; month 12 starts again on 赤口 whatever came before.
-    const int32_t leapStart = DateToJulius(2033, 12, 22);
-    EXPECT_EQ(JuliusToRokuyo(leapStart - 1), 4);  // 11/30 仏滅
-    EXPECT_EQ(JuliusToRokuyo(leapStart), 5);      // 閏11/1 大安
-    const int32_t month12 = DateToJulius(2034, 1, 20);
-    EXPECT_EQ(JuliusToRokuyo(month12 - 1), 3);    // 閏11/29 先負
-    EXPECT_EQ(JuliusToRokuyo(month12), 6);        // 12/1 赤口
+    const int32_t leapStart = DayNumberFromDate(2033, 12, 22);
+    EXPECT_EQ(RokuyoOfDay(leapStart - 1), 4);  // 11/30 仏滅
+    EXPECT_EQ(RokuyoOfDay(leapStart), 5);      // 閏11/1 大安
+    const int32_t month12 = DayNumberFromDate(2034, 1, 20);
+    EXPECT_EQ(RokuyoOfDay(month12 - 1), 3);    // 閏11/29 先負
+    EXPECT_EQ(RokuyoOfDay(month12), 6);        // 12/1 赤口
 }
 
 TEST(Lunisolar, EveryYearFrom1873To2100IsWellFormed) {
@@ -116,7 +117,7 @@ TEST(Lunisolar, EveryYearFrom1873To2100IsWellFormed) {
 
 TEST(Lunisolar, KeepsAnsweringFarAhead) {
     uint8_t m, d;
-    JuliusToOldDate(DateToJulius(2500, 6, 1), m, d);
+    OldDateOfDay(DayNumberFromDate(2500, 6, 1), m, d);
     EXPECT_TRUE((m >= 1 && m <= 12) || (m >= 101 && m <= 112));
     EXPECT_TRUE(d >= 1 && d <= 30);
 }

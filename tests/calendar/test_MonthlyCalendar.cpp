@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "tests/TestUtil.h"
 #include "tests/calendar/CalExFixture.h"
 
@@ -153,12 +153,12 @@ TEST_F(Monthly, SelectedCellIsInvertedInItsFontColour) {
     for (auto c : cases) {
         SCOPED_TRACE(c.day);
         cal->SetDate(2001, 4, c.day);
-        const QRect r = RectOf(*cal, cal->JuliusDay());
+        const QRect r = RectOf(*cal, cal->DayNumber());
         for (QPoint p : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
             EXPECT_EQ(cal->Buffer().pixel(p), Rgb(c.fill));
         EXPECT_GT(CountColour(cal->Buffer(), r, Rgb(clYellow)), 0) << "the number in the background colour";
         // Other cells keep the background.
-        const QRect next = RectOf(*cal, cal->JuliusDay() + (c.day > 20 ? -7 : 7));
+        const QRect next = RectOf(*cal, cal->DayNumber() + (c.day > 20 ? -7 : 7));
         EXPECT_EQ(cal->Buffer().pixel(next.topLeft()), Rgb(clYellow));
     }
 }

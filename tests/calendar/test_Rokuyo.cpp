@@ -1,4 +1,5 @@
-#include "calendar/Julius.h"
+#include "calendar/OldDates.h"
+#include "platform/base/DayNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,13 @@ class Rokuyo : public ::testing::TestWithParam<RokuyoCase> {};
 TEST_P(Rokuyo, OldDateAndName) {
     const auto& c = GetParam();
     uint8_t m, d;
-    JuliusToOldDate(c.j, m, d);
+    OldDateOfDay(c.j, m, d);
     EXPECT_EQ(m, c.month);
     EXPECT_EQ(d, c.day);
-    EXPECT_EQ(JuliusToRokuyo(c.j), c.rokuyo);
+    EXPECT_EQ(RokuyoOfDay(c.j), c.rokuyo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Julius, Rokuyo, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(ByDayNumber, Rokuyo, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -50,8 +51,8 @@ TEST(Rokuyo, FirstDaysOfMonthsFollowTheMonthNumber) {
         if (rec.FirstDay == OldMonthTable().back().FirstDay)
             break;
         int m = rec.MonthCode > 100 ? rec.MonthCode - 100 : rec.MonthCode;
-        EXPECT_EQ(JuliusToRokuyo(rec.FirstDay), (m - 1) % 6 + 1) << rec.FirstDay;
-        EXPECT_EQ(JuliusToRokuyo(rec.FirstDay + 1), m % 6 + 1) << rec.FirstDay;
+        EXPECT_EQ(RokuyoOfDay(rec.FirstDay), (m - 1) % 6 + 1) << rec.FirstDay;
+        EXPECT_EQ(RokuyoOfDay(rec.FirstDay + 1), m % 6 + 1) << rec.FirstDay;
     }
 }
 

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <string>
 
-#include "calendar/Julius.h"
+#include "platform/base/DayNumber.h"
 #include "platform/widgets/SjisQt.h"
 #include "tests/TestUtil.h"
 #include "tests/calendar/CalExFixture.h"
@@ -255,7 +255,7 @@ TEST_F(Weekly, KeyDownHandlerCanCancelTheMove) {
     cal->SetDate(2001, 4, 8);
     QTest::keyClick(cal.get(), Qt::Key_Up);
     EXPECT_EQ(cal->FirstStripDay(), J(2001, 4, 1));
-    EXPECT_EQ(cal->JuliusDay() - cal->FirstStripDay(), 6);
+    EXPECT_EQ(cal->DayNumber() - cal->FirstStripDay(), 6);
 }
 
 TEST(DailyGeometry, PageOf100Pixels) {

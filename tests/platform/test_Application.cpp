@@ -14,7 +14,7 @@ TEST(Application, AnErrorLeavingAHandlerIsShownAndWhatItChangedStays) {
     int before = 0, after = 0;
     QObject::connect(&button, &QPushButton::clicked, [&] {
         ++before;
-        throw EJuliusError("1582/10/5-10/14は存在しません。");
+        throw EDateError("1582/10/5-10/14は存在しません。");
         ++after;
     });
     TDialogScript script;

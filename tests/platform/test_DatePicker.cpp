@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/JumpDialog.h"
+#include "tests/FindControl.h"
 #include "platform/widgets/DatePicker.h"
 #include "schedule/EntryDialog.h"
 #include "tests/app/MainWindowFixture.h"
@@ -111,7 +112,7 @@ TEST_F(TypedDates, ADateThatDoesNotExistIsRefusedInBothDialogsNamingIt) {
             SCOPED_TRACE(std::string(entryDialog ? "entry dialog " : "jump dialog ") + c.Meant);
             QDialog& dialog = entryDialog ? static_cast<QDialog&>(program->EntryDialog())
                                           : static_cast<QDialog&>(program->JumpDialog());
-            QDateEdit* picker = entryDialog ? Control<QDateEdit>(program->EntryDialog(), "DatePicker") : DatePicker(program->JumpDialog());
+            QDateEdit* picker = Control<QDateEdit>(dialog, "DatePicker");
             const qsizetype before = script.Texts().size();
             script.Act([&](QDialog&) {
                 picker->setDate(QDate(2001, 4, 11));

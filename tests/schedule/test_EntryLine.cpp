@@ -96,7 +96,7 @@ TEST(EntryLine, LookupFindsTheFirstLineIgnoringCase) {
 
 TEST(EntryLine, DateAndContentOfAListLine) {
     const std::string list = S(u8"2001年04月05日[山田年休]");
-    const TListLineDate d = ListLineDate(list);
+    const TCivilDate d = ListLineDate(list);
     EXPECT_EQ((std::vector<int>{d.Year, d.Month, d.Day}), (std::vector<int>{2001, 4, 5}));
     EXPECT_EQ(ListLineContent(list), S(u8"山田年休"));
     EXPECT_EQ(ListLineContent(S(u8"2001年04月05日[]")), "");

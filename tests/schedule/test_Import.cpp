@@ -163,7 +163,7 @@ TEST_P(ImportParse, PlansTheEntryDialogsLinesAndSaysWhatIsLeftOut) {
         const auto list = ListLineOf(e.Line);
         ASSERT_TRUE(list);
         EXPECT_EQ(EntryLineOfListLine(*list), e.Line);
-        const TListLineDate date = ListLineDate(*list);
+        const TCivilDate date = ListLineDate(*list);
         EXPECT_EQ((std::vector<int>{date.Year, date.Month, date.Day}), (std::vector<int>{e.Year, e.Month, e.Day}));
         EXPECT_EQ(CheckEntryText(ListLineContent(*list)), TEntryTextFault::None);
         EXPECT_EQ(SjisToUtf8(ListLineContent(*list)), e.Text);

@@ -18,6 +18,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/StringList.h"
 #include "schedule/EntryLine.h"
+#include "schedule/EntryRules.h"
 
 namespace {
 
@@ -188,52 +189,26 @@ void TEntryDialog::PrepareShowing() {
 }
 
 void TEntryDialog::ApplyEntry() {
-    if (ContentEdit->text().isEmpty()) {
-        ShowMessage(QStringLiteral("内容が記述されてませんよ？"));
-        ContentEdit->setFocus();
-        return;
-    }
     QLineEdit* const person = PersonBox->lineEdit();
-    for (QLineEdit* box : {person, ContentEdit}) {
-        const std::string text = box->text().toStdString();
-        if (const auto at = FirstCharWithoutSjis(text)) {
-            const int from = static_cast<int>(QString::fromUtf8(text.data(), static_cast<qsizetype>(*at)).size());
-            const int length = box->text().at(from).isHighSurrogate() ? 2 : 1;
-            PointAt(box, from, length,
-                    QStringLiteral("「%1」は予定に使えない文字です。ほかの文字に書き換えてください。")
-                        .arg(box->text().mid(from, length)));
-            return;
-        }
-    }
-    switch (Draft().Fault()) {
-    case TEntryTextFault::Comma:
-    case TEntryTextFault::Blank:
-        // Only a text put in from elsewhere can still hold them: made full-width, and shown.
-        KeepWritable(person);
-        KeepWritable(ContentEdit);
+    // Only a text put in from elsewhere can still hold half-width commas or
+    // blanks: made full-width, and shown before it is taken.
+    const QString typed = person->text() + QChar(0) + ContentEdit->text();
+    KeepWritable(person);
+    KeepWritable(ContentEdit);
+    if (person->text() + QChar(0) + ContentEdit->text() != typed) return;
+    const std::string personText = person->text().toStdString();
+    const std::string contentText = ContentEdit->text().toStdString();
+    const TEntryCheck check = CheckTypedEntry(personText, contentText);
+    if (check.Fault) {
+        // What breaks the rule is selected, to be put right.
+        const bool inPerson = check.Fault->Field == TEntryField::Person;
+        const std::string& text = inPerson ? personText : contentText;
+        const auto chars = [&text](std::size_t from, std::size_t length) {
+            return static_cast<int>(QString::fromUtf8(text.data() + from, static_cast<qsizetype>(length)).size());
+        };
+        PointAt(inPerson ? person : ContentEdit, chars(0, check.Fault->From),
+                chars(check.Fault->From, check.Fault->Length), QString::fromStdString(check.Fault->Message));
         return;
-    case TEntryTextFault::TooLong: {
-        // Such an entry could never be found again from its list line, so
-        // never deleted or modified: what does not fit is selected, to be cut.
-        const std::size_t most = ListTextMaxBytes - 2;
-        const std::string name = QStringToSjis(person->text());
-        const std::string content = QStringToSjis(ContentEdit->text());
-        const QString message = QStringLiteral("内容が長すぎます。選ばれた部分を削ってください"
-                                               "（人と内容を合わせて、半角で %1 文字、全角で %2 文字まで）。")
-                                    .arg(most)
-                                    .arg(most / 2);
-        if (name.size() >= most) {
-            const int fits = static_cast<int>(SjisToQString(name.substr(0, FittingBytes(name, most))).size());
-            PointAt(person, fits, static_cast<int>(person->text().size()) - fits, message);
-        } else {
-            const std::string kept = content.substr(0, FittingBytes(content, most - name.size()));
-            const int fits = static_cast<int>(SjisToQString(kept).size());
-            PointAt(ContentEdit, fits, static_cast<int>(ContentEdit->text().size()) - fits, message);
-        }
-        return;
-    }
-    case TEntryTextFault::None:
-        break;
     }
     accept();
 }

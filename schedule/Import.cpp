@@ -18,6 +18,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Sjis.h"
 #include "schedule/EntryLine.h"
+#include "schedule/EntryRules.h"
 #include "schedule/Export.h"
 #include "schedule/ScheduleStore.h"
 
@@ -248,14 +249,16 @@ public:
 
         if (summary.find("\xEF\xBF\xBD") != std::string::npos)  // U+FFFD: what stood for bytes that were not UTF-8
             return skip(TImportSkip::NotUtf8);
-        const std::string text = EntryTextOfSummary(summary);
-        if (text.empty())
-            return skip(TImportSkip::NoText);
-        const auto sjis = SjisExact(text);
-        if (!sjis)
-            return skip(TImportSkip::NotCp932);
-        if (CheckEntryText(*sjis) != TEntryTextFault::None)
-            return skip(TImportSkip::TooLong);  // blanks and commas are gone: only the length is left
+        // The entry dialog's rules, each skip in the import's own words.
+        const TEntryCheck check = CheckTypedEntry({}, EntryTextOfSummary(summary));
+        if (check.Fault) {
+            switch (check.Fault->Rule) {
+            case TEntryRule::NoContent: return skip(TImportSkip::NoText);
+            case TEntryRule::NotInShiftJis: return skip(TImportSkip::NotCp932);
+            case TEntryRule::TooLong: return skip(TImportSkip::TooLong);
+            }
+        }
+        const auto sjis = SjisExact(check.Content);
 
         for (int32_t day = first; day < first + days; ++day) {
             TImportEntry entry;

@@ -1,6 +1,7 @@
 # Schedule store rules (layer 1).
 list(APPEND KURALO_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EntryLine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EntryRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScheduleStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScheduleEdit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UndoHistory.cpp

@@ -17,6 +17,7 @@ set(KURALO_CORE_TEST_SOURCES
   platform/test_StringList.cpp
   platform/test_SysUtils.cpp
   schedule/test_EntryLine.cpp
+  schedule/test_EntryRules.cpp
   schedule/test_Import.cpp
   schedule/test_ScheduleEdit.cpp
   schedule/test_UndoHistory.cpp

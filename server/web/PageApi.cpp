@@ -12,6 +12,7 @@
 #include "net/Messages.h"
 #include "platform/base/Sjis.h"
 #include "schedule/EntryLine.h"
+#include "schedule/EntryRules.h"
 #include "schedule/ScheduleStore.h"
 #include "server/sync/ServerRules.h"
 
@@ -149,21 +150,13 @@ std::string DateError(std::string_view what) {
 // makes it, or its refusal in the dialog's words.
 std::string EntryLineFor(const std::string& person, const std::string& content, TCivilDate day,
                          std::string& error) {
-    if (content.empty()) {
-        error = "内容が記述されてませんよ？";
+    // Half-width commas and blanks are made full-width, as the dialog does while they are typed.
+    const TEntryCheck check = CheckTypedEntry(person, content);
+    if (check.Fault) {
+        error = check.Fault->Message;
         return {};
     }
-    const std::optional<std::string> sjis = SjisExact(person + content);
-    if (!sjis) {
-        error = "名前か内容に、予定表で使えない文字（シフトJISにない文字）があります。";
-        return {};
-    }
-    switch (CheckEntryText(*sjis)) {
-    case TEntryTextFault::Comma: error = "\",\"記号は使えません。"; return {};
-    case TEntryTextFault::Blank: error = "半角空白は使えません。"; return {};
-    case TEntryTextFault::TooLong: error = "内容が長すぎます。"; return {};
-    case TEntryTextFault::None: break;
-    }
+    const std::optional<std::string> sjis = SjisExact(check.Person + check.Content);
     std::string line = MakeEntryLine(day.Year, day.Month, day.Day, *sjis);
     // The server's own check of what goes to every program.
     if (!RefusalReason(AddMessage(line)).empty()) {

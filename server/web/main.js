@@ -184,12 +184,9 @@ function openAdd(iso) {
 $('editor-form').addEventListener('submit', (event) => {
   event.preventDefault();
   const person = $('edit-person').value;
+  // Sent as typed: the server follows the entry dialog's rules, makes
+  // half-width commas and blanks full-width, and words any refusal.
   const text = $('edit-text').value;
-  if (!text) {
-    render.showEditError(render.word('no-text'));
-    $('edit-text').focus();
-    return;
-  }
   if (state.editing) send({ action: 'modify', line: state.editing, person, text, date: $('edit-from').value });
   else send({ action: 'add', person, text, from: $('edit-from').value, to: $('edit-to').value });
 });

@@ -178,9 +178,9 @@ TEST(PageLive, AnOpenOfficesPageChangesTheScheduleAsAProgramDoes) {
     EXPECT_EQ(Http(server.IcsPort, "POST", "/api/entries", Delete(U(u8"2026年12月25日[山田午後半休]"))).Status, 409);
     EXPECT_TRUE(program.WaitFor(S(u8"D 5 2026,2026,12,25,,,[山田午後半休]"))) << Joined(program.Lines);
 
-    const Answer refused = Http(server.IcsPort, "POST", "/api/entries", Add(U(u8"山田"), "a,b", "2026-12-01"));
+    const Answer refused = Http(server.IcsPort, "POST", "/api/entries", Add(U(u8"山田"), "", "2026-12-01"));
     EXPECT_EQ(refused.Status, 400);
-    EXPECT_EQ(refused.Error(), U(u8"\",\"記号は使えません。"));
+    EXPECT_EQ(refused.Error(), U(u8"内容が記述されてませんよ？"));
 
     // Recorded as made from the browser's address, by the server's clock.
     const TAdminRun history = RunAdmin({"--data", QString::fromStdString(server.DataFile()), "--history"});

@@ -223,20 +223,26 @@ class OpenOffice(Pages):
         self.wait_text(b, "伊藤午後半休", present=False)
         self.program.wait_for(lambda lines: not any("伊藤" in line for line in lines), 5, "the page's delete")
 
+    def test_half_width_blanks_and_commas_are_saved_full_width(self):
+        a, b = self.a.driver, self.b.driver
+        a.find_element(By.CSS_SELECTOR, '#month .cell[data-day="9"] .cell-add').click()
+        self.fill(a, person="山 田", text="来客 午後,会議")
+        a.find_element(By.ID, "edit-apply").click()
+        self.wait_text(b, "山　田来客　午後，会議")
+        self.program.wait_for(lambda lines: "2026,2026,12,09,,,[山　田来客　午後，会議]" in lines, 5,
+                              "the page's add with half-width blanks")
+
     def test_refusals_show_the_entry_dialogs_messages(self):
         a = self.a.driver
         a.find_element(By.ID, "add").click()
-        self.fill(a, person="山田", text="来客 午後")
+        self.fill(a, person="山田", text="")
         a.find_element(By.ID, "edit-apply").click()
-        self.assertEqual(self.error_shown(a), "半角空白は使えません。")
-        self.fill(a, text="来客,午後")
+        self.assertEqual(self.error_shown(a), "内容が記述されてませんよ？")
+        self.fill(a, text="x" * 252)
         a.find_element(By.ID, "edit-apply").click()
-        self.wait(a, "return document.getElementById('edit-error').textContent === '\",\"記号は使えません。';")
-        self.fill(a, text="")
-        a.find_element(By.ID, "edit-apply").click()
-        self.wait(a, "return document.getElementById('edit-error').textContent === '内容が記述されてませんよ？';")
+        self.wait(a, "return document.getElementById('edit-error').textContent.startsWith('内容が長すぎます。');")
         a.find_element(By.ID, "edit-cancel").click()
-        self.assertNotIn("山田来客,午後", self.texts(a))
+        self.assertNotIn("山田" + "x" * 252, self.texts(a))
         # The browser logs each refusal (a 400) as a failed load, and nothing else.
         errors = severe(a)
         self.assertEqual(len(errors), 2, errors)

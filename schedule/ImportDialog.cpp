@@ -14,40 +14,40 @@ TImportDialog::TImportDialog(const TImportPlan& plan, bool toServer, QWidget* pa
     setFont(GothicFont(12));
     resize(440, 360);
 
-    Label1 = new QLabel(SummaryText(plan, toServer), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextFormat(Qt::PlainText);
-    Label1->setWordWrap(true);
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    for (const TImportEntry& e : plan.Entries) ListBox1->addItem(QString::fromStdString(ImportEntryText(e)));
+    SummaryLabel = new QLabel(SummaryText(plan, toServer), this);
+    SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
+    SummaryLabel->setTextFormat(Qt::PlainText);
+    SummaryLabel->setWordWrap(true);
+    AddedList = new QListWidget(this);
+    AddedList->setObjectName(QStringLiteral("AddedList"));
+    for (const TImportEntry& e : plan.Entries) AddedList->addItem(QString::fromStdString(ImportEntryText(e)));
 
-    Label2 = new QLabel(QStringLiteral("取り込まない予定"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    ListBox2 = new QListWidget(this);
-    ListBox2->setObjectName(QStringLiteral("ListBox2"));
-    for (const TImportSkipped& s : plan.Skipped) ListBox2->addItem(QString::fromStdString(ImportSkippedText(s)));
-    Label2->setVisible(!plan.Skipped.empty());
-    ListBox2->setVisible(!plan.Skipped.empty());
+    SkippedLabel = new QLabel(QStringLiteral("取り込まない予定"), this);
+    SkippedLabel->setObjectName(QStringLiteral("SkippedLabel"));
+    SkippedList = new QListWidget(this);
+    SkippedList->setObjectName(QStringLiteral("SkippedList"));
+    for (const TImportSkipped& s : plan.Skipped) SkippedList->addItem(QString::fromStdString(ImportSkippedText(s)));
+    SkippedLabel->setVisible(!plan.Skipped.empty());
+    SkippedList->setVisible(!plan.Skipped.empty());
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setEnabled(!plan.Entries.empty());
-    Button2 = new QPushButton(QStringLiteral("キャンセル"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    (plan.Entries.empty() ? Button2 : Button1)->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    OkButton->setEnabled(!plan.Entries.empty());
+    CancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    (plan.Entries.empty() ? CancelButton : OkButton)->setDefault(true);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(ListBox1, 2);
-    layout->addWidget(Label2);
-    layout->addWidget(ListBox2, 1);
+    layout->addWidget(SummaryLabel);
+    layout->addWidget(AddedList, 2);
+    layout->addWidget(SkippedLabel);
+    layout->addWidget(SkippedList, 1);
     layout->addLayout(buttons);
 }
 

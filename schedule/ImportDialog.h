@@ -17,13 +17,13 @@ public:
     // summary says.
     TImportDialog(const TImportPlan& plan, bool toServer, QWidget* parent = nullptr);
 
-    QLabel* Label1;         // the summary: how many are added, how many left out and why
-    QListWidget* ListBox1;  // the entries to add: yyyy/mm/dd text
-    QLabel* Label2;         // 取り込まない予定
-    QListWidget* ListBox2;  // the events left out, each with its reason
-    QPushButton* Button1;   // OK
-    QPushButton* Button2;   // キャンセル
+    QLabel* SummaryLabel;         // the summary: how many are added, how many left out and why
+    QListWidget* AddedList;  // the entries to add: yyyy/mm/dd text
+    QLabel* SkippedLabel;         // 取り込まない予定
+    QListWidget* SkippedList;  // the events left out, each with its reason
+    QPushButton* OkButton;   // OK
+    QPushButton* CancelButton;   // キャンセル
 
-    // The summary text (also Label1's).
+    // The summary text (also SummaryLabel's).
     static QString SummaryText(const TImportPlan& plan, bool toServer);
 };

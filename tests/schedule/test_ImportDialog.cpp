@@ -42,11 +42,11 @@ struct Preview {
 std::function<void(QDialog&)> Look(Preview& seen, bool ok) {
     return [&seen, ok](QDialog& d) {
         auto& preview = dynamic_cast<TImportDialog&>(d);
-        seen.Summary = preview.Label1->text();
-        seen.Added = Items(preview.ListBox1);
-        seen.Skipped = Items(preview.ListBox2);
-        seen.OkEnabled = preview.Button1->isEnabled();
-        (ok ? preview.Button1 : preview.Button2)->click();
+        seen.Summary = preview.SummaryLabel->text();
+        seen.Added = Items(preview.AddedList);
+        seen.Skipped = Items(preview.SkippedList);
+        seen.OkEnabled = preview.OkButton->isEnabled();
+        (ok ? preview.OkButton : preview.CancelButton)->click();
     };
 }
 

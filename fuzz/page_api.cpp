@@ -6,22 +6,12 @@
 #include "fuzz/FuzzTarget.h"
 #include "schedule/EntryLine.h"
 #include "server/web/PageApi.h"
+#include "server/web/PageEditBody.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
-
-// A field as the server takes it: text, or absent (Wrong when it is neither).
-std::string Text(const QJsonObject& object, const char* key, bool& wrong) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull()) return {};
-    if (!value.isString()) {
-        wrong = true;
-        return {};
-    }
-    return value.toString().toStdString();
-}
 
 // What JsonString writes, read by a JSON parser, is the text again.
 void JsonStringReadsBack(const std::string& utf8) {
@@ -49,21 +39,15 @@ KURALO_FUZZ_TARGET(page_api) {
         QJsonDocument::fromJson(QByteArray(input.data(), static_cast<qsizetype>(input.size())), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) return;
     const QJsonObject body = document.object();
-    bool wrong = false;
-    const std::string action = Text(body, "action", wrong);
-    TPageEditRequest request;
-    if (action == "add") request.Action = TPageEditRequest::Add;
-    else if (action == "modify") request.Action = TPageEditRequest::Modify;
-    else if (action == "delete") request.Action = TPageEditRequest::Delete;
-    else wrong = true;
-    request.Person = Text(body, "person", wrong);
-    request.Text = Text(body, "text", wrong);
-    request.From = Text(body, "from", wrong);
-    request.To = Text(body, "to", wrong);
-    request.Date = Text(body, "date", wrong);
-    request.Line = Text(body, "line", wrong);
+    const std::optional<TPageEditRequest> read = PageEditRequestOf(body);
+    if (!read) {
+        // Refused as a whole, its text fields still read back as JSON.
+        bool wrong = false;
+        for (const char* key : {"person", "text", "line"}) JsonStringReadsBack(JsonText(body, key, wrong));
+        return;
+    }
+    const TPageEditRequest& request = *read;
     for (const std::string* field : {&request.Person, &request.Text, &request.Line}) JsonStringReadsBack(*field);
-    if (wrong) return;
 
     const TPageEdit edit = MakePageEdit(request);
     FUZZ_CHECK(edit.Error.empty() != edit.Changes.empty());

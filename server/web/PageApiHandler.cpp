@@ -18,6 +18,7 @@
 #include "server/sync/ServerRules.h"
 #include "server/web/AnswerSender.h"
 #include "server/web/LiveEventsHandler.h"
+#include "server/web/PageEditBody.h"
 #include "server/web/PageHttp.h"
 #include "server/web/PageSession.h"
 
@@ -39,17 +40,6 @@ QJsonArray TextArray(const std::vector<std::string>& utf8) {
     QJsonArray array;
     for (const std::string& text : utf8) array.append(QString::fromStdString(text));
     return array;
-}
-
-// A field that must be text when it is given; Wrong names one that is not.
-std::string Text(const QJsonObject& object, const char* key, bool& wrong) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull()) return {};
-    if (!value.isString()) {
-        wrong = true;
-        return {};
-    }
-    return value.toString().toStdString();
 }
 
 }  // namespace
@@ -130,8 +120,8 @@ void TPageApiHandler::LogIn(const QHttpServerRequest& request, QTcpSocket* socke
     const std::optional<QJsonObject> body = JsonBody(request, socket);
     if (!body) return;
     bool wrong = false;
-    const std::string name = Text(*body, "name", wrong);
-    std::string password = Text(*body, "password", wrong);
+    const std::string name = JsonText(*body, "name", wrong);
+    std::string password = JsonText(*body, "password", wrong);
     if (wrong || name.empty() || password.empty() || password.size() > kMostPasswordBytes) {
         SendAnswer(socket, PageJsonError(400, "利用者名とパスワードを入力してください。"));
         return;
@@ -228,24 +218,12 @@ void TPageApiHandler::Entries(const QHttpServerRequest& request, const TWhoAsks&
     }
     const std::optional<QJsonObject> body = JsonBody(request, socket);
     if (!body) return;
-    bool wrong = false;
-    const std::string action = Text(*body, "action", wrong);
-    TPageEditRequest edit;
-    if (action == "add") edit.Action = TPageEditRequest::Add;
-    else if (action == "modify") edit.Action = TPageEditRequest::Modify;
-    else if (action == "delete") edit.Action = TPageEditRequest::Delete;
-    else wrong = true;
-    edit.Person = Text(*body, "person", wrong);
-    edit.Text = Text(*body, "text", wrong);
-    edit.From = Text(*body, "from", wrong);
-    edit.To = Text(*body, "to", wrong);
-    edit.Date = Text(*body, "date", wrong);
-    edit.Line = Text(*body, "line", wrong);
-    if (wrong) {
+    const std::optional<TPageEditRequest> edit = PageEditRequestOf(*body);
+    if (!edit) {
         SendAnswer(socket, PageJsonError(400, "変更の指定（action と各項目）が正しくありません。"));
         return;
     }
-    TPageEdit made = MakePageEdit(edit);
+    TPageEdit made = MakePageEdit(*edit);
     if (!made.Error.empty()) {
         SendAnswer(socket, PageJsonError(400, made.Error));
         return;

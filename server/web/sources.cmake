@@ -20,6 +20,7 @@ list(APPEND KURALO_SERVER_LIB_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PageHandler.h
   ${CMAKE_CURRENT_LIST_DIR}/PageApiHandler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageApiHandler.h
+  ${CMAKE_CURRENT_LIST_DIR}/PageEditBody.h
   ${CMAKE_CURRENT_LIST_DIR}/LiveEventsHandler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LiveEventsHandler.h
   # The page's HTML, CSS and JavaScript, compiled into the server.
